@@ -1,0 +1,48 @@
+// Binary file handles: the raw byte channel under every stream of the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+
+  // Reads up to `n` bytes at the current position.  Returns the count read,
+  // 0 at end of file, or -1 when the read failed.
+  virtual long read(void* buffer, std::size_t n) = 0;
+
+  // Writes `n` bytes at the current position, unbuffered.  Returns the count
+  // written (short when the disk is full) or -1 when nothing could be written.
+  virtual long write(const void* data, std::size_t n) = 0;
+
+  // Moves the position to `offset` bytes from the start of the file.
+  virtual bool seek_from_start(std::int64_t offset) = 0;
+
+  // Moves the position to `offset` bytes from the end (offset <= 0).
+  virtual bool seek_from_end(std::int64_t offset) = 0;
+
+  // True when the position is at or behind the end of the file.
+  virtual bool at_eof() = 0;
+
+  // Closes the handle; later calls do nothing.  Every other operation on a
+  // closed handle fails.
+  virtual void close() = 0;
+};
+
+// A file being written that appears under its name only when it is complete:
+// the bytes go to a temporary file in the target's directory, and commit()
+// flushes them to disk and gives the file its name.  A NewFile closed or
+// destroyed without a successful commit is removed.
+class NewFile : public FileHandle {
+ public:
+  enum class Commit {
+    DONE,        // the file is durably on disk under its name
+    NAME_TAKEN,  // a file of that name appeared meanwhile; nothing replaced
+    FAILED,      // flushing to disk failed (a write error)
+  };
+
+  // Flushes, syncs and names the file; the handle is closed afterwards
+  // whatever the result, and the temporary is gone unless DONE.
+  virtual Commit commit() = 0;
+};

@@ -1,0 +1,53 @@
+// The file services of the program: opens, existence tests, deletion,
+// directory search and free space.  Every path is a name as the user or the
+// program wrote it: '\' and '/' both separate directories, a drive prefix such
+// as "C:" is dropped, and every component is looked up case-blind (a-z only),
+// an exact match preferred.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_handle.h"
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file for reading and writing.  Fails (nullptr) when the
+  // file is missing, a directory, or read-only: a file whose permission bits
+  // grant no write access counts as read-only, also for root.
+  virtual std::unique_ptr<FileHandle> open_existing(const std::string& path) = 0;
+
+  // Starts the new file `path` (see NewFile).  Fails (nullptr) when its
+  // directory is missing or not writable.
+  virtual std::unique_ptr<NewFile> create_new(const std::string& path) = 0;
+
+  // True when a file or directory of that name exists.
+  virtual bool exists(const std::string& path) = 0;
+
+  // Deletes a file.  Returns false when it could not be deleted.
+  virtual bool remove(const std::string& path) = 0;
+
+  // Directory search: the names (without directory) of the ordinary files
+  // whose names match the DOS wild-card pattern's last component, in the order
+  // the directory lists them.  Directories, devices, FIFOs, sockets and hidden
+  // files (names beginning with a dot) are never returned.
+  virtual std::vector<std::string> find_files(const std::string& pattern) = 0;
+
+  // Free space of the file system of the current directory, in bytes.
+  virtual std::uint64_t free_bytes() = 0;
+
+  // Closes every handle opened through this object that is still open; new
+  // files that were not committed are removed.
+  virtual void close_all() = 0;
+};
+
+// The real file system of this machine.
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+// Turns a program path into a POSIX path: drive prefix dropped, '\' made '/'.
+// No case-blind lookup happens here.
+std::string to_posix_path(const std::string& path);

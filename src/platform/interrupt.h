@@ -1,0 +1,16 @@
+// What happens when the run is interrupted (SIGINT, SIGTERM, SIGHUP): the
+// temporary files of unfinished nodelists are removed, the terminal is
+// restored, and the process then ends with the signal's usual status.
+#pragma once
+
+// Installs the handlers.  Called once at start-up.
+void install_interrupt_handlers();
+
+// Registers a function that puts the terminal back; it must be
+// async-signal-safe (write(2) and tcsetattr only).  nullptr removes it.
+void set_terminal_restore(void (*restore)());
+
+// Registers a temporary file to remove on interruption; returns a slot for
+// unregister_temp_file, or -1 when the table is full or the path too long.
+int register_temp_file(const char* path);
+void unregister_temp_file(int slot);

@@ -1,0 +1,46 @@
+// Input text streams as DOS reads them in text mode: every CR byte is
+// dropped and a Ctrl-Z byte ends the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file_handle.h"
+
+class TextReader {
+ public:
+  // Reads through `handle`, which must outlive the reader.  Until set_buffer
+  // is called a small buffer of the reader's own is used.
+  explicit TextReader(FileHandle& handle);
+
+  // Gives the stream a caller-owned full buffer of `size` bytes.  The buffer
+  // must outlive the reader's use of it; whatever the old buffer held is
+  // dropped, so call it before the first read or right after rewind().
+  void set_buffer(char* buffer, std::size_t size);
+
+  // Reads the next line, of any length, into `line` without its line feed
+  // (the string's storage is reused, so a loop allocates nothing once it has
+  // seen its longest line).  Returns false when the end of the file (or a
+  // Ctrl-Z) came before any byte of a line; a last line without a line feed
+  // is still returned.
+  bool read_line(std::string& line);
+
+  // Goes back to the start of the file.  Returns false when the seek failed.
+  bool rewind();
+
+  // True once a read of the handle has failed (the stream then reads as
+  // ended).
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+
+  FileHandle& handle_;
+  char own_buffer_[512];
+  char* buffer_ = own_buffer_;
+  std::size_t size_ = sizeof own_buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;  // end of file or Ctrl-Z seen
+  bool failed_ = false;
+};

@@ -1,0 +1,24 @@
+// The process exit codes of zelt.  No other code comes from the program's own
+// paths (a signal ends the process with that signal's usual status).
+#pragma once
+
+enum ExitCode : int {
+  EXIT_OK = 0,               // all passes done, or a help word was given
+  EXIT_NO_NODEDIFF = 1,      // no nodediff file, or none with a day number
+  EXIT_NO_MEMORY = 3,        // a buffer could not be allocated
+  EXIT_WRITE_ERROR = 4,      // writing the new nodelist failed
+  EXIT_COMPILER_FAILED = 6,  // a nodelist compiler could not be started
+  EXIT_CRC_FAILURE = 7,      // quick check or CRC verification failed
+  EXIT_NO_DISK_SPACE = 8,    // /D found too little free space
+};
+
+// Thrown by end_process and caught in main, which returns its code.  Ending
+// the run by unwinding keeps every ending testable: a test calls the code that
+// ends the run and catches ProcessEnd instead of losing its process.
+struct ProcessEnd {
+  ExitCode code;
+};
+
+// Ends the run with `code`.  Callers have already done their own clean-up
+// (closing files, restoring the screen); this only leaves.
+[[noreturn]] inline void end_process(ExitCode code) { throw ProcessEnd{code}; }

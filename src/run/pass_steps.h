@@ -1,0 +1,28 @@
+// The four steps of one pass, behind an interface so that the pass loop can
+// be tested with fakes.  RealPassSteps calls the nodelist update and the CRC
+// verification.
+#pragma once
+
+#include "run/run_context.h"
+#include "update/pass_files.h"
+
+class PassSteps {
+ public:
+  virtual ~PassSteps() = default;
+  // Names the pass's files; false when the pass is skipped.  May end the run.
+  virtual bool resolve_pass_files(Run& run, int slot, PassFiles& files) = 0;
+  // Writes the new nodelist; false when the pass ended early.  May end the run.
+  virtual bool apply_nodediff(Run& run, const PassFiles& files) = 0;
+  // Verifies the new nodelist's CRC; returns on a match.  May end the run.
+  virtual void verify_new_nodelist(Run& run, const PassFiles& files) = 0;
+  // Deletes the previous nodelist and the nodediff.
+  virtual void erase_used_files(Run& run, const PassFiles& files) = 0;
+};
+
+class RealPassSteps : public PassSteps {
+ public:
+  bool resolve_pass_files(Run& run, int slot, PassFiles& files) override;
+  bool apply_nodediff(Run& run, const PassFiles& files) override;
+  void verify_new_nodelist(Run& run, const PassFiles& files) override;
+  void erase_used_files(Run& run, const PassFiles& files) override;
+};

@@ -1,0 +1,31 @@
+// The records of one run, passed explicitly to every operation that needs
+// them: the parsed command line, the stream buffers, the start-up clock
+// reading, and the services through which the run reaches the system.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/memory.h"
+#include "platform/programs.h"
+#include "run/run_options.h"
+#include "screen/screens.h"
+
+// The services of the system, each behind an interface so tests can pass fakes.
+struct Platform {
+  FileSystem& files;
+  Clock& clock;
+  ProgramRunner& programs;
+  Allocator& memory;
+};
+
+struct Run {
+  Run(Platform platform_in, Screens& screens_in)
+      : platform(platform_in), screens(screens_in) {}
+
+  RunOptions options;
+  PassSlotTable slots;
+  StreamBuffers buffers;
+  LocalTime run_date;  // read once, after the main window is open
+  Platform platform;
+  Screens& screens;
+};

@@ -1,0 +1,65 @@
+#include "screen/recording_screens.h"
+
+#include <algorithm>
+
+namespace {
+void upper_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+}  // namespace
+
+std::vector<std::string> RecordingScreens::calls_starting(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& c : calls) {
+    if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+bool RecordingScreens::called(const std::string& call) const {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+void RecordingScreens::screen_init() { calls.push_back("screen_init"); }
+void RecordingScreens::open_main_window() { calls.push_back("open_main_window"); }
+void RecordingScreens::activate_main_window() { calls.push_back("activate_main_window"); }
+
+void RecordingScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
+                                       std::string& new_nodelist) {
+  upper_case(previous_nodelist);
+  upper_case(nodediff);
+  upper_case(new_nodelist);
+  calls.push_back("show_pass_names " + previous_nodelist + "|" + nodediff + "|" + new_nodelist);
+}
+
+int RecordingScreens::show_status(const std::string& text) {
+  calls.push_back("show_status " + text);
+  return 0;
+}
+
+void RecordingScreens::close_status() { calls.push_back("close_status"); }
+
+int RecordingScreens::error_box(const std::string& message) {
+  calls.push_back("error_box " + message);
+  return 0;
+}
+
+void RecordingScreens::alarm_beep() { calls.push_back("alarm_beep"); }
+void RecordingScreens::disk_write_error() { calls.push_back("disk_write_error"); }
+void RecordingScreens::show_help() { calls.push_back("show_help"); }
+void RecordingScreens::open_crc_checkpoint() { calls.push_back("open_crc_checkpoint"); }
+
+void RecordingScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {
+  calls.push_back("show_crc_values " + std::to_string(header_value) + " " +
+                  std::to_string(computed));
+}
+
+int RecordingScreens::close_top_window() {
+  calls.push_back("close_top_window");
+  return 0;
+}
+
+void RecordingScreens::clear_screen() { calls.push_back("clear_screen"); }
+void RecordingScreens::screen_shutdown() { calls.push_back("screen_shutdown"); }

@@ -1,0 +1,37 @@
+// A Screens that draws nothing and records every call as one line of text,
+// for tests of the code that drives the screens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "screen/screens.h"
+
+class RecordingScreens : public Screens {
+ public:
+  // Every call so far, e.g. "error_box Quick CRC Failure", "show_status
+  // Processing NodeDiff", "show_pass_names A|B|C", "close_top_window".
+  std::vector<std::string> calls;
+
+  // Returns the calls whose text begins with `prefix`.
+  std::vector<std::string> calls_starting(const std::string& prefix) const;
+  // True when some call equals `call` exactly.
+  bool called(const std::string& call) const;
+
+  void screen_init() override;
+  void open_main_window() override;
+  void activate_main_window() override;
+  void show_pass_names(std::string& previous_nodelist, std::string& nodediff,
+                       std::string& new_nodelist) override;
+  int show_status(const std::string& text) override;
+  void close_status() override;
+  int error_box(const std::string& message) override;
+  void alarm_beep() override;
+  void disk_write_error() override;
+  void show_help() override;
+  void open_crc_checkpoint() override;
+  void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
+  int close_top_window() override;
+  void clear_screen() override;
+  void screen_shutdown() override;
+};

@@ -1,0 +1,15 @@
+// Applying this week's nodediff to last week's nodelist.
+#pragma once
+
+#include "run/run_context.h"
+#include "update/pass_files.h"
+
+// Opens the pass's files, runs the quick check under /Q, applies the
+// nodediff's commands and writes the new nodelist (Ctrl-Z under /Z).
+// Returns true when the new nodelist is in place and every file is closed;
+// false when the pass ended early after an error box.  Ends the run on a
+// failed quick check (EXIT_CRC_FAILURE) or a failed write (EXIT_WRITE_ERROR).
+bool apply_nodediff(Run& run, const PassFiles& files);
+
+// Deletes the previous nodelist and the nodediff; failures pass silently.
+void erase_used_files(Run& run, const PassFiles& files);

@@ -66,7 +66,8 @@ bool currently_ignored(int signal_number) {
 }  // namespace
 
 void install_interrupt_handlers() {
-  for (int i = 0; i < kChildSignalCount; ++i) ignored_at_start[i] = currently_ignored(kChildSignals[i]);
+  for (int i = 0; i < kChildSignalCount; ++i)
+    ignored_at_start[i] = currently_ignored(kChildSignals[i]);
   installed = true;
   for (int signal_number : kHandledSignals) {
     if (!currently_ignored(signal_number)) set_disposition(signal_number, on_interrupt);

@@ -350,8 +350,8 @@ TEST_F(PosixFileSystemTest, FindFilesKeepsDirectoryOrderAndOrdinaryFiles) {
   write_text(scratch / ".NODEDIFF.131", "");
   write_text(scratch / "NODELIST.123", "");
 
-  const std::vector<std::string> excluded = {"NODEDIFF.DIR", "NODEDIFF.FIF", "NODEDIFF.DEV",
-                                             "NODEDIFF.LDR", "NODEDIFF.DNG", "NODEDIFF.SOC",
+  const std::vector<std::string> excluded = {"NODEDIFF.DIR",  "NODEDIFF.FIF", "NODEDIFF.DEV",
+                                             "NODEDIFF.LDR",  "NODEDIFF.DNG", "NODEDIFF.SOC",
                                              ".NODEDIFF.131", "NODELIST.123"};
   std::vector<std::string> expected;
   for (const std::string& name : list_directory(scratch.path())) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/interrupt.h"
-#include "platform/programs.h"
 #include "platform/posix_test_support.h"
+#include "platform/programs.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ struct StandIn {
     std::string dir = scratch / dir_name;
     EXPECT_EQ(mkdir(dir.c_str(), 0777), 0);
     program = dir + "/FDNC.EXE";
-    make_program(program, "{ echo \"$#\"; printf '%s\\n' \"$@\"; } > " + shell_quote(record) +
-                              "\nexit 3\n");
+    make_program(program,
+                 "{ echo \"$#\"; printf '%s\\n' \"$@\"; } > " + shell_quote(record) + "\nexit 3\n");
   }
 };
 
@@ -155,8 +155,8 @@ TEST(PosixPrograms, ChildGetsOrdinarySignalsAndParentOutlivesCtrlC) {
   ScratchDir scratch;
   std::string record = scratch / "sigign";
   std::string program = scratch / "report";
-  make_program(program, "grep SigIgn /proc/$$/status > " + shell_quote(record) +
-                            "\nkill -INT \"$1\"\n");
+  make_program(program,
+               "grep SigIgn /proc/$$/status > " + shell_quote(record) + "\nkill -INT \"$1\"\n");
   int status = run_in_child([&] {
     install_interrupt_handlers();
     setenv("COMSPEC", "/bin/sh", 1);

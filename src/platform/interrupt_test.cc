@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ TEST(Interrupt, RemovesTemporariesRestoresTerminalAndEndsWithTheSignal) {
   }
 }
 
-TEST(Interrupt, SignalIgnoredAtStartStaysIgnoredAndSigpipeIsIgnored) {
+TEST(Interrupt, SignalIgnoredAtStartStaysIgnoredAndWriteSignalsAreIgnored) {
   ScratchDir scratch;
   std::string kept = scratch / "kept";
   write_text(kept, "");
@@ -64,6 +65,14 @@ TEST(Interrupt, SignalIgnoredAtStartStaysIgnoredAndSigpipeIsIgnored) {
     if (pipe(broken) != 0) _exit(2);
     close(broken[0]);
     if (write(broken[1], "x", 1) != -1 || errno != EPIPE) _exit(3);
+    // A file-size limit makes writes come short instead of ending the process.
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 10;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int big = open(kept.c_str(), O_WRONLY);
+    if (big < 0 || write(big, "0123456789ABCDEF", 16) != 10) _exit(4);
+    if (write(big, "x", 1) != -1 || errno != EFBIG) _exit(5);
     _exit(0);
   });
   ASSERT_TRUE(WIFEXITED(status)) << status;

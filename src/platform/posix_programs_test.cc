@@ -171,6 +171,7 @@ TEST(PosixPrograms, ChildGetsOrdinarySignalsAndParentOutlivesCtrlC) {
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
   unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
   EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
   EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u) << line;
 }
 

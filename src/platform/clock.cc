@@ -1,9 +1,8 @@
 #include "platform/clock.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <ctime>
+#include <cerrno>
+#include <time.h>
 
 LocalTime SystemClock::local_now() {
   std::time_t now = std::time(nullptr);

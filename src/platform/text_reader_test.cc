@@ -32,14 +32,8 @@ TEST(TextReader, ReadsLinesAsDosTextMode) {
       {"bare lf", "a\nb\n", {"a", "b"}},
       {"no final lf", "a\nb", {"a", "b"}},
       {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}},
-      {"ctrl-z ends the file",
-       "a\r\nb\x1a"
-       "c\nd\n",
-       {"a", "b"}},
-      {"ctrl-z at a line start",
-       "a\n\x1a"
-       "b\n",
-       {"a"}},
+      {"ctrl-z ends the file", "a\r\nb\x1a" "c\nd\n", {"a", "b"}},
+      {"ctrl-z at a line start", "a\n\x1a" "b\n", {"a"}},
       {"empty lines kept", "\n\r\n\n", {"", "", ""}},
       {"empty file", "", {}},
       {"lone cr is no line", "\r", {}},
@@ -58,9 +52,7 @@ TEST(TextReader, ReadsLinesLongerThanItsBuffer) {
 }
 
 TEST(TextReader, RewindStartsOverAfterCtrlZ) {
-  MemoryFile file(
-      "first\r\n\x1a"
-      "hidden\r\n");
+  MemoryFile file("first\r\n\x1a" "hidden\r\n");
   TextReader reader(file);
   std::string line;
   ASSERT_TRUE(reader.read_line(line));

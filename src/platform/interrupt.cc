@@ -19,7 +19,7 @@ volatile sig_atomic_t temp_used[kTempSlots];
 void (*volatile terminal_restore)() = nullptr;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kChildSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kChildSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 constexpr int kChildSignalCount = sizeof(kChildSignals) / sizeof(kChildSignals[0]);
 
 // The dispositions found at installation, for prepare_child_signals.
@@ -73,6 +73,7 @@ void install_interrupt_handlers() {
     if (!currently_ignored(signal_number)) set_disposition(signal_number, on_interrupt);
   }
   set_disposition(SIGPIPE, SIG_IGN);
+  set_disposition(SIGXFSZ, SIG_IGN);
 }
 
 void set_terminal_restore(void (*restore)()) { terminal_restore = restore; }

@@ -1,0 +1,204 @@
+// Fuzzes the nodediff application: an arbitrary nodediff against an arbitrary
+// previous nodelist, through apply_nodediff, the text streams and the stream
+// buffers, onto an in-memory disk that can refuse writes or fail reads.
+//
+// Input: byte 0 holds the switches and faults (bit 0 /Q, bit 1 /Z, bit 2 a
+// write budget, bit 3 the nodediff's reads fail, bit 4 the previous
+// nodelist's reads fail), bytes 1-2 the budget or the byte after which reads
+// fail, bytes 3-4 the nodediff's length; the nodediff follows, then the
+// previous nodelist.
+//
+// The result is checked against a plain model of the commands written here:
+// the new nodelist exists only when the pass succeeded, and then holds
+// exactly the model's lines, each ending in CR LF, Ctrl-Z behind them under
+// /Z; a failed quick check ends with 7, a short write with 4, a failed read
+// abandons the pass; no file stays open and no unfinished file remains.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "run/endings.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "screen/recording_screens.h"
+#include "update/apply.h"
+#include "update/memory_disk.h"
+#include "update/pass_files.h"
+
+namespace {
+
+// The lines of `bytes` as a DOS text stream gives them: CRs dropped, nothing
+// from the first Ctrl-Z on, a last line without line feed kept when it holds
+// anything.
+std::vector<std::string> text_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The count behind a command letter, as a number of lines: anything beyond
+// the input's length means "to its end", so large values are clamped.
+long long model_count(const std::string& line) {
+  std::size_t i = 1;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' ||
+                             line[i] == '\n' || line[i] == '\v' || line[i] == '\f')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long long value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > 1000000000) value = 1000000000;
+  }
+  return negative ? -value : value;
+}
+
+struct Model {
+  std::vector<std::string> out;
+  long long requested = 0;  // lines asked for by A and C commands
+};
+
+Model run_model(const std::vector<std::string>& diff, const std::vector<std::string>& prev) {
+  Model m;
+  std::size_t d = 0, p = 0;
+  while (d < diff.size()) {
+    const std::string& line = diff[d++];
+    char command = line.empty() ? '\0' : line[0];
+    if (command != 'A' && command != 'C' && command != 'D') continue;
+    long long count = model_count(line);
+    if (count <= 0) continue;
+    if (command != 'D') m.requested += count;
+    for (long long i = 0; i < count; ++i) {
+      if (command == 'A') {
+        if (d >= diff.size()) break;
+        m.out.push_back(diff[d++]);
+      } else {
+        if (p >= prev.size()) break;
+        if (command == 'C') m.out.push_back(prev[p]);
+        ++p;
+      }
+    }
+  }
+  return m;
+}
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_folded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  const std::uint8_t flags = data[0];
+  const long fault_at = data[1] | data[2] << 8;
+  const std::size_t rest = size - 5;
+  const std::size_t diff_size = (data[3] | data[4] << 8) % (rest + 1);
+  const std::string diff_bytes(reinterpret_cast<const char*>(data) + 5, diff_size);
+  const std::string prev_bytes(reinterpret_cast<const char*>(data) + 5 + diff_size,
+                               rest - diff_size);
+  const bool quick = flags & 1, ctrl_z = flags & 2, budget = flags & 4;
+  const bool diff_reads_fail = flags & 8, prev_reads_fail = flags & 16;
+
+  MemoryDisk disk;
+  disk.add("NODEDIFF.130", diff_bytes).fail_reads_after = diff_reads_fail ? fault_at : -1;
+  disk.add("NODELIST.123", prev_bytes).fail_reads_after = prev_reads_fail ? fault_at : -1;
+  if (budget) disk.write_budget = fault_at;
+  FakeClock clock;
+  FakeProgramRunner programs;
+  HeapAllocator memory;
+  RecordingScreens screens;
+  Run run(Platform{disk, clock, programs, memory}, screens);
+  run.options.quick_crc = quick;
+  run.options.ctrl_z = ctrl_z;
+  run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, true);
+  run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, true);
+  PassFiles files{"NODELIST.123", "NODEDIFF.130", "NODELIST.130", 130, 123};
+
+  int code = -1;  // -1: apply_nodediff returned
+  bool applied = false;
+  try {
+    applied = apply_nodediff(run, files);
+  } catch (const ProcessEnd& end) {
+    code = end.code;
+  }
+  release_stream_buffers(run);
+
+  // Nothing stays open and no unfinished file is left, whatever happened.
+  require(disk.open_handles == 0);
+  require(disk.uncommitted_files == 0);
+  require(disk.entries.size() == (applied ? 3u : 2u));
+  require(disk.entries[0].data == diff_bytes && disk.entries[1].data == prev_bytes);
+
+  const std::vector<std::string> diff = text_lines(diff_bytes);
+  const std::vector<std::string> prev = text_lines(prev_bytes);
+  const bool reads_fail = diff_reads_fail || prev_reads_fail;
+  if (quick && !reads_fail) {
+    bool same = same_folded(diff.empty() ? "" : diff[0], prev.empty() ? "" : prev[0]);
+    if (!same) {
+      require(code == EXIT_CRC_FAILURE);
+      return 0;
+    }
+  }
+  require(code == -1 || code == EXIT_WRITE_ERROR || (quick && code == EXIT_CRC_FAILURE));
+  const Model model = run_model(diff, prev);
+  std::string expected;
+  for (const std::string& line : model.out) expected += line + "\r\n";
+  if (ctrl_z) expected += '\x1a';
+  // Without read faults a budget fails the run exactly when the list does
+  // not fit into it.
+  if (budget && !reads_fail) {
+    require((code == EXIT_WRITE_ERROR) == (static_cast<long>(expected.size()) > fault_at));
+  }
+  if (!applied) {
+    // A pass that ends without a list has met a fault: a failed read or a
+    // short write, never a well-formed input alone.
+    require(reads_fail || (budget && code == EXIT_WRITE_ERROR));
+    return 0;
+  }
+
+  const std::string& written = disk.entries[2].data;
+  require(disk.entries[2].path == "NODELIST.130");
+  require(written == expected);
+  if (budget) require(static_cast<long>(written.size()) <= fault_at);
+
+  // The invariants the model implies, stated on their own.
+  std::size_t body = written.size() - (ctrl_z ? 1 : 0);
+  long long lines = 0;
+  for (std::size_t i = 0; i < body; ++i) {
+    if (written[i] == '\n') {
+      require(i > 0 && written[i - 1] == '\r');
+      ++lines;
+    }
+    if (written[i] == '\r') require(i + 1 < body && written[i + 1] == '\n');
+    require(written[i] != '\x1a');
+  }
+  require(body == 0 || written[body - 1] == '\n');
+  require(lines <= model.requested);
+  return 0;
+}

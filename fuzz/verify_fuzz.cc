@@ -1,0 +1,171 @@
+// Fuzzes the CRC verification of a new nodelist: arbitrary file contents,
+// /Z on and off, reads that fail, a file that cannot be opened, a read buffer
+// that cannot be had.
+//
+// Input: byte 0 holds the switches and faults (bit 0 /Z, bit 1 the header
+// line is given the file's true CRC, bit 2 reads fail, bit 3 the file cannot
+// be opened, bit 4 the buffer allocation fails, bit 5 under /Z the file is
+// left without the final Ctrl-Z that the update writes); the file's bytes
+// follow.
+//
+// The outcome is checked against a bitwise CRC-16/XMODEM and a plain reading
+// of the header value written here: a match returns and leaves the file as
+// it was; a mismatch ends with 7 and the file grows by exactly the 42 marker
+// bytes (under /Z they take the place of the final Ctrl-Z, which follows
+// them); a failed read ends with 7 and a failed allocation with 3, the file
+// untouched; the read buffer is always released.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "crc/verify.h"
+#include "platform/memory.h"
+#include "platform/memory_file.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "screen/recording_screens.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A handle onto the one file of OneFileSystem; the bytes outlive it.
+class FileView : public FileHandle {
+ public:
+  explicit FileView(MemoryFile& file) : file_(file) {
+    file_.closed = false;
+    file_.position = 0;
+  }
+  long read(void* buffer, std::size_t n) override { return file_.read(buffer, n); }
+  long write(const void* data, std::size_t n) override { return file_.write(data, n); }
+  bool seek_from_start(std::int64_t offset) override { return file_.seek_from_start(offset); }
+  bool seek_from_end(std::int64_t offset) override { return file_.seek_from_end(offset); }
+  bool at_eof() override { return file_.at_eof(); }
+  void close() override { file_.close(); }
+
+ private:
+  MemoryFile& file_;
+};
+
+class OneFileSystem : public FakeFileSystem {
+ public:
+  MemoryFile file;
+  bool openable = true;
+  std::unique_ptr<FileHandle> open_existing(const std::string& path) override {
+    if (!openable || path != "NODELIST.130") return nullptr;
+    return std::make_unique<FileView>(file);
+  }
+};
+
+std::uint16_t xmodem(const std::string& bytes) {
+  std::uint16_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ b << 8);
+    for (int i = 0; i < 8; ++i) {
+      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The number that starts eight bytes before the end of the header line (at
+// its first byte when it is shorter), low 16 bits.
+std::uint16_t header_value(const std::string& header) {
+  std::size_t i = header.size() >= 8 ? header.size() - 8 : 0;
+  while (i < header.size() && is_space(header[i])) ++i;
+  bool negative = false;
+  if (i < header.size() && (header[i] == '+' || header[i] == '-')) negative = header[i++] == '-';
+  std::uint32_t value = 0;
+  for (; i < header.size() && header[i] >= '0' && header[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint32_t>(header[i] - '0');
+  }
+  return static_cast<std::uint16_t>(negative ? 0u - value : value);
+}
+
+// The header line (through the first line feed, or the whole file) and the
+// body that the CRC covers (a final Ctrl-Z of the body left out).
+void split(const std::string& file, std::string& header, std::string& body) {
+  std::size_t lf = file.find('\n');
+  header = lf == std::string::npos ? file : file.substr(0, lf + 1);
+  body = file.substr(header.size());
+  if (!body.empty() && body.back() == '\x1a') body.pop_back();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t flags = data[0];
+  const bool ctrl_z = flags & 1, true_crc = flags & 2, reads_fail = flags & 4;
+  const bool unopenable = flags & 8, no_memory = flags & 16, no_final_ctrl_z = flags & 32;
+  std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (ctrl_z && !no_final_ctrl_z) contents += '\x1a';
+
+  std::string header, body;
+  split(contents, header, body);
+  if (true_crc) {
+    // A header line ending in a blank and the body's CRC in five digits.
+    std::string text = header;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    char digits[16];
+    std::snprintf(digits, sizeof digits, " %05u\r\n", static_cast<unsigned>(xmodem(body)));
+    header = text + digits;
+    std::size_t lf = contents.find('\n');
+    contents = header + (lf == std::string::npos ? std::string() : contents.substr(lf + 1));
+    split(contents, header, body);
+  }
+  const bool match = xmodem(body) == header_value(header);
+
+  OneFileSystem files;
+  files.file.data = contents;
+  files.file.fail_reads = reads_fail;
+  files.openable = !unopenable;
+  FakeClock clock;
+  FakeProgramRunner programs;
+  FailingAllocator memory(no_memory ? 1 : 0);
+  RecordingScreens screens;
+  Run run(Platform{files, clock, programs, memory}, screens);
+  run.options.ctrl_z = ctrl_z;
+  run.options.verify_crc = true;
+
+  int code = -1;  // -1: the verification returned
+  try {
+    verify_new_nodelist(run, "NODELIST.130");
+  } catch (const ProcessEnd& end) {
+    code = end.code;
+  }
+  require(memory.live_blocks() == 0);
+  const std::string& after = files.file.data;
+
+  if (no_memory) {
+    require(code == EXIT_NO_MEMORY && after == contents);
+  } else if (unopenable) {
+    require(code == -1 && after == contents);
+  } else if (reads_fail) {
+    require(code == EXIT_CRC_FAILURE && after == contents);
+  } else if (match) {
+    require(code == -1 && after == contents);
+  } else {
+    require(code == EXIT_CRC_FAILURE);
+    const std::string marker = kImproperCrcMarker;
+    require(marker.size() == 42);
+    if (!ctrl_z) {
+      require(after == contents + marker);
+    } else if (!contents.empty() && contents.back() == '\x1a') {
+      require(after == contents.substr(0, contents.size() - 1) + marker + '\x1a');
+    } else {
+      // Nothing to overwrite: every byte stays and the Ctrl-Z follows.
+      require(after == contents + marker + '\x1a');
+    }
+  }
+  return 0;
+}

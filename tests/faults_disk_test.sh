@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The disk fills while the new nodelist is written (a file-size limit, and a
+# small file system when one can be mounted): exit 4, nothing lost, nothing
+# left.  An output directory that cannot be written skips the pass.
+ZELT="$1" SRC="$2"
+. "$SRC/tests/lib.sh"
+. "$SRC/tests/faults_lib.sh"
+
+mounts=()
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+  rm -rf "$scratch_root"
+}
+trap cleanup EXIT
+
+# Mounts a tmpfs of $2 (for example 64k) on directory $1; false when this
+# machine does not allow it (not root, or no mount rights in a container).
+mount_small() {
+  [ "$(id -u)" -eq 0 ] || return 1
+  mount -t tmpfs -o "size=$2" zelt-test "$1" 2>/dev/null || return 1
+  mounts+=("$1")
+}
+
+# A pair of about 2.6 MB, made once; the inputs are copied to $1.
+pair=""
+small_big() {
+  if [ -z "$pair" ]; then
+    pair="$(new_scratch)"
+    python3 "$SRC/tests/make_big_list.py" "$pair" 50000
+  fi
+  cp "$pair/NODELIST.345" "$pair/NODEDIFF.352" "$1/"
+}
+
+# A file-size limit of 1 MB: zelt ignores SIGXFSZ, so the limit makes the
+# write fail and the run ends through its write-error path.
+d="$(new_scratch)"
+small_big "$d"
+remember_inputs "$d"
+status=0
+(cd "$d" && ulimit -f 1024 && exec setsid -w "$ZELT" </dev/null >/dev/null 2>&1) || status=$?
+check "file-size limit reached: exit 4" [ "$status" -eq 4 ]
+check_nothing_lost "$d" "file-size limit"
+
+# A file system that holds the inputs but not the new list beside them.
+d="$(new_scratch)"
+if mount_small "$d" 4m; then
+  small_big "$d"
+  remember_inputs "$d"
+  run_headless "$d" /C /K
+  check "full file system: exit 4" [ "$status" -eq 4 ]
+  check_nothing_lost "$d" "full file system"
+  # The space comes back: the same run now succeeds and /K erases.
+  umount "$d" && mount_small "$d" 16m
+  small_big "$d"
+  run_headless "$d" /C /K
+  check "with room on the disk the run ends with 0" [ "$status" -eq 0 ]
+  check "with room on the disk the list is written" cmp -s "$d/NODELIST.352" "$pair/expected.352"
+  check "with room on the disk /K erased the inputs" [ ! -e "$d/NODELIST.345" -a ! -e "$d/NODEDIFF.352" ]
+else
+  echo "skip - no tmpfs can be mounted here"
+fi
+
+# A 64 KB file system as the output directory (/O1), the inputs elsewhere.
+d="$(new_scratch)"
+mkdir "$d/out"
+if mount_small "$d/out" 64k; then
+  small_big "$d"
+  remember_inputs "$d"
+  run_headless "$d" /O1out/NODELIST
+  check "full output file system: exit 4" [ "$status" -eq 4 ]
+  check_nothing_lost "$d" "full output file system"
+  check "full output file system: nothing left in the output directory" \
+    [ -z "$(ls -A "$d/out")" ]
+else
+  echo "skip - no tmpfs can be mounted here"
+fi
+
+# An output directory that cannot be written: read-only for root (a
+# read-only mount), without write permission for anyone else.  The pass is
+# skipped with its box and the run ends with 0.
+d="$(new_scratch)"
+mkdir "$d/out"
+writable=1
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$d/out" && writable=0
+elif mount_small "$d/out" 64k && mount -o remount,ro "$d/out" 2>/dev/null; then
+  writable=0
+fi
+if [ "$writable" -eq 0 ]; then
+  put_example "$d"
+  remember_inputs "$d"
+  run_headless "$d" /O1out/NODELIST
+  check "unwritable output directory: exit 0 (the pass is skipped)" [ "$status" -eq 0 ]
+  check_nothing_lost "$d" "unwritable output directory"
+  check "unwritable output directory stays empty" [ -z "$(ls -A "$d/out")" ]
+  [ "$(id -u)" -ne 0 ] && chmod u+w "$d/out"
+else
+  echo "skip - no unwritable directory can be made here"
+fi
+
+finish

@@ -14,6 +14,7 @@
 // bytes (under /Z they take the place of the final Ctrl-Z, which follows
 // them); a failed read ends with 7 and a failed allocation with 3, the file
 // untouched; the read buffer is always released.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -154,8 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(code == EXIT_CRC_FAILURE && after == contents);
   } else if (match) {
     require(code == -1 && after == contents);
+    require(screens.calls_starting("show_crc_values").empty());
   } else {
     require(code == EXIT_CRC_FAILURE);
+    // Both values were shown, the header's first.
+    const std::string shown = "show_crc_values " + std::to_string(header_value(header)) + " " +
+                              std::to_string(xmodem(body));
+    require(std::find(screens.calls.begin(), screens.calls.end(), shown) != screens.calls.end());
     const std::string marker = kImproperCrcMarker;
     require(marker.size() == 42);
     if (!ctrl_z) {

@@ -90,14 +90,15 @@ wait_status() {
 }
 
 # Makes the large pair of make_big_list.py once per script in $big (2 000 000
-# lines, about 100 MB: a pass takes a few seconds) and copies it to $1.
+# lines, about 100 MB: a pass takes a few seconds) and copies the inputs to
+# $1; the list they must give is $big/expected.352.
 big=""
 put_big() {
   if [ -z "$big" ]; then
     big="$(new_scratch)"
     python3 "$SRC/tests/make_big_list.py" "$big" "${ZELT_BIG_LINES:-2000000}"
   fi
-  cp "$big/NODELIST.345" "$big/NODEDIFF.352" "$big/expected.352" "$1/"
+  cp "$big/NODELIST.345" "$big/NODEDIFF.352" "$1/"
 }
 
 # True when the bytes a run wrote to its terminal (file $1) end with the

@@ -39,7 +39,7 @@ start=$(date +%s%N)
 run_headless "$d" /C
 full_ms=$((($(date +%s%N) - start) / 1000000))
 check "an uninterrupted pass succeeds" [ "$status" -eq 0 ]
-check "an uninterrupted pass writes the expected list" cmp -s "$d/NODELIST.352" "$d/expected.352"
+check "an uninterrupted pass writes the expected list" cmp -s "$d/NODELIST.352" "$big/expected.352"
 rm -f "$d/NODELIST.352"
 kills=0
 for round in 1 2 3 4 5 6; do
@@ -53,13 +53,13 @@ for round in 1 2 3 4 5 6; do
   check "SIGKILL after ${delay_ms} ms: the inputs are unchanged" inputs_untouched "$d"
   if [ -e "$d/NODELIST.352" ]; then
     check "SIGKILL after ${delay_ms} ms: the list under the new name is whole" \
-      cmp -s "$d/NODELIST.352" "$d/expected.352"
+      cmp -s "$d/NODELIST.352" "$big/expected.352"
     rm -f "$d/NODELIST.352"
   fi
   # The next run succeeds, whatever temporaries killed runs left.
   run_headless "$d" /C
   check "after SIGKILL at ${delay_ms} ms the next run ends with 0" [ "$status" -eq 0 ]
-  check "after SIGKILL at ${delay_ms} ms the list is whole" cmp -s "$d/NODELIST.352" "$d/expected.352"
+  check "after SIGKILL at ${delay_ms} ms the list is whole" cmp -s "$d/NODELIST.352" "$big/expected.352"
   rm -f "$d/NODELIST.352"
 done
 check "at least one SIGKILL met a running pass" [ "$kills" -ge 1 ]

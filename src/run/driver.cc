@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <new>
 #include <optional>
 
 #include "run/command_line.h"
@@ -39,7 +40,15 @@ void run_zelt(Run& run, const std::vector<std::string>& args, PassSteps& steps) 
   run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.screens.open_main_window();
   run.run_date = run.platform.clock.local_now();
-  run_passes(run, steps);
+  try {
+    run_passes(run, steps);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out inside a pass (a line of a nodediff too long to hold):
+    // the unfinished nodelist goes with the files, and the run ends as when
+    // a buffer cannot be had, instead of dying with the terminal still raw.
+    run.screens.error_box("MEMORY ALLOCATION ERROR");
+    fatal_exit(run, EXIT_NO_MEMORY);
+  }
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
   if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
   run.screens.screen_shutdown();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <optional>
 
 #include "platform/memory.h"
@@ -167,6 +168,20 @@ TEST(Driver, BufferAllocationFailure) {
               (Calls{"screen_init", "error_box MEMORY ALLOCATION ERROR", "screen_shutdown"}))
         << "allocation " << fail_at;
   }
+}
+
+TEST(Driver, MemoryRunningOutInAPassEndsTheRunWithItsCode) {
+  Fixture f;
+  f.steps.apply = [](::Run&, int slot) -> bool {
+    if (slot == 2) throw std::bad_alloc();
+    return true;
+  };
+  EXPECT_EQ(f.run_with({"/O3X", "/C"}), EXIT_NO_MEMORY);
+  EXPECT_EQ(f.after_start(),
+            (Calls{"resolve 1", "apply 1", "verify 1", "resolve 2", "apply 2",
+                   "error_box MEMORY ALLOCATION ERROR", "close_top_window", "screen_shutdown"}));
+  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.memory.live_blocks(), 0);
 }
 
 TEST(Driver, Compilers) {

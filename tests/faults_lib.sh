@@ -106,3 +106,17 @@ put_big() {
 terminal_given_back() {
   tail -c 64 "$1" | grep -q $'\033\\[0m\033\\[?25h' && [ "$(cat "$1.mode")" = restored ]
 }
+
+# scenario NAME EXPECTED_EXIT SETUP: the example in a fresh directory, SETUP
+# run there (with $d set), then zelt /C /K; the inputs that are ordinary files
+# must stay as they were (a skipped pass erases nothing).
+scenario() {
+  local name="$1" expected="$2" setup="$3"
+  d="$(new_scratch)"
+  put_example "$d"
+  (cd "$d" && eval "$setup")
+  remember_inputs "$d"
+  run_bounded "$d" /C /K
+  check "$name: exit $expected" [ "$status" -eq "$expected" ]
+  check_nothing_lost "$d" "$name"
+}

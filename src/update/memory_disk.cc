@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_names.h"
+
 namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -25,33 +27,7 @@ std::string name_of(const std::string& path) {
   return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-bool part_matches(const std::string& pattern, const std::string& text) {
-  std::size_t i = 0;
-  for (; i < pattern.size(); ++i) {
-    char p = fold(pattern[i]);
-    if (p == '*') return true;
-    if (p == '?') continue;  // one character, or none at the end
-    if (i >= text.size() || fold(text[i]) != p) return false;
-  }
-  return i >= text.size();
-}
-
-void split(const std::string& name, std::string& base, std::string& ext) {
-  std::size_t dot = name.rfind('.');
-  base = dot == std::string::npos ? name : name.substr(0, dot);
-  ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
 }  // namespace
-
-bool dos_name_matches(const std::string& pattern, const std::string& name) {
-  std::string pb, pe, nb, ne;
-  split(pattern, pb, pe);
-  split(name, nb, ne);
-  // "NAME*" without a dot covers the extension too, as DOS reads "NAME*.*".
-  if (pattern.find('.') == std::string::npos && !pb.empty() && pb.back() == '*') pe = "*";
-  return part_matches(pb, nb) && part_matches(pe, ne);
-}
 
 class MemoryDisk::Handle : public NewFile {
  public:

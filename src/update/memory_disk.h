@@ -2,6 +2,7 @@
 // directory order kept, names case-blind, read-only files, reads that fail
 // after a number of bytes, new files with a write budget that appear under
 // their name only at commit, and close_all that drops uncommitted ones.
+// Directory search uses the program's own DOS name matching.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,3 @@ class MemoryDisk : public FileSystem {
  private:
   std::vector<Handle*> live_;
 };
-
-// DOS wild-card match of one name against one pattern component, case-blind:
-// name and extension are matched apart, '*' takes the rest of its part and
-// '?' one character or none at the part's end.  Used by the fake above.
-bool dos_name_matches(const std::string& pattern, const std::string& name);

@@ -9,8 +9,8 @@
 // the new list's commit (fsync and naming) included.  Baseline reads IN
 // through a 32767-byte buffer and writes each line with CR LF in one write;
 // BaselineSync adds the one fsync that makes the copy durable, which the
-// nodelist update does too.  CommandLoop is the update without its commit.  heap_peak_kb is the most heap the step held at
-// once.
+// nodelist update does too.  CommandLoop is the update without its commit.  heap_peak_kb is the
+// most heap the step held at once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -31,12 +31,12 @@
 #include "platform/file_system.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
+#include "platform/text_reader.h"
 #include "run/endings.h"
 #include "run/run_context.h"
 #include "screen/recording_screens.h"
 #include "update/apply.h"
 #include "update/command_loop.h"
-#include "platform/text_reader.h"
 
 // Heap accounting: every operator new of the process goes through here.
 namespace {
@@ -85,8 +85,9 @@ struct Inputs {
 
 std::string node_line(long i, const char* flags) {
   char text[160];
-  std::snprintf(text, sizeof text, ",%ld,Generated_BBS_%ld,Testville_XX,Sysop_%ld,-Unpublished-,300,%s",
-                i, i, i % 977, flags);
+  std::snprintf(text, sizeof text,
+                ",%ld,Generated_BBS_%ld,Testville_XX,Sysop_%ld,-Unpublished-,300,%s", i, i, i % 977,
+                flags);
   return text;
 }
 
@@ -116,7 +117,8 @@ const Inputs& inputs_for(long lines) {
   in.output = in.dir + "/NODELIST.130";
   const std::string old_header = ";A Generated Nodelist -- Day number 123 : 00000";
   std::string previous = old_header + "\r\n";
-  std::string diff = old_header + "\r\nD1\r\nA1\r\n;A Generated Nodelist -- Day number 130 : 00000\r\n";
+  std::string diff =
+      old_header + "\r\nD1\r\nA1\r\n;A Generated Nodelist -- Day number 130 : 00000\r\n";
   in.new_lines = 1;
   long run = 0;
   for (long i = 1; i < lines; ++i) {
@@ -230,7 +232,8 @@ bool baseline_copy(const std::string& in, const std::string& out, bool sync) {
     const char* p = buffer;
     const char* end = buffer + got;
     while (p < end) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* nl =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (nl == nullptr) {
         line.append(p, static_cast<std::size_t>(end - p));
         break;

@@ -68,7 +68,8 @@ struct PosixRun {
 };
 
 const std::string kPrevious = "Header 123\r\nL1\r\nL2\r\n\x1a";
-const std::string kNodediff = "Header 123\r\nD1\r\nA1\r\nHeader 130\r\nC1\r\nD1\r\nA1\r\nL3\r\n\x1a";
+const std::string kNodediff =
+    "Header 123\r\nD1\r\nA1\r\nHeader 130\r\nC1\r\nD1\r\nA1\r\nL3\r\n\x1a";
 const std::string kNew = "Header 130\r\nL1\r\nL3\r\n";
 
 // Resolves and applies slot 1 with the files in `dir`, as the pass loop does.
@@ -112,7 +113,8 @@ TEST(ApplyOnDisk, ReadOnlyInputEndsThePassWithoutANewList) {
   chmod((dir.path + "/nodelist.123").c_str(), 0444);
   PosixRun p;
   EXPECT_FALSE(run_pass(p, dir));
-  EXPECT_TRUE(p.screens.called("error_box Error loading Previous NodeList, continuing to next pass"));
+  EXPECT_TRUE(
+      p.screens.called("error_box Error loading Previous NodeList, continuing to next pass"));
   EXPECT_EQ(dir.files(), (std::set<std::string>{"nodelist.123", "nodediff.130"}));
 }
 

@@ -129,7 +129,7 @@ TEST(ApplyNodediff, QuickCheckPassesOnFirstLinesEqualButForCase) {
   // Both inputs were read again from their start: the whole old list is copied.
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, kPrevious);
   EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
-                                                      "show_status Processing NodeDiff"}));
+                                                       "show_status Processing NodeDiff"}));
   expect_clean(t, nodediff);
 }
 
@@ -151,10 +151,9 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
     t.run.options.quick_crc = 1;
     add_inputs(t, c.nodediff, c.previous);
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_CRC_FAILURE);
-    EXPECT_EQ(t.screens.calls,
-              (std::vector<std::string>{"show_status Performing QuickCRC",
-                                        "error_box Quick CRC Failure", "close_top_window",
-                                        "screen_shutdown"}));
+    EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
+                                                         "error_box Quick CRC Failure",
+                                                         "close_top_window", "screen_shutdown"}));
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t, c.nodediff, c.previous);
   }
@@ -240,7 +239,7 @@ TEST(EraseUsedFiles, DeletesBothInputsAndNeverTheNewList) {
   // Files already gone: nothing is shown.
   erase_used_files(t.run, default_files());
   EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Erasing Old Files",
-                                                      "show_status Erasing Old Files"}));
+                                                       "show_status Erasing Old Files"}));
 }
 
 }  // namespace

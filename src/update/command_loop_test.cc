@@ -103,7 +103,10 @@ TEST(CommandLoop, BuildsTheNewList) {
       {"last line without line feed", "h\nC2\n", "L1\nL2", "L1\r\nL2\r\n"},
       {"empty lines kept", "h\nC3\nA1\n\n", "L1\n\nL3\n", "L1\r\n\r\nL3\r\n\r\n"},
       {"ctrl-z ends the previous list", "h\nC3\n", "L1\nL2\n\x1aL3\n", "L1\r\nL2\r\n"},
-      {"ctrl-z ends the nodediff", "h\nC1\n\x1a" "C1\n", "L1\nL2\n", "L1\r\n"},
+      {"ctrl-z ends the nodediff",
+       "h\nC1\n\x1a"
+       "C1\n",
+       "L1\nL2\n", "L1\r\n"},
       {"300-character lines are one line", "h\nC1\nA1\n" + longline + "y\nC1\n",
        longline + "\nL2\n", longline + "\r\n" + longline + "y\r\nL2\r\n"},
       {"tabs and 8-bit bytes kept", "h\nC1\n", "a\tb\xc3\xb1\n", "a\tb\xc3\xb1\r\n"},

@@ -28,7 +28,8 @@ void rebuild_path(std::string& path) {
   std::string rest = text.substr(drive_len);
 
   std::size_t last_sep = rest.find_last_of("\\/");
-  std::string directory = last_sep == std::string::npos ? std::string() : rest.substr(0, last_sep + 1);
+  std::string directory =
+      last_sep == std::string::npos ? std::string() : rest.substr(0, last_sep + 1);
   std::string component = last_sep == std::string::npos ? rest : rest.substr(last_sep + 1);
   if (directory.size() > kDirectoryChars) directory.resize(kDirectoryChars);
 

@@ -92,10 +92,9 @@ TEST(DayNumbers, OnlyExactlyThreeDigitsAreADayNumber) {
     int day;  // -1: not valid
   };
   const std::vector<Case> cases = {
-      {"NODEDIFF.130", 130}, {"NODEDIFF.007", 7},   {"NODEDIFF.000", 0},
-      {"nodediff.999", 999}, {"A.B.130", 130},      {"NODEDIFF.12", -1},
-      {"NODEDIFF.1300", -1}, {"NODEDIFF", -1},      {"NODEDIFF.", -1},
-      {"NODEDIFF.TXT", -1},  {"NODEDIFF.1a3", -1},  {"NODEDIFF.13 ", -1},
+      {"NODEDIFF.130", 130}, {"NODEDIFF.007", 7},   {"NODEDIFF.000", 0},   {"nodediff.999", 999},
+      {"A.B.130", 130},      {"NODEDIFF.12", -1},   {"NODEDIFF.1300", -1}, {"NODEDIFF", -1},
+      {"NODEDIFF.", -1},     {"NODEDIFF.TXT", -1},  {"NODEDIFF.1a3", -1},  {"NODEDIFF.13 ", -1},
       {"NODEDIFF.-12", -1},  {"NODEDIFF.130.", -1},
   };
   for (const Case& c : cases) {
@@ -117,8 +116,8 @@ TEST(DayNumbers, PreviousDayWrapsIntoTheYearBefore) {
     int new_day, year, previous;
   };
   const std::vector<Case> cases = {
-      {130, 1994, 123}, {7, 1994, 0},   {7, 1993, 0},     {3, 1993, 362},
-      {3, 1994, 361},   {0, 1994, 358}, {0, 1993, 359},   {6, 1997, 365},
+      {130, 1994, 123}, {7, 1994, 0},     {7, 1993, 0},   {3, 1993, 362},
+      {3, 1994, 361},   {0, 1994, 358},   {0, 1993, 359}, {6, 1997, 365},
       {6, 1998, 364},   {999, 2026, 992}, {3, 2025, 362}, {1, 2021, 360},
   };
   for (const Case& c : cases) {

@@ -35,9 +35,9 @@ TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
   EXPECT_EQ(files.new_nodelist_path, "NODELIST.130");
   EXPECT_EQ(files.new_day, 130);
   EXPECT_EQ(files.previous_day, 123);
-  EXPECT_EQ(t.screens.calls, (std::vector<std::string>{
-                                 "activate_main_window",
-                                 "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130"}));
+  EXPECT_EQ(t.screens.calls,
+            (std::vector<std::string>{"activate_main_window",
+                                      "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130"}));
 }
 
 TEST(ResolvePassFiles, GivenFieldsResolveToTheirFiles) {
@@ -48,23 +48,53 @@ TEST(ResolvePassFiles, GivenFieldsResolveToTheirFiles) {
     Names want;
   };
   const std::vector<Case> cases = {
-      {"input without dot", "C:\\NL\\NODELIST", "~", "~", {"NODEDIFF.130"},
+      {"input without dot",
+       "C:\\NL\\NODELIST",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
        {"C:\\NL\\NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
-      {"input ending in dot", "C:\\NL\\NODELIST.", "~", "~", {"NODEDIFF.130"},
+      {"input ending in dot",
+       "C:\\NL\\NODELIST.",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
        {"C:\\NL\\NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
-      {"dot only in the directory", "C:\\NL.DIR\\NODELIST", "~", "~", {"NODEDIFF.130"},
+      {"dot only in the directory",
+       "C:\\NL.DIR\\NODELIST",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
        {"C:\\NL.DIR\\NODELIST123", "NODEDIFF.130", "NODELIST.130"}},
-      {"nodediff without dot", "~", "C:\\NL\\NODEDIFF", "~", {"C:\\NL\\NODEDIFF.130"},
+      {"nodediff without dot",
+       "~",
+       "C:\\NL\\NODEDIFF",
+       "~",
+       {"C:\\NL\\NODEDIFF.130"},
        {"NODELIST.123", "C:\\NL\\NODEDIFF.130", "NODELIST.130"}},
-      {"long output name cut", "~", "~", "C:\\NL\\NEWNODELIST.", {"NODEDIFF.130"},
+      {"long output name cut",
+       "~",
+       "~",
+       "C:\\NL\\NEWNODELIST.",
+       {"NODEDIFF.130"},
        {"NODELIST.123", "NODEDIFF.130", "C:\\NL\\NEWNODEL.130"}},
-      {"posix directories", "/var/fido/nodelist", "/var/fido/nodediff", "/var/fido/out/nodelist",
+      {"posix directories",
+       "/var/fido/nodelist",
+       "/var/fido/nodediff",
+       "/var/fido/out/nodelist",
        {"/var/fido/nodediff.130"},
        {"/var/fido/nodelist.123", "/var/fido/nodediff.130", "/var/fido/out/nodelist.130"}},
-      {"dotted nodediff names the entry found", "~", "C:\\NL\\ND*.1??", "~",
+      {"dotted nodediff names the entry found",
+       "~",
+       "C:\\NL\\ND*.1??",
+       "~",
        {"C:\\NL\\ndiff.130", "C:\\NL\\ND.TXT"},
        {"NODELIST.123", "C:\\NL\\ndiff.130", "NODELIST.130"}},
-      {"dotted nodediff without wild card", "~", "NODEDIFF.130", "~", {"NODEDIFF.130"},
+      {"dotted nodediff without wild card",
+       "~",
+       "NODEDIFF.130",
+       "~",
+       {"NODEDIFF.130"},
        {"NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
   };
   for (const Case& c : cases) {
@@ -149,9 +179,9 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
     t.disk.add("nodelist.130", "last run's list").directory = directory;
     PassFiles files;
     EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
-    EXPECT_EQ(t.screens.calls,
-              (std::vector<std::string>{"activate_main_window",
-                                        "error_box Nodelist already exists, continuing to next pass"}));
+    EXPECT_EQ(t.screens.calls, (std::vector<std::string>{
+                                   "activate_main_window",
+                                   "error_box Nodelist already exists, continuing to next pass"}));
     EXPECT_EQ(t.disk.find("NODELIST.130")->data, "last run's list");
     EXPECT_EQ(t.disk.open_handles, 0);
   }

@@ -33,13 +33,14 @@ bool abandon_pass(Run& run, const char* message) {
 // when the lines differ.
 bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
   run.screens.show_status("Performing QuickCRC");
+  // An input without any line differs from one whose first line is empty.
   std::string nodediff_first;
   std::string previous_first;
-  nodediff.read_line(nodediff_first);
-  previous.read_line(previous_first);
+  const bool nodediff_has_line = nodediff.read_line(nodediff_first);
+  const bool previous_has_line = previous.read_line(previous_first);
   if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
   if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
-  if (!same_first_line(nodediff_first, previous_first)) {
+  if (nodediff_has_line != previous_has_line || !same_first_line(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure);
     fatal_exit(run, EXIT_CRC_FAILURE);
   }

@@ -144,6 +144,7 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
       {"one digit differs", digit + "C4\r\n", kPrevious},
       {"accented letters are not folded", "\xc3\xa9\r\nC1\r\n", "\xc3\x89\r\nx\r\n"},
       {"empty nodediff", "", kPrevious},
+      {"no line against an empty line", "", "\r\nL1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

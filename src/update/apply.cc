@@ -76,29 +76,18 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   std::string line;
   line.reserve(kLineReserve);
-  switch (run_command_loop(nodediff, previous, *new_file, line, nullptr)) {
-    case LoopEnd::DONE:
-      break;
-    case LoopEnd::WRITE_FAILED:
-      end_on_write_error(run);
-    case LoopEnd::NODEDIFF_READ_FAILED:
-      return abandon_pass(run, kNodediffError);
-    case LoopEnd::PREVIOUS_READ_FAILED:
-      return abandon_pass(run, kPreviousError);
-  }
+  const LoopEnd end = run_command_loop(nodediff, previous, *new_file, line, nullptr);
+  if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run);
+  if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
+  if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);
 
   // The Ctrl-Z is checked like a line: a disk that cannot take it is full,
   // and the list must not be named as if it were complete.
   if (run.options.ctrl_z && new_file->write(&kCtrlZ, 1) != 1) end_on_write_error(run);
 
-  switch (new_file->commit()) {
-    case NewFile::Commit::DONE:
-      break;
-    case NewFile::Commit::FAILED:
-      end_on_write_error(run);
-    case NewFile::Commit::NAME_TAKEN:
-      return abandon_pass(run, kAlreadyExists);
-  }
+  const NewFile::Commit commit = new_file->commit();
+  if (commit == NewFile::Commit::FAILED) end_on_write_error(run);
+  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists);
   fs.close_all();
   return true;
 }

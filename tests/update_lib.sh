@@ -25,10 +25,11 @@ run_on_terminal() {
 # writes something there.
 screens_draw() {
   if [ -z "${screens_draw_known:-}" ]; then
-    local d
+    local d saved_screen="$screen" saved_status="$status"
     d="$(new_scratch)"
     run_on_terminal "$d" HELP
     if [ -s "$screen" ]; then screens_draw_known=yes; else screens_draw_known=no; fi
+    screen="$saved_screen" status="$saved_status"
   fi
   [ "$screens_draw_known" = yes ]
 }

@@ -99,4 +99,13 @@ else
   echo "skip - no unwritable directory can be made here"
 fi
 
+# An output name that is the nodediff's own (/O1NODEDIFF gives NODEDIFF.352):
+# the name is taken, so the pass is skipped and the nodediff stays as it is.
+d="$(new_scratch)"
+put_example "$d"
+remember_inputs "$d"
+run_headless "$d" /O1NODEDIFF /K
+check "output named like the nodediff: exit 0 (the pass is skipped)" [ "$status" -eq 0 ]
+check_nothing_lost "$d" "output named like the nodediff"
+
 finish

@@ -1,5 +1,8 @@
 #include "crc/crc16.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 constexpr std::uint16_t kPolynomial = 0x1021;
@@ -10,6 +13,14 @@ CrcTable g_table = {};
 // One step of the table-driven register update with table `t`.
 inline std::uint16_t step(const std::uint16_t* t, std::uint16_t reg, std::uint8_t byte) {
   return static_cast<std::uint16_t>(t[reg >> 8] ^ static_cast<std::uint16_t>(reg << 8) ^ byte);
+}
+
+// Eight bytes from memory as a word whose lowest byte is the first of them.
+inline std::uint64_t load_little_endian(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
 }  // namespace
@@ -54,12 +65,22 @@ std::uint16_t crc16_update_block(const CrcBlockTable& blocks, std::uint16_t reg,
   static_assert(kCrcSlices == 16, "the unrolled step below feeds 16 bytes");
   const auto& s = blocks.slice;
   while (n >= 16) {
-    std::uint32_t r = s[15][reg >> 8] ^ s[14][reg & 0xFF];
-    r ^= s[13][data[0]] ^ s[12][data[1]] ^ s[11][data[2]] ^ s[10][data[3]];
-    r ^= s[9][data[4]] ^ s[8][data[5]] ^ s[7][data[6]] ^ s[6][data[7]];
-    r ^= s[5][data[8]] ^ s[4][data[9]] ^ s[3][data[10]] ^ s[2][data[11]];
-    r ^= s[1][data[12]] ^ s[0][data[13]];
-    r ^= (static_cast<std::uint32_t>(data[14]) << 8) | data[15];
+    // Two 8-byte loads, taken apart by shifts: byte k of the block is byte
+    // k % 8 of the word in memory order, whatever the machine's byte order.
+    std::uint64_t lo = load_little_endian(data);
+    std::uint64_t hi = load_little_endian(data + 8);
+    // The data terms first, in a tree, so that only the two register
+    // lookups and one XOR wait for the register of the step before.
+    std::uint32_t d0 = s[13][lo & 0xFF] ^ s[12][(lo >> 8) & 0xFF];
+    std::uint32_t d1 = s[11][(lo >> 16) & 0xFF] ^ s[10][(lo >> 24) & 0xFF];
+    std::uint32_t d2 = s[9][(lo >> 32) & 0xFF] ^ s[8][(lo >> 40) & 0xFF];
+    std::uint32_t d3 = s[7][(lo >> 48) & 0xFF] ^ s[6][lo >> 56];
+    std::uint32_t d4 = s[5][hi & 0xFF] ^ s[4][(hi >> 8) & 0xFF];
+    std::uint32_t d5 = s[3][(hi >> 16) & 0xFF] ^ s[2][(hi >> 24) & 0xFF];
+    std::uint32_t d6 = s[1][(hi >> 32) & 0xFF] ^ s[0][(hi >> 40) & 0xFF];
+    std::uint32_t d7 = static_cast<std::uint32_t>(((hi >> 48) & 0xFF) << 8 | hi >> 56);
+    std::uint32_t d = ((d0 ^ d1) ^ (d2 ^ d3)) ^ ((d4 ^ d5) ^ (d6 ^ d7));
+    std::uint32_t r = (s[15][reg >> 8] ^ s[14][reg & 0xFF]) ^ d;
     reg = static_cast<std::uint16_t>(r);
     data += 16;
     n -= 16;

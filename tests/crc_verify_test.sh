@@ -50,7 +50,7 @@ check "the wrong list grows by exactly 42 bytes" \
   [ "$(size_of "$d/NODELIST.352")" -eq $(($(bad_plain | wc -c) + 42)) ]
 check "the wrong list is its old bytes, then the marker" \
   cmp -s "$d/NODELIST.352" <(bad_plain; printf '%s' "$MARKER")
-check "/K erases nothing after a mismatch" [ -e "$d/NODELIST.345" ] && [ -e "$d/NODEDIFF.352" ]
+check "/K erases nothing after a mismatch" test -e "$d/NODELIST.345" -a -e "$d/NODEDIFF.352"
 
 # With /Z: the marker takes the final Ctrl-Z's place, one Ctrl-Z follows.
 d="$(new_scratch)"
@@ -61,7 +61,7 @@ check "/Z: the wrong list grows by exactly 42 bytes" \
   [ "$(size_of "$d/NODELIST.352")" -eq $(($(bad_plain | wc -c) + 1 + 42)) ]
 check "/Z: the wrong list ends with the marker and one Ctrl-Z" \
   cmp -s "$d/NODELIST.352" <(bad_plain; printf '%s\032' "$MARKER")
-check "/Z: /K erases nothing after a mismatch" [ -e "$d/NODELIST.345" ] && [ -e "$d/NODEDIFF.352" ]
+check "/Z: /K erases nothing after a mismatch" test -e "$d/NODELIST.345" -a -e "$d/NODEDIFF.352"
 
 # A mismatch in pass 1 of 2: pass 2 and the compiler never run.
 d="$(new_scratch)"
@@ -90,10 +90,10 @@ status=0
   /I1one/NODELIST /N1one/NODEDIFF /O1one/NODELIST \
   /I2two/NODELIST /N2two/NODEDIFF /O2two/NODELIST </dev/null >/dev/null 2>&1) || status=$?
 check "two correct passes exit 0" [ "$status" -eq 0 ]
-check "both new lists verified and unchanged" \
-  cmp -s "$d/one/NODELIST.352" <(expected_plain) && cmp -s "$d/two/NODELIST.352" <(expected_plain)
+check "pass 1's new list verified and unchanged" cmp -s "$d/one/NODELIST.352" <(expected_plain)
+check "pass 2's new list verified and unchanged" cmp -s "$d/two/NODELIST.352" <(expected_plain)
 check "after the verification /K erased the used files" \
-  [ ! -e "$d/one/NODELIST.345" ] && [ ! -e "$d/two/NODEDIFF.352" ]
+  test ! -e "$d/one/NODELIST.345" -a ! -e "$d/one/NODEDIFF.352" -a ! -e "$d/two/NODELIST.345"
 check "the compiler ran after two correct passes" [ -e "$d/imnc-ran" ]
 
 finish

@@ -57,7 +57,7 @@ void keep_header_tail(NodelistScan& scan, const std::uint8_t* bytes, std::size_t
   scan.tail_length = keep + n;
 }
 
-// Reads the file from its current position to its end.  The header line is
+// Reads the whole file from its start.  The header line is
 // every byte up to and including the first line feed (the whole file when
 // there is none), of any length; it does not enter the CRC.  Every body byte
 // does, except a Ctrl-Z that is the last byte of the file: the last byte of
@@ -94,8 +94,9 @@ NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
     scan.reg = crc16_update_block(blocks, scan.reg, p, n - 1);
     held = p[n - 1];
   }
-  if (held >= 0 && held != kCtrlZ)
+  if (held >= 0 && held != kCtrlZ) {
     scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
+  }
   return scan;
 }
 

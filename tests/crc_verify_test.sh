@@ -4,8 +4,8 @@
 # run with 7, and stops the erase step, later passes and the compilers.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
+. "$SRC/tests/update_lib.sh"
 
-EXAMPLE_NEW="$SRC/examples/expected/NODELIST.352"
 MARKER=';A This NODELIST file has an improper CRC!'
 
 # The example's new list as a run without /Z writes it (no final Ctrl-Z).
@@ -62,6 +62,16 @@ check "/Z: the wrong list grows by exactly 42 bytes" \
 check "/Z: the wrong list ends with the marker and one Ctrl-Z" \
   cmp -s "$d/NODELIST.352" <(bad_plain; printf '%s\032' "$MARKER")
 check "/Z: /K erases nothing after a mismatch" test -e "$d/NODELIST.345" -a -e "$d/NODEDIFF.352"
+
+# On a terminal the mismatch shows both values and its error box.
+d="$(new_scratch)"
+put_bad_example "$d"
+run_on_terminal "$d" /C
+check "/C on a terminal, wrong list: exits 7" [ "$status" -eq 7 ]
+check_shown "the CRC window says the CRC is being calculated" "being calculated."
+check_shown "the header's value is shown" "21643"
+check_shown "the computed value is shown" "21642"
+check_shown "the error box says CRC mismatch" "CRC mismatch"
 
 # A mismatch in pass 1 of 2: pass 2 and the compiler never run.
 d="$(new_scratch)"

@@ -49,6 +49,9 @@ void rebuild_path(std::string& path) {
 std::string resolve_nodelist_field(const std::string& field) {
   if (field.empty() || field[0] == '~') return "NODELIST.";
   std::string resolved = field;
+  // A field longer than a path field holds is kept whole, so that the pass
+  // refuses it; rebuilding would cut it into the name of another file.
+  if (resolved.size() > kMaxPathChars) return resolved;
   if (resolved.find('.') != std::string::npos) {
     rebuild_path(resolved);
   } else {
@@ -64,7 +67,7 @@ NodediffField resolve_nodediff_field(const std::string& field) {
     out.base = "NODEDIFF.";
   } else if (field.find('.') != std::string::npos) {
     out.pattern = field;
-    rebuild_path(out.pattern);
+    if (field.size() <= kMaxPathChars) rebuild_path(out.pattern);
     out.base_from_entry = true;
   } else {
     out.base = field + ".";

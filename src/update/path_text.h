@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
-// The longest path the program keeps: a path field holds 79 characters.
-constexpr std::size_t kMaxPathChars = 79;
+#include "run/run_options.h"
+
+// The longest path the program keeps: what a path field holds.
+constexpr std::size_t kMaxPathChars = kPathFieldChars;
 
 // Splits `path` into drive, directory, base name and extension and joins them
 // again, DOS style: leading spaces dropped, at most 80 characters considered,

@@ -210,6 +210,10 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
   const std::vector<Case> cases = {
       {"output", "~", dir + "nodel", "Error Creating New NodeList, continuing to next pass"},
       {"input", dir + "nodel", "~", "Error loading Previous NodeList, continuing to next pass"},
+      // A dotted path given longer than a field is refused, not rebuilt
+      // into a shorter name.
+      {"long dotted output", "~", dir + "nl.d/" + std::string(20, 'n') + ".",
+       "Error Creating New NodeList, continuing to next pass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,12 +226,15 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
     EXPECT_TRUE(t.screens.calls_starting("show_pass_names").empty());
   }
-  // A search pattern that no field can hold finds no nodediff.
-  TestRun t;
-  t.run.slots.input_nodediff[0] = dir + "nodedi";
-  PassFiles files;
-  EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
-  EXPECT_TRUE(t.screens.called("error_box ERROR Finding NodeDiff"));
+  // A search pattern that no field can hold finds no nodediff, also when the
+  // given field holds a dot.
+  for (const std::string& field : {dir + "nodedi", dir + std::string(10, 'n') + ".*"}) {
+    TestRun t;
+    t.run.slots.input_nodediff[0] = field;
+    PassFiles files;
+    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_TRUE(t.screens.called("error_box ERROR Finding NodeDiff"));
+  }
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ std::string generate_nodelist(std::size_t size) {
 // else the exit code it ended with.
 std::optional<ExitCode> verify_once(const std::string& path) {
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  crc_test::FixedClock clock;
-  crc_test::NoPrograms programs;
+  FakeClock clock;
+  FakeProgramRunner programs;
   HeapAllocator memory;
   RecordingScreens screens;
   Run run{Platform{*files, clock, programs, memory}, screens};

@@ -66,8 +66,8 @@ class FileRig {
  private:
   fs::path dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
-  crc_test::FixedClock clock_;
-  crc_test::NoPrograms programs_;
+  FakeClock clock_;
+  FakeProgramRunner programs_;
   HeapAllocator memory_;
 };
 

@@ -13,6 +13,7 @@
 #include "crc/verify.h"
 #include "platform/memory_file.h"
 #include "run/exit_codes.h"
+#include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 
 namespace crc_test {
@@ -72,19 +73,6 @@ class MemoryFileSystem : public FileSystem {
   }
 };
 
-class FixedClock : public Clock {
- public:
-  LocalTime local_now() override { return LocalTime{2026, 12, 22, 3, 0, 0}; }
-  std::uint64_t monotonic_ms() override { return 0; }
-  void sleep_ms(std::uint32_t) override {}
-};
-
-class NoPrograms : public ProgramRunner {
- public:
-  std::optional<std::string> find_program(const std::string&) override { return std::nullopt; }
-  bool run(const std::string&, const std::string&) override { return false; }
-};
-
 // A Run over the fakes.  `allocation_failure_at` is handed to the
 // FailingAllocator (0: allocations never fail).
 struct VerifyRig {
@@ -102,8 +90,8 @@ struct VerifyRig {
   }
 
   MemoryFileSystem files;
-  FixedClock clock;
-  NoPrograms programs;
+  FakeClock clock;
+  FakeProgramRunner programs;
   FailingAllocator memory;
   RecordingScreens screens;
   Run run{Platform{files, clock, programs, memory}, screens};

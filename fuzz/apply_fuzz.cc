@@ -15,6 +15,7 @@
 // abandons the pass; no file stays open and no unfinished file remains.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,8 +108,14 @@ bool same_folded(const std::string& a, const std::string& b) {
   return true;
 }
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// An invariant that must hold; a breach is reported with its line and ends
+// the run as a finding.
+#define require(condition) \
+  ((condition) ? (void)0 : fail(#condition, __LINE__))
+
+[[noreturn]] void fail(const char* what, int line) {
+  std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
+  std::abort();
 }
 
 }  // namespace
@@ -159,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> prev = text_lines(prev_bytes);
   const bool reads_fail = diff_reads_fail || prev_reads_fail;
   if (quick && !reads_fail) {
-    bool same = same_folded(diff.empty() ? "" : diff[0], prev.empty() ? "" : prev[0]);
+    // An input without any line differs from one whose first line is empty.
+    bool same = diff.empty() == prev.empty() &&
+                same_folded(diff.empty() ? "" : diff[0], prev.empty() ? "" : prev[0]);
     if (!same) {
       require(code == EXIT_CRC_FAILURE);
       return 0;

@@ -11,6 +11,7 @@
 // whose parts fit unchanged, and be idempotent on its own output.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,8 +20,14 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// An invariant that must hold; a breach is reported with its line and ends
+// the run as a finding.
+#define require(condition) \
+  ((condition) ? (void)0 : fail(#condition, __LINE__))
+
+[[noreturn]] void fail(const char* what, int line) {
+  std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
+  std::abort();
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

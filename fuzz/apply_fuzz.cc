@@ -110,8 +110,7 @@ bool same_folded(const std::string& a, const std::string& b) {
 
 // An invariant that must hold; a breach is reported with its line and ends
 // the run as a finding.
-#define require(condition) \
-  ((condition) ? (void)0 : fail(#condition, __LINE__))
+#define require(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
 
 [[noreturn]] void fail(const char* what, int line) {
   std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);

@@ -22,8 +22,7 @@ namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends
 // the run as a finding.
-#define require(condition) \
-  ((condition) ? (void)0 : fail(#condition, __LINE__))
+#define require(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
 
 [[noreturn]] void fail(const char* what, int line) {
   std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);

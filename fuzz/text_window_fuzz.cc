@@ -28,8 +28,7 @@ namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends
 // the run as a finding.
-#define require(condition) \
-  ((condition) ? (void)0 : fail(#condition, __LINE__))
+#define require(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
 
 [[noreturn]] void fail(const char* what, int line) {
   std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
@@ -44,7 +43,9 @@ class NoOutput : public CharOutput {
 class ScriptedKeys : public Keyboard {
  public:
   ScriptedKeys(FuzzedDataProvider& input, FakeClock& clock) : input_(input), clock_(clock) {}
-  int poll_key() override { return input_.ConsumeBool() ? input_.ConsumeIntegral<std::uint8_t>() : -1; }
+  int poll_key() override {
+    return input_.ConsumeBool() ? input_.ConsumeIntegral<std::uint8_t>() : -1;
+  }
   int wait_key(std::uint32_t ms) override {
     int key = poll_key();
     if (key < 0) clock_.sleep_ms(ms);
@@ -254,8 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing changed outside where the operation may draw.
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
-        bool inside = r >= allowed.top && r <= allowed.bottom && c >= allowed.left &&
-                      c <= allowed.right;
+        bool inside =
+            r >= allowed.top && r <= allowed.bottom && c >= allowed.left && c <= allowed.right;
         if (!inside) require(now.at(r, c) == before.at(r, c));
         // Monochrome changes attributes only, never characters.
         if (op == 15) require(now.at(r, c).ch == before.at(r, c).ch);

@@ -9,6 +9,7 @@
 // longer than the path without its leading blanks; directory 65 characters
 // plus its separator, base name 8, extension with its dot 4), give back a path
 // whose parts fit unchanged, and be idempotent on its own output.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(named.size() >= second.size() &&
             named.compare(named.size() - second.size(), second.size(), second) == 0);
   }
+  // The nodelist and nodediff fields of a slot.
+  for (const std::string& field : {first, second}) {
+    std::string nodelist = resolve_nodelist_field(field);
+    require(!nodelist.empty());
+    require(nodelist.size() <= std::max<std::size_t>(field.size() + 1, 9));
+    NodediffField nodediff = resolve_nodediff_field(field);
+    require(!nodediff.pattern.empty());
+    require(nodediff.base_from_entry == nodediff.base.empty());
+    if (!nodediff.base_from_entry) {
+      // The pattern finds every nodediff that base and day digits name.
+      std::size_t cut = nodediff.base.find_last_of("\\/");
+      std::size_t pattern_cut = nodediff.pattern.find_last_of("\\/");
+      std::string name = nodediff.base.substr(cut == std::string::npos ? 0 : cut + 1) + "352";
+      std::string pattern =
+          nodediff.pattern.substr(pattern_cut == std::string::npos ? 0 : pattern_cut + 1);
+      require(dos_name_matches(pattern, name));
+    }
+  }
+
   int year = static_cast<int>(size % 200) + 1900;
   for (int d : {0, 6, 7, 364, 999}) {
     int previous = previous_day_of(d, year);

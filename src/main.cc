@@ -1,1 +1,54 @@
-int main() { return 0; }
+// zelt: applies this week's FidoNet nodediff to last week's nodelist.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/interrupt.h"
+#include "platform/memory.h"
+#include "platform/programs.h"
+#include "run/driver.h"
+#include "run/endings.h"
+#include "run/exit_codes.h"
+#include "run/pass_steps.h"
+#include "screen/forwarding_screens.h"
+#include "screen/recording_screens.h"
+
+#ifdef ZELT_FAULT_INJECTION
+#include <cstdlib>
+#endif
+
+int main(int argc, char** argv) {
+  install_interrupt_handlers();
+
+  SystemClock clock;
+#ifdef ZELT_FAULT_INJECTION
+  // Test build only (zelt_fault_injection): ZELT_FAIL_ALLOCATION=n makes the
+  // n-th large allocation of the run and every later one fail.
+  const char* fail_at = std::getenv("ZELT_FAIL_ALLOCATION");
+  FailingAllocator memory(fail_at ? std::atoi(fail_at) : 0);
+#else
+  HeapAllocator memory;
+#endif
+  std::unique_ptr<FileSystem> files = make_posix_file_system();
+  // Until the windows are built the run draws nothing.
+  RecordingScreens quiet_screens;
+  std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(PosixProgramHooks{});
+
+  ForwardingScreens screens;
+  Run run(Platform{*files, clock, *programs, memory}, screens);
+  screens.target = &quiet_screens;
+
+  RealPassSteps steps;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ExitCode code = EXIT_OK;
+  try {
+    run_zelt(run, args, steps);
+  } catch (const ProcessEnd& end) {
+    code = end.code;
+  }
+  files->close_all();
+  release_stream_buffers(run);
+  return code;
+}

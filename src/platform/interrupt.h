@@ -3,7 +3,10 @@
 // restored, and the process then ends with the signal's usual status.
 #pragma once
 
-// Installs the handlers.  Called once at start-up.
+// Installs the handlers.  Called once at start-up.  A signal that is ignored
+// when the program starts (nohup, a background job) stays ignored.  SIGPIPE is
+// ignored from here on: a terminal or pipe that goes away then makes writes to
+// it fail instead of killing the run in the middle of a nodelist.
 void install_interrupt_handlers();
 
 // Registers a function that puts the terminal back; it must be
@@ -14,3 +17,9 @@ void set_terminal_restore(void (*restore)());
 // unregister_temp_file, or -1 when the table is full or the path too long.
 int register_temp_file(const char* path);
 void unregister_temp_file(int slot);
+
+// For a child process between fork and exec: gives SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE back the dispositions the program started with, so the child
+// neither inherits the ignored SIGPIPE nor runs this program's handlers.
+// Async-signal-safe.
+void prepare_child_signals();

@@ -19,8 +19,7 @@ struct Platform {
 };
 
 struct Run {
-  Run(Platform platform_in, Screens& screens_in)
-      : platform(platform_in), screens(screens_in) {}
+  Run(Platform platform_in, Screens& screens_in) : platform(platform_in), screens(screens_in) {}
 
   RunOptions options;
   PassSlotTable slots;

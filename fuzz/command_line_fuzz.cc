@@ -1,0 +1,51 @@
+// Fuzzes the command-line parser with arbitrary argument lists: the input is
+// split at NUL bytes into arguments.  Checks the records' invariants after
+// every parse: pass_count within 1-10, every field within its size, and an
+// ending only with the help or free-space codes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "run/command_line.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "screen/recording_screens.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 8) return 0;
+  std::uint64_t free = 0;
+  for (int i = 0; i < 8; ++i) free = free << 8 | data[i];
+  std::vector<std::string> args(1);
+  for (std::size_t i = 8; i < size; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+
+  FakeFileSystem files;
+  files.free = free;
+  FakeClock clock;
+  FakeProgramRunner programs;
+  HeapAllocator memory;
+  RecordingScreens screens;
+  Run run(Platform{files, clock, programs, memory}, screens);
+  try {
+    parse_command_line(run, args);
+  } catch (const ProcessEnd& end) {
+    if (end.code != EXIT_OK && end.code != EXIT_NO_DISK_SPACE) std::abort();
+    if (end.code == EXIT_NO_DISK_SPACE && !screens.calls.empty()) std::abort();
+  }
+  if (run.slots.pass_count < 1 || run.slots.pass_count > kSlotCount) std::abort();
+  for (auto* fields : {&run.slots.input_nodelist, &run.slots.input_nodediff,
+                       &run.slots.output_nodelist}) {
+    for (const std::string& f : *fields) {
+      if (f.empty() || f.size() > kPathFieldChars) std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,344 @@
+// The file services on POSIX: DOS-style names (drive prefix, backslashes,
+// case-blind lookup) over open(2), link(2), readdir(3) and statvfs(3).
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/file_system.h"
+#include "platform/interrupt.h"
+#include "platform/posix_paths.h"
+
+std::string to_posix_path(const std::string& path) {
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    start = 2;
+  }
+  std::string result = path.substr(start);
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}
+
+namespace {
+
+// The handles of one file system that are still open, for close_all.  Shared
+// with the handles so that either may go first.
+using OpenHandles = std::vector<FileHandle*>;
+
+void forget(OpenHandles& handles, FileHandle* handle) {
+  handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
+}
+
+long read_fd(int fd, void* buffer, std::size_t n) {
+  if (fd < 0) return -1;
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, n);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+// Writes as much as the file takes: the full count, a short count when the
+// disk fills or the file-size limit is reached, -1 when nothing was written.
+long write_fd(int fd, const void* data, std::size_t n) {
+  if (fd < 0) return -1;
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd, bytes + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (put == 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  if (done == 0 && n > 0) return -1;
+  return static_cast<long>(done);
+}
+
+bool seek_fd(int fd, std::int64_t offset, int whence) {
+  if (fd < 0) return false;
+  if (whence == SEEK_SET && offset < 0) return false;
+  if (whence == SEEK_END && offset > 0) return false;
+  return lseek(fd, static_cast<off_t>(offset), whence) >= 0;
+}
+
+bool at_eof_fd(int fd) {
+  if (fd < 0) return true;
+  struct stat st;
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || fstat(fd, &st) != 0) return true;
+  return position >= st.st_size;
+}
+
+bool writable_bits(mode_t mode) { return (mode & 0222) != 0; }
+
+// An existing file opened for reading and writing.
+class PosixFile : public FileHandle {
+ public:
+  PosixFile(int fd, std::shared_ptr<OpenHandles> handles) : fd_(fd), handles_(std::move(handles)) {
+    handles_->push_back(this);
+  }
+  ~PosixFile() override { close(); }
+
+  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
+  long write(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
+  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
+  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
+  bool at_eof() override { return at_eof_fd(fd_); }
+
+  void close() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    forget(*handles_, this);
+  }
+
+ private:
+  int fd_;
+  std::shared_ptr<OpenHandles> handles_;
+};
+
+// A new file written under a hidden temporary name in its directory and
+// given its real name only by a successful commit, never over another file.
+class PosixNewFile : public NewFile {
+ public:
+  PosixNewFile(int fd, std::string temp_path, std::string dir, std::string name,
+               std::shared_ptr<OpenHandles> handles)
+      : fd_(fd),
+        temp_path_(std::move(temp_path)),
+        dir_(std::move(dir)),
+        name_(std::move(name)),
+        handles_(std::move(handles)) {
+    handles_->push_back(this);
+    temp_slot_ = register_temp_file(temp_path_.c_str());
+  }
+  ~PosixNewFile() override { close(); }
+
+  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
+
+  long write(const void* data, std::size_t n) override {
+    long put = write_fd(fd_, data, n);
+    // A file that lost bytes is never published, whatever the caller does.
+    if (put < 0 || static_cast<std::size_t>(put) < n) write_failed_ = true;
+    return put;
+  }
+
+  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
+  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
+  bool at_eof() override { return at_eof_fd(fd_); }
+
+  void close() override {
+    if (fd_ < 0) return;
+    close_fd();
+    discard_temp();
+  }
+
+  Commit commit() override {
+    if (fd_ < 0) return Commit::FAILED;
+    bool flushed = !write_failed_ && fsync(fd_) == 0;
+    // close(2) may report a delayed write error of its own (NFS).
+    flushed = close_fd() && flushed;
+    if (!flushed) {
+      discard_temp();
+      return Commit::FAILED;
+    }
+    Commit result = give_name();
+    if (result != Commit::DONE) discard_temp();
+    return result;
+  }
+
+ private:
+  bool close_fd() {
+    bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    forget(*handles_, this);
+    return closed;
+  }
+
+  void discard_temp() {
+    if (!temp_gone_) unlink(temp_path_.c_str());
+    temp_gone_ = true;
+    unregister_temp_file(temp_slot_);
+    temp_slot_ = -1;
+  }
+
+  // Links the finished file under its name.  link(2) refuses an existing name
+  // and leaves the temporary in place until the name is there, so an
+  // interruption at any moment leaves either no file or the whole file.
+  Commit give_name() {
+    // A name that differs only in case counts as taken, as it would on DOS.
+    if (!case_blind_entries(dir_, name_).empty()) return Commit::NAME_TAKEN;
+    std::string final_path = join_path(dir_, name_);
+    if (link(temp_path_.c_str(), final_path.c_str()) == 0) {
+      unlink(temp_path_.c_str());
+    } else if (errno == EEXIST) {
+      return Commit::NAME_TAKEN;
+    } else if (!rename_without_replacing(final_path)) {
+      return errno == EEXIST ? Commit::NAME_TAKEN : Commit::FAILED;
+    }
+    temp_gone_ = true;
+    unregister_temp_file(temp_slot_);
+    temp_slot_ = -1;
+    if (!sync_directory()) {
+      // The name may not survive a crash; take it back rather than report a
+      // file that is not durably there.
+      unlink(final_path.c_str());
+      return Commit::FAILED;
+    }
+    return Commit::DONE;
+  }
+
+  // For file systems without hard links (FAT, some network shares).  Sets
+  // errno and returns false when the name is taken or no safe rename exists.
+  bool rename_without_replacing(const std::string& final_path) {
+    int link_error = errno;
+    if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP &&
+        link_error != ENOSYS) {
+      return false;
+    }
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+#else
+    errno = link_error;
+#endif
+    return false;
+  }
+
+  bool sync_directory() {
+    int dir_fd = open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory we may write but not read cannot be synced; the name stands.
+    if (dir_fd < 0) return true;
+    bool synced = fsync(dir_fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    ::close(dir_fd);
+    return synced;
+  }
+
+  int fd_;
+  std::string temp_path_;
+  std::string dir_;
+  std::string name_;
+  std::shared_ptr<OpenHandles> handles_;
+  int temp_slot_ = -1;
+  bool temp_gone_ = false;
+  bool write_failed_ = false;
+};
+
+bool is_ordinary_file(const std::string& dir, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st;
+  return stat(join_path(dir, entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<FileHandle> open_existing(const std::string& path) override {
+    std::string real = resolve_case_blind(to_posix_path(path));
+    if (real.empty()) return nullptr;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode)) {
+      return nullptr;
+    }
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
+    // not wait for a writer; the fstat below then refuses it.
+    int fd = open(real.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, handles_);
+  }
+
+  std::unique_ptr<NewFile> create_new(const std::string& path) override {
+    std::string dir, name;
+    split_path(to_posix_path(path), dir, name);
+    if (name.empty() || name == "." || name == "..") return nullptr;
+    if (!dir.empty()) dir = resolve_case_blind(dir);
+    struct stat st;
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+
+    // Hidden (leading dot) so that no directory search of this program or a
+    // sysop's "ls" mistakes the unfinished file for a nodelist.
+    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp_path = join_path(dir, stem + std::to_string(temp_counter_++));
+      int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        return std::make_unique<PosixNewFile>(fd, temp_path, dir, name, handles_);
+      }
+      if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+  }
+
+  bool exists(const std::string& path) override {
+    std::string real = resolve_case_blind(to_posix_path(path));
+    struct stat st;
+    return !real.empty() && lstat(real.c_str(), &st) == 0;
+  }
+
+  bool remove(const std::string& path) override {
+    std::string real = resolve_case_blind(to_posix_path(path));
+    struct stat st;
+    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // As on DOS, a read-only file is protected from deletion.
+    if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return false;
+    return unlink(real.c_str()) == 0;
+  }
+
+  std::vector<std::string> find_files(const std::string& pattern) override {
+    std::string dir, name_pattern;
+    split_path(to_posix_path(pattern), dir, name_pattern);
+    if (!dir.empty()) dir = resolve_case_blind(dir);
+    std::vector<std::string> found;
+    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return found;
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] == '.') continue;
+      if (!dos_name_matches(name_pattern, entry->d_name)) continue;
+      if (is_ordinary_file(dir, *entry)) found.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    return found;
+  }
+
+  std::uint64_t free_bytes() override {
+    struct statvfs info;
+    if (statvfs(".", &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+  }
+
+  void close_all() override {
+    // Each close removes the handle from the list.
+    OpenHandles still_open = *handles_;
+    for (FileHandle* handle : still_open) handle->close();
+  }
+
+ private:
+  std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
+  unsigned temp_counter_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() {
+  return std::make_unique<PosixFileSystem>();
+}

@@ -1,0 +1,220 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/memory.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "screen/recording_screens.h"
+
+namespace {
+
+struct Fixture {
+  FakeFileSystem files;
+  FakeClock clock;
+  FakeProgramRunner programs;
+  HeapAllocator memory;
+  RecordingScreens screens;
+  Run run{Platform{files, clock, programs, memory}, screens};
+
+  // Parses `args`; returns the exit code when the parse ended the run.
+  std::optional<int> parse(const std::vector<std::string>& args) {
+    try {
+      parse_command_line(run, args);
+    } catch (const ProcessEnd& end) {
+      return end.code;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(CommandLine, NoArgumentsGivesOnePassWithNothingSet) {
+  Fixture f;
+  EXPECT_EQ(f.parse({}), std::nullopt);
+  EXPECT_EQ(f.run.slots.pass_count, 1);
+  const RunOptions& o = f.run.options;
+  EXPECT_EQ(o.erase_old + o.verify_crc + o.quick_crc + o.call_fdnc + o.call_imnc + o.silent +
+                o.ctrl_z + o.mono,
+            0);
+  for (int i = 0; i < kSlotCount; ++i) {
+    EXPECT_TRUE(field_not_given(f.run.slots.input_nodelist[i]));
+    EXPECT_TRUE(field_not_given(f.run.slots.input_nodediff[i]));
+    EXPECT_TRUE(field_not_given(f.run.slots.output_nodelist[i]));
+  }
+}
+
+TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
+  struct Case {
+    std::string arg;
+    std::uint8_t RunOptions::*flag;  // nullptr: the argument sets nothing
+  };
+  const std::vector<Case> cases = {
+      {"/K", &RunOptions::erase_old},
+      {"/k", &RunOptions::erase_old},
+      {"/C", &RunOptions::verify_crc},
+      {"/c", &RunOptions::verify_crc},
+      {"/Q", &RunOptions::quick_crc},
+      {"/F", &RunOptions::call_fdnc},
+      {"/T", &RunOptions::call_imnc},
+      {"/S", &RunOptions::silent},
+      {"/Z", &RunOptions::ctrl_z},
+      {"/z", &RunOptions::ctrl_z},
+      {"/M", &RunOptions::mono},
+      {"/K2", nullptr},
+      {"/KK", nullptr},
+      {"K", nullptr},
+      {"-K", nullptr},
+      {"/", nullptr},
+      {"", nullptr},
+      {"/help", nullptr},
+      {"HELPME", nullptr},
+      {"\xe4/K", nullptr},
+  };
+  const std::vector<std::uint8_t RunOptions::*> all = {
+      &RunOptions::erase_old, &RunOptions::verify_crc, &RunOptions::quick_crc,
+      &RunOptions::call_fdnc, &RunOptions::call_imnc,  &RunOptions::silent,
+      &RunOptions::ctrl_z,    &RunOptions::mono};
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.parse({c.arg}), std::nullopt) << c.arg;
+    for (auto flag : all) {
+      EXPECT_EQ(f.run.options.*flag, flag == c.flag ? 1 : 0) << c.arg;
+    }
+    EXPECT_EQ(f.run.slots.pass_count, 1) << c.arg;
+    EXPECT_TRUE(f.screens.calls.empty()) << c.arg;
+  }
+}
+
+TEST(CommandLine, SlotSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    int slot;  // 1-based slot expected to hold `path` in the letter's array
+    char letter;
+    std::string path;
+    int pass_count;
+  };
+  const std::vector<Case> cases = {
+      {{"/I2C:\\NL\\NODELIST"}, 2, 'I', "C:\\NL\\NODELIST", 2},
+      {{"/O0NEW"}, 1, 'O', "NEW", 1},
+      {{"/O11NEW"}, 1, 'O', "NEW", 1},
+      {{"/O-3NEW"}, 1, 'O', "NEW", 1},
+      {{"/o3NEW"}, 3, 'O', "NEW", 3},
+      {{"/O+3NEW"}, 3, 'O', "NEW", 3},
+      {{"/n2X"}, 2, 'N', "X", 2},
+      {{"/I5A", "/I2B"}, 2, 'I', "B", 5},
+      {{"/I1A", "/I1B"}, 1, 'I', "B", 1},
+      {{"/O10Z"}, 10, 'O', "Z", 10},
+      {{"/O99999999999999999999999X"}, 1, 'O', "X", 1},
+      // Without a number the path starts right after the prefix, in slot 1.
+      {{"/OC:\\X"}, 1, 'O', "C:\\X", 1},
+      {{"/O-X"}, 1, 'O', "-X", 1},
+      // Without a path the field keeps what it held.
+      {{"/O3NEW", "/O3"}, 3, 'O', "NEW", 3},
+      {{"/O4"}, 4, 'O', "~", 4},
+      {{"/O"}, 1, 'O', "~", 1},
+      // A path may itself begin with the not-given marker.
+      {{"/I1~X"}, 1, 'I', "~X", 1},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.parse(c.args), std::nullopt);
+    PassSlotTable& s = f.run.slots;
+    auto& fields = c.letter == 'I'   ? s.input_nodelist
+                   : c.letter == 'N' ? s.input_nodediff
+                                     : s.output_nodelist;
+    EXPECT_EQ(fields[c.slot - 1], c.path) << c.args.back();
+    EXPECT_EQ(s.pass_count, c.pass_count) << c.args.back();
+    // A single switch changes no other field of any array.
+    if (c.args.size() > 1) continue;
+    for (auto* arr : {&s.input_nodelist, &s.input_nodediff, &s.output_nodelist}) {
+      for (int i = 0; i < kSlotCount; ++i) {
+        if (arr == &fields && i == c.slot - 1) continue;
+        EXPECT_EQ((*arr)[i], "~") << c.args.back() << " slot " << i + 1;
+      }
+    }
+  }
+}
+
+TEST(CommandLine, OverlongSlotPathIsCutToItsField) {
+  Fixture f;
+  std::string path(200, 'p');
+  f.parse({"/N2" + path, "/O3" + std::string(79, 'q')});
+  EXPECT_EQ(f.run.slots.input_nodediff[1], std::string(79, 'p'));
+  EXPECT_EQ(f.run.slots.output_nodelist[2], std::string(79, 'q'));
+  EXPECT_EQ(f.run.slots.input_nodediff[2], "~");
+  EXPECT_EQ(f.run.slots.input_nodelist[1], "~");
+}
+
+TEST(CommandLine, FreeSpaceTest) {
+  struct Case {
+    std::string arg;
+    std::uint64_t free_bytes;
+    bool ends;
+  };
+  const std::vector<Case> cases = {
+      {"/D500", 500u * 1024, true},      // exactly K KB free is not enough
+      {"/D500", 501u * 1024 - 1, true},  // the remainder is dropped
+      {"/D500", 501u * 1024, false},     // one more KB is
+      {"/d500", 500u * 1024, true},
+      {"/D0", 1023, true},
+      {"/D0", 1024, false},
+      {"/D", 1023, true},  // no number: more than 0 KB
+      {"/D", 1024, false},
+      {"/D-1", 0, false},                   // negative always goes on
+      {"/D100000", 70000ull * 1024, true},  // no 16-bit wrap to a negative K
+      {"/D100000", 100001ull * 1024, false},
+      {"/D40000", 40000ull * 1024, true},
+      {"/D8000000000", 1ull << 42, true},  // 4 TB free < 8e9 KB
+      {"/Dx", 0, true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.files.free = c.free_bytes;
+    std::optional<int> code = f.parse({c.arg});
+    EXPECT_EQ(code, c.ends ? std::optional<int>(EXIT_NO_DISK_SPACE) : std::nullopt)
+        << c.arg << " free " << c.free_bytes;
+    EXPECT_TRUE(f.screens.calls.empty()) << "nothing is shown for " << c.arg;
+  }
+}
+
+TEST(CommandLine, HelpWordsAndTheirOrderAgainstOtherSwitches) {
+  for (const char* word : {"/?", "-?", "?", "HELP", "help", "Help"}) {
+    Fixture f;
+    EXPECT_EQ(f.parse({word}), EXIT_OK) << word;
+    EXPECT_EQ(f.screens.calls, (std::vector<std::string>{"show_help", "screen_shutdown"}));
+  }
+  {
+    Fixture f;  // /D ahead of the help word ends the run first, silently
+    f.files.free = 999 * 1024;
+    EXPECT_EQ(f.parse({"/D999", "/?"}), EXIT_NO_DISK_SPACE);
+    EXPECT_TRUE(f.screens.calls.empty());
+  }
+  {
+    Fixture f;  // help ahead of /D never tests the space
+    f.files.free = 0;
+    EXPECT_EQ(f.parse({"/?", "/D999"}), EXIT_OK);
+  }
+  {
+    Fixture f;  // /M counts for the help screen only when it comes first
+    f.parse({"/M", "?", "/K"});
+    EXPECT_EQ(f.run.options.mono, 1);
+    EXPECT_EQ(f.run.options.erase_old, 0);
+  }
+  {
+    Fixture f;
+    f.parse({"?", "/M"});
+    EXPECT_EQ(f.run.options.mono, 0);
+  }
+}
+
+TEST(CommandLine, SeparateWordsAfterASlotPrefixAreIgnored) {
+  Fixture f;
+  EXPECT_EQ(f.parse({"/O", "2", "X"}), std::nullopt);
+  EXPECT_EQ(f.run.slots.pass_count, 1);
+  EXPECT_EQ(f.run.slots.output_nodelist[0], "~");
+  EXPECT_EQ(f.run.slots.output_nodelist[1], "~");
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/memory.h"
+#include "run/endings.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "screen/recording_screens.h"
+
+namespace {
+
+// Pass steps that record what the loop asked for into the screens' call log
+// (so one log shows the whole order) and behave as each test says.
+class FakePassSteps : public PassSteps {
+ public:
+  explicit FakePassSteps(RecordingScreens& log) : log_(log) {}
+
+  std::function<bool(Run&, int)> resolve = [](::Run&, int) { return true; };
+  std::function<bool(Run&, int)> apply = [](::Run&, int) { return true; };
+  std::function<void(Run&, int)> verify = [](::Run&, int) {};
+  std::vector<const char*> buffers_seen;
+
+  bool resolve_pass_files(Run& run, int slot, PassFiles& files) override {
+    log_.calls.push_back("resolve " + std::to_string(slot));
+    files.new_day = static_cast<std::int16_t>(slot);
+    buffers_seen.push_back(run.buffers.nodediff_buffer);
+    return resolve(run, slot);
+  }
+  bool apply_nodediff(Run& run, const PassFiles& files) override {
+    log_.calls.push_back("apply " + std::to_string(files.new_day));
+    return apply(run, files.new_day);
+  }
+  void verify_new_nodelist(Run& run, const PassFiles& files) override {
+    log_.calls.push_back("verify " + std::to_string(files.new_day));
+    verify(run, files.new_day);
+  }
+  void erase_used_files(Run&, const PassFiles& files) override {
+    log_.calls.push_back("erase " + std::to_string(files.new_day));
+  }
+
+ private:
+  RecordingScreens& log_;
+};
+
+struct Fixture {
+  explicit Fixture(int fail_allocation_at = 0) : memory(fail_allocation_at) {}
+
+  FakeFileSystem files;
+  FakeClock clock;
+  FakeProgramRunner programs;
+  FailingAllocator memory;
+  RecordingScreens screens;
+  Run run{Platform{files, clock, programs, memory}, screens};
+  FakePassSteps steps{screens};
+
+  int run_with(const std::vector<std::string>& args) {
+    try {
+      run_zelt(run, args, steps);
+    } catch (const ProcessEnd& end) {
+      return end.code;
+    }
+    ADD_FAILURE() << "run_zelt returned";
+    return -1;
+  }
+
+  // The calls after open_main_window, i.e. those of the passes and the end.
+  std::vector<std::string> after_start() const {
+    auto it = std::find(screens.calls.begin(), screens.calls.end(), "open_main_window");
+    return {it == screens.calls.end() ? it : it + 1, screens.calls.end()};
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(Driver, StartUpOrderAndPlainEnd) {
+  Fixture f;
+  f.clock.now = LocalTime{1993, 12, 31, 23, 59, 58};
+  EXPECT_EQ(f.run_with({}), EXIT_OK);
+  EXPECT_EQ(f.screens.calls,
+            (Calls{"screen_init", "open_main_window", "resolve 1", "apply 1", "screen_shutdown"}));
+  EXPECT_EQ(f.run.run_date.year, 1993);
+  EXPECT_EQ(f.memory.allocations(), 2);
+}
+
+TEST(Driver, PassStepsFollowTheSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    Calls passes;
+  };
+  const std::vector<Case> cases = {
+      {{"/C"}, {"resolve 1", "apply 1", "verify 1", "screen_shutdown"}},
+      {{"/K"}, {"resolve 1", "apply 1", "erase 1", "screen_shutdown"}},
+      {{"/K", "/C"}, {"resolve 1", "apply 1", "verify 1", "erase 1", "screen_shutdown"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.run_with(c.args), EXIT_OK);
+    EXPECT_EQ(f.after_start(), c.passes) << c.args[0];
+  }
+}
+
+TEST(Driver, SkippedAndAbandonedPassesDoNotStopTheRun) {
+  Fixture f;
+  f.steps.resolve = [](::Run&, int slot) { return slot != 2; };
+  f.steps.apply = [](::Run&, int slot) { return slot != 3; };
+  EXPECT_EQ(f.run_with({"/O4X", "/C", "/K"}), EXIT_OK);
+  EXPECT_EQ(f.after_start(),
+            (Calls{"resolve 1", "apply 1", "verify 1", "erase 1", "resolve 2", "resolve 3",
+                   "apply 3", "resolve 4", "apply 4", "verify 4", "erase 4", "screen_shutdown"}));
+}
+
+TEST(Driver, AFatalPassEndsTheRunAtOnce) {
+  Fixture f;
+  f.steps.resolve = [](::Run& run, int slot) {
+    if (slot == 2) {
+      run.screens.error_box("ERROR Finding NodeDiff");
+      fatal_exit(run, EXIT_NO_NODEDIFF);
+    }
+    return true;
+  };
+  EXPECT_EQ(f.run_with({"/O3X", "/T", "/F"}), EXIT_NO_NODEDIFF);
+  EXPECT_EQ(f.after_start(),
+            (Calls{"resolve 1", "apply 1", "resolve 2", "error_box ERROR Finding NodeDiff",
+                   "close_top_window", "screen_shutdown"}));
+  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.memory.live_blocks(), 0) << "fatal_exit releases both stream buffers";
+  EXPECT_TRUE(f.programs.runs.empty());
+}
+
+TEST(Driver, AFailedVerificationNeverErases) {
+  Fixture f;
+  f.steps.verify = [](::Run&, int) { end_process(EXIT_CRC_FAILURE); };
+  EXPECT_EQ(f.run_with({"/C", "/K", "/O2X"}), EXIT_CRC_FAILURE);
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1"}));
+}
+
+TEST(Driver, WriteErrorEndingOrder) {
+  Fixture f;
+  f.steps.apply = [](::Run& run, int) -> bool { end_on_write_error(run); };
+  EXPECT_EQ(f.run_with({}), EXIT_WRITE_ERROR);
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "disk_write_error", "close_top_window",
+                                    "close_top_window", "close_status", "screen_shutdown"}));
+  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.memory.live_blocks(), 0);
+}
+
+TEST(Driver, TenPassesShareTheTwoBuffers) {
+  Fixture f;
+  EXPECT_EQ(f.run_with({"/I10X"}), EXIT_OK);
+  EXPECT_EQ(f.memory.allocations(), 2);
+  ASSERT_EQ(f.steps.buffers_seen.size(), 10u);
+  for (const char* b : f.steps.buffers_seen) EXPECT_EQ(b, f.steps.buffers_seen[0]);
+  EXPECT_NE(f.steps.buffers_seen[0], nullptr);
+}
+
+TEST(Driver, BufferAllocationFailure) {
+  for (int fail_at : {1, 2}) {
+    Fixture f(fail_at);
+    EXPECT_EQ(f.run_with({}), EXIT_NO_MEMORY);
+    EXPECT_EQ(f.screens.calls,
+              (Calls{"screen_init", "error_box MEMORY ALLOCATION ERROR", "screen_shutdown"}))
+        << "allocation " << fail_at;
+  }
+}
+
+TEST(Driver, Compilers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> found;
+    bool can_issue;
+    int code;
+    Calls end;  // calls after the passes
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases = {
+      {"imnc before fdnc",
+       {"/F", "/T"},
+       {{"IMNC.EXE", "/bin/imnc"}, {"FDNC.EXE", "/bin/fdnc"}},
+       true,
+       EXIT_OK,
+       {"show_status Calling IMNC", "clear_screen", "show_status Calling FDNC", "clear_screen",
+        "screen_shutdown"},
+       {"/bin/imnc /F", "/bin/fdnc /F"}},
+      {"imnc missing, fdnc runs",
+       {"/T", "/F"},
+       {{"FDNC.EXE", "/x/FDNC.EXE"}},
+       true,
+       EXIT_OK,
+       {"show_status Calling IMNC", "alarm_beep", "show_status IMNC.EXE Not Found",
+        "show_status Calling FDNC", "clear_screen", "screen_shutdown"},
+       {"/x/FDNC.EXE /F"}},
+      {"imnc cannot be issued: fdnc not tried",
+       {"/T", "/F"},
+       {{"IMNC.EXE", "/bin/imnc"}, {"FDNC.EXE", "/bin/fdnc"}},
+       false,
+       EXIT_COMPILER_FAILED,
+       {"show_status Calling IMNC", "clear_screen", "screen_shutdown"},
+       {"/bin/imnc /F"}},
+      {"fdnc alone",
+       {"/F"},
+       {{"FDNC.EXE", "/bin/fdnc"}},
+       true,
+       EXIT_OK,
+       {"show_status Calling FDNC", "clear_screen", "screen_shutdown"},
+       {"/bin/fdnc /F"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.programs.found = c.found;
+    f.programs.can_issue = c.can_issue;
+    EXPECT_EQ(f.run_with(c.args), c.code) << c.name;
+    Calls after = f.after_start();
+    Calls end(after.begin() + 2, after.end());  // past "resolve 1", "apply 1"
+    EXPECT_EQ(end, c.end) << c.name;
+    EXPECT_EQ(f.programs.runs, c.runs) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+# Helpers for the end-to-end tests.  Source it after setting ZELT and SRC:
+#   ZELT=$1 SRC=$2; . "$SRC/tests/lib.sh"
+set -euo pipefail
+
+# The same program built with the allocation-failure hook.
+ZELT_FAULT="$(dirname "$ZELT")/zelt_fault_injection"
+
+failures=0
+# A fresh scratch directory, removed when the script ends.
+scratch_root="$(mktemp -d)"
+trap 'rm -rf "$scratch_root"' EXIT
+
+new_scratch() {
+  local d
+  d="$(mktemp -d "$scratch_root/case.XXXXXX")"
+  echo "$d"
+}
+
+# Copies the bundled example (NODELIST.345, NODEDIFF.352) into directory $1.
+put_example() {
+  cp "$SRC/examples/NODELIST.345" "$SRC/examples/NODEDIFF.352" "$1/"
+}
+
+# Runs zelt headless (no controlling terminal) in directory $1 with the
+# remaining arguments; sets $status, and $out to stdout+stderr.
+run_headless() {
+  local dir="$1"
+  shift
+  status=0
+  out="$(cd "$dir" && setsid -w "$ZELT" "$@" </dev/null 2>&1)" || status=$?
+}
+
+check() {  # check DESCRIPTION COMMAND...
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok   - $what"
+  else
+    echo "FAIL - $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+}

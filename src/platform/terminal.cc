@@ -83,6 +83,8 @@ std::uint64_t now_ms() {
 
 }  // namespace
 
+void terminal_restore_now() { restore_terminal_now(); }
+
 bool locale_is_utf8() {
   locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return false;

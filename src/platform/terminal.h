@@ -23,6 +23,12 @@
 // locale of the process is not changed.
 bool locale_is_utf8();
 
+// Gives an active terminal back at once (its mode, cursor shown, default
+// colours, an empty screen; only cursor and colours while another program
+// runs).  Async-signal-safe: this is what the interrupt handlers and exit
+// call.  Does nothing when no terminal is taken over.
+void terminal_restore_now();
+
 class Terminal : public Display, public Keyboard {
  public:
   // Opens the controlling terminal.  nullptr when there is none (cron, CI,

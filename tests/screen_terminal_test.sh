@@ -80,10 +80,9 @@ sane_after() {  # META DESCRIPTION
   check "$2: the cursor is at the top-left" [ "$(cursor_at)" = "0,0" ]
 }
 
-# --- a pass whose new nodelist exists: main window, names, error box ---
+# --- a pass without its previous nodelist: main window, names, error box ---
 d="$(new_scratch)"
-put_example "$d"
-cp "$SRC/examples/expected/NODELIST.352" "$d/"
+cp "$SRC/examples/NODEDIFF.352" "$d/"
 m="$d.meta"
 run_on_terminal "$m" "$d" 80x25 "LC_ALL=C.UTF-8 '$ZELT' >'$m/stdout'"
 if require "the error box shows" wait_for_text "[ Error ]"; then
@@ -91,25 +90,30 @@ if require "the error box shows" wait_for_text "[ Error ]"; then
     [ "$(line 1)" = "╔══════════════════════ ZELT -- NodeDiff Processor, v1.10 ═════════════════════╗" ]
   check "the previous nodelist's name" grep -q '^║Previous NodeList:   NODELIST\.345  ' <<<"$(line 14)"
   check "the nodediff's name" grep -q '^║Current NodeDiff:    NODEDIFF\.352  ' <<<"$(line 15)"
-  # The cursor waits after the new nodelist's name (row 15, column 34), the
-  # message has 48 characters: the box covers rows 17-19, columns 28-79.
+  check "the new nodelist's name" [ "$(part 16 0 35)" = "║Current NodeList:    NODELIST.352 " ]
+  # The cursor waits after the new nodelist's name (row 15, column 34) and the
+  # message has 56 characters: the box covers rows 17-19, columns 20-79.
   check "the box's top border with its title" \
-    [ "$(part 18 28 52)" = "┌─────────────────────[ Error ]────────────────────┐" ]
+    [ "$(part 18 20 60)" = "┌─────────────────────────[ Error ]────────────────────────┐" ]
   check "the message in the box" \
-    [ "$(part 19 28 52)" = "│ Nodelist already exists, continuing to next pass │" ]
-  check "the box's bottom border" [ "$(part 20 28 52)" = "└$(printf '─%.0s' {1..50})┘" ]
-  check "the main window beside the box" [ "$(part 19 0 28)" = "║                           " ]
-  check "the new nodelist's name beside the box" grep -q '^║Current NodeList:    NODELIST\.352' <<<"$(line 16)"
-  check "the box is white and yellow on red" grep -qF $'\e[97m\e[41m┌' <<<"$(pane_colours | sed -n 18p)"
-  check "the message is yellow on red" grep -qF $'\e[93m Nodelist already exists' <<<"$(pane_colours | sed -n 19p)"
-  check "the title is black on cyan" grep -qF $'\e[30m\e[46m ZELT -- NodeDiff' <<<"$(pane_colours | sed -n 1p)"
+    [ "$(part 19 20 60)" = "│ Error loading Previous NodeList, continuing to next pass │" ]
+  check "the box's bottom border" [ "$(part 20 20 60)" = "└$(printf '─%.0s' {1..58})┘" ]
+  check "the main window beside the box" [ "$(part 19 0 20)" = "║                   " ]
+  # tmux writes only the colours that change from one cell to the next.
+  check "the box is white on red" grep -qF $'\e[97m                   \e[41m┌' <<<"$(pane_colours | sed -n 18p)"
+  check "the message is yellow on red" \
+    grep -qF $'\e[93m Error loading Previous' <<<"$(pane_colours | sed -n 19p)"
+  check "the title is black on cyan" \
+    grep -qF $'\e[30m\e[46m ZELT -- NodeDiff' <<<"$(pane_colours | sed -n 1p)"
+  check "the names are light green on blue" \
+    grep -qF $'\e[92mNODELIST.345\e[97m' <<<"$(pane_colours | sed -n 14p)"
   check "the cursor is hidden while the run shows" [ "$(cursor_flag)" = 0 ]
   T send-keys -t s x
   require "a key dismisses the box and the run ends" wait_for_exit "$m" 5 &&
-  check "the run ends with 0" [ "$(cat "$m/exit")" = 0 ]
+    check "the run ends with 0" [ "$(cat "$m/exit")" = 0 ]
   sane_after "$m" "after a normal end"
   check "standard output got the bell and nothing else" [ "$(od -An -c "$m/stdout" | tr -d ' ')" = '\a' ]
-  check "the existing nodelist is left alone" cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"
+  check "no nodelist is written" [ ! -e "$d/NODELIST.352" ]
 fi
 
 # --- Ctrl-C, SIGTERM and SIGHUP while the box shows ---
@@ -118,7 +122,13 @@ for how in C-c TERM HUP; do
   put_example "$d"
   cp "$SRC/examples/expected/NODELIST.352" "$d/"
   m="$d.meta"
-  run_on_terminal "$m" "$d" 80x25 "LC_ALL=C.UTF-8 '$ZELT' /S & echo \$! >'$m/pid'; wait \$!"
+  if [ "$how" = C-c ]; then
+    # Typed at the terminal: the program must run in the foreground (a
+    # background command of a shell ignores SIGINT).
+    run_on_terminal "$m" "$d" 80x25 "LC_ALL=C.UTF-8 '$ZELT' /S"
+  else
+    run_on_terminal "$m" "$d" 80x25 "LC_ALL=C.UTF-8 '$ZELT' /S & echo \$! >'$m/pid'; wait \$! 2>/dev/null"
+  fi
   if require "$how: the error box shows" wait_for_text "[ Error ]"; then
     case "$how" in
       C-c) T send-keys -t s C-c ;;
@@ -142,7 +152,7 @@ run_on_terminal "$m" "$d" 80x25 "LC_ALL=C '$ZELT' HELP"
 if require "ASCII: the help screen shows" wait_for_text "Press any key to continue."; then
   check "ASCII: the frame is drawn in plain characters" \
     grep -q '^  +=======================* ZELT v1\.10 -- Help Screen =*+$' <<<"$(line 2)"
-  check "ASCII: nothing but ASCII reaches the terminal" bash -c "! T capture-pane -p -t s | LC_ALL=C grep -qP '[^\\x00-\\x7F]'"
+  check "ASCII: nothing but ASCII reaches the terminal" bash -c '! LC_ALL=C grep -qP "[^\x00-\x7F]" <<<"$1"' _ "$(pane)"
   T send-keys -t s q
   check "ASCII: a key ends the help screen" wait_for_exit "$m" 5
   check "ASCII: help exits 0" [ "$(cat "$m/exit")" = 0 ]

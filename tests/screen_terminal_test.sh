@@ -145,6 +145,25 @@ for how in C-c TERM HUP; do
   fi
 done
 
+# --- an external compiler gets the terminal in its own mode ---
+d="$(new_scratch)"
+put_example "$d"
+m="$d.meta"
+mkdir -p "$d/bin"
+cat >"$d/bin/IMNC.EXE" <<SH
+#!/bin/sh
+stty -a >'$m/stty-compiler'
+echo compiler was here
+SH
+chmod +x "$d/bin/IMNC.EXE"
+run_on_terminal "$m" "$d" 80x25 "PATH='$d/bin':\$PATH COMSPEC=/bin/sh LC_ALL=C.UTF-8 '$ZELT' /T"
+if require "compiler: the run ends" wait_for_exit "$m" 10; then
+  check "compiler: the run ends with 0" [ "$(cat "$m/exit")" = 0 ]
+  check "compiler: it ran with echo" grep -qE '(^| )echo( |$)' "$m/stty-compiler"
+  check "compiler: it ran in canonical mode" grep -qE '(^| )icanon( |$)' "$m/stty-compiler"
+  sane_after "$m" "after a compiler run"
+fi
+
 # --- the help screen, in UTF-8 and in ASCII, smaller and resized ---
 d="$(new_scratch)"
 m="$d.meta"

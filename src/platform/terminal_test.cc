@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/speaker.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_window.h"
@@ -97,6 +98,23 @@ TEST(Locale, Utf8IsToldFromTheUsersLocale) {
   } else {
     unsetenv("LC_ALL");
   }
+}
+
+TEST(ConsoleSpeaker, OffTheConsoleTonesAreSilentAndTheBellRingsOnTheTerminal) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  {
+    ConsoleSpeaker speaker(ends[0]);
+    EXPECT_FALSE(speaker.plays_tones());
+    speaker.start_tone(440);
+    speaker.stop_tone();
+    speaker.ring_bell();
+  }
+  char got[8] = {};
+  EXPECT_EQ(recv(ends[1], got, sizeof got, MSG_DONTWAIT), 1);
+  EXPECT_EQ(got[0], '\a');
+  close(ends[0]);
+  close(ends[1]);
 }
 
 // --- the terminal on a pseudo-terminal ---

@@ -2,11 +2,11 @@
 // a keyboard whose keys arrive at given times on that clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <utility>
-#include <cstddef>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"

@@ -89,8 +89,8 @@ bool locale_is_utf8() {
   locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return false;
   const char* codeset = nl_langinfo_l(CODESET, user);
-  bool utf8 = codeset != nullptr &&
-              (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  bool utf8 =
+      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
   freelocale(user);
   return utf8;
 }
@@ -234,7 +234,9 @@ void Terminal::redraw_if_resized() {
 bool Terminal::read_available() {
   char buffer[256];
   for (;;) {
-    struct pollfd p {fd_, POLLIN, 0};
+    struct pollfd p {
+      fd_, POLLIN, 0
+    };
     int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
@@ -289,12 +291,16 @@ int Terminal::wait_key(std::uint32_t ms) {
     if (now >= deadline) return -1;
     int timeout = static_cast<int>(deadline - now);
     if (closed_input_) {
-      struct timespec ts {timeout / 1000, (timeout % 1000) * 1000000L};
+      struct timespec ts {
+        timeout / 1000, (timeout % 1000) * 1000000L
+      };
       nanosleep(&ts, nullptr);
       redraw_if_resized();
       continue;
     }
-    struct pollfd p {fd_, POLLIN, 0};
+    struct pollfd p {
+      fd_, POLLIN, 0
+    };
     int ready = poll(&p, 1, timeout);
     if (ready < 0 && errno == EINTR) {
       redraw_if_resized();
@@ -311,7 +317,9 @@ int Terminal::read_key() {
     int key = poll_key();
     if (key >= 0) return key;
     if (closed_input_) return -1;
-    struct pollfd p {fd_, POLLIN, 0};
+    struct pollfd p {
+      fd_, POLLIN, 0
+    };
     int ready = poll(&p, 1, -1);
     if (ready < 0 && errno == EINTR) {
       redraw_if_resized();

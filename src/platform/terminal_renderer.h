@@ -45,7 +45,7 @@ class TerminalRenderer {
   int columns_ = kScreenColumns;
   bool full_redraw_ = true;
   std::array<std::uint16_t, kScreenRows * kScreenColumns> shown_{};
-  int attr_ = -1;            // the terminal's current attribute, -1 unknown
+  int attr_ = -1;               // the terminal's current attribute, -1 unknown
   int row_ = -1, column_ = -1;  // the terminal's cursor, -1 unknown
-  int cursor_visible_ = -1;  // 1 shown, 0 hidden, -1 unknown
+  int cursor_visible_ = -1;     // 1 shown, 0 hidden, -1 unknown
 };

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/speaker.h"
 #include "platform/scripted_keyboard.h"
+#include "platform/speaker.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_window.h"
 #include "run/run_options.h"
@@ -34,13 +34,14 @@ TEST(TerminalRenderer, AttributesBecomeAnsiColoursWithoutBold) {
     std::uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "\033[0;37;40m"},   {0x0F, "\033[0;97;40m"},   {0x1B, "\033[0;96;44m"},
-      {0x1F, "\033[0;97;44m"},   {0x30, "\033[0;30;46m"},   {0x4E, "\033[0;93;41m"},
-      {0x5E, "\033[0;93;45m"},   {0x13, "\033[0;36;44m"},   {0x1A, "\033[0;92;44m"},
-      {0x1C, "\033[0;91;44m"},   {0x9E, "\033[0;93;44;5m"}, {0x68, "\033[0;90;43m"},
+      {0x07, "\033[0;37;40m"}, {0x0F, "\033[0;97;40m"},   {0x1B, "\033[0;96;44m"},
+      {0x1F, "\033[0;97;44m"}, {0x30, "\033[0;30;46m"},   {0x4E, "\033[0;93;41m"},
+      {0x5E, "\033[0;93;45m"}, {0x13, "\033[0;36;44m"},   {0x1A, "\033[0;92;44m"},
+      {0x1C, "\033[0;91;44m"}, {0x9E, "\033[0;93;44;5m"}, {0x68, "\033[0;90;43m"},
       {0x75, "\033[0;35;47m"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sgr_for_attribute(c.attr), c.sgr) << std::hex << int(c.attr);
+  for (const Case& c : cases)
+    EXPECT_EQ(sgr_for_attribute(c.attr), c.sgr) << std::hex << int(c.attr);
 }
 
 TEST(TerminalRenderer, WritesOnlyWhatChanged) {
@@ -71,10 +72,18 @@ TEST(Cp437, BoxCharactersInUtf8AndAscii) {
     const char* utf8;
     char ascii;
   } cases[] = {
-      {0xC9, "\xe2\x95\x94", '+'}, {0xCD, "\xe2\x95\x90", '='}, {0xBA, "\xe2\x95\x91", '|'},
-      {0xDA, "\xe2\x94\x8c", '+'}, {0xC4, "\xe2\x94\x80", '-'}, {0xB3, "\xe2\x94\x82", '|'},
-      {0xDB, "\xe2\x96\x88", '#'}, {0x82, "\xc3\xa9", 'e'},     {'A', "A", 'A'},
-      {0x00, " ", ' '},            {0xFF, " ", ' '},            {0x1B, "\xe2\x86\x90", '<'},
+      {0xC9, "\xe2\x95\x94", '+'},
+      {0xCD, "\xe2\x95\x90", '='},
+      {0xBA, "\xe2\x95\x91", '|'},
+      {0xDA, "\xe2\x94\x8c", '+'},
+      {0xC4, "\xe2\x94\x80", '-'},
+      {0xB3, "\xe2\x94\x82", '|'},
+      {0xDB, "\xe2\x96\x88", '#'},
+      {0x82, "\xc3\xa9", 'e'},
+      {'A', "A", 'A'},
+      {0x00, " ", ' '},
+      {0xFF, " ", ' '},
+      {0x1B, "\xe2\x86\x90", '<'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437_utf8(c.byte), c.utf8) << int(c.byte);
@@ -266,7 +275,8 @@ class Emulator {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursor_visible = value->boolean;
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<Emulator*>(user)->cursor_visible = value->boolean;
       return 1;
     };
     callbacks_.sb_pushline = [](int, const VTermScreenCell*, void* user) {
@@ -285,14 +295,14 @@ class Emulator {
     bool blink, bold;
   };
   Seen at(int row, int column) const {
-    VTermScreenCell cell {};
+    VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
     Seen seen{cell.chars[0] == 0 ? ' ' : cell.chars[0], index(cell.fg, true), index(cell.bg, false),
               cell.attrs.blink != 0, cell.attrs.bold != 0};
     return seen;
   }
   VTermPos cursor() const {
-    VTermPos pos {};
+    VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos;
   }
@@ -309,7 +319,7 @@ class Emulator {
   }
   VTerm* vt_;
   VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_ {};
+  VTermScreenCallbacks callbacks_{};
 };
 
 // The program's screens drawn on a Terminal whose far end the test reads.
@@ -374,16 +384,16 @@ TEST_F(TerminalBytesTest, MainWindowAndErrorBoxAsTheTerminalShowsThem) {
   std::string previous = "nodelist.345", diff = "nodediff.352", next = "nodelist.352";
   screens->show_pass_names(previous, diff, next);
   pump();
-  expect_cell(0, 0, 0x2554, kBrightCyan, kAnsiBlue);   // double-line corner, 0x1B
+  expect_cell(0, 0, 0x2554, kBrightCyan, kAnsiBlue);  // double-line corner, 0x1B
   expect_cell(0, 1, 0x2550, kBrightCyan, kAnsiBlue);
   expect_cell(12, 0, 0x2551, kBrightCyan, kAnsiBlue);
   expect_cell(24, 79, 0x255D, kBrightCyan, kAnsiBlue);
-  expect_cell(0, 24, 'Z', kAnsiBlack, kAnsiCyan);      // the title, 0x30
+  expect_cell(0, 24, 'Z', kAnsiBlack, kAnsiCyan);  // the title, 0x30
   int notice = 1 + 39 - static_cast<int>(std::strlen(kNoticeLine)) / 2;
   expect_cell(3, notice + 1, static_cast<unsigned char>(kNoticeLine[1]), kBrightYellow,
-              kAnsiMagenta);                           // the notice, 0x5E
-  expect_cell(13, 1, 'P', kBrightWhite, kAnsiBlue);    // a label, 0x1F
-  expect_cell(13, 22, 'N', kBrightGreen, kAnsiBlue);   // a name, 0x1A
+              kAnsiMagenta);                          // the notice, 0x5E
+  expect_cell(13, 1, 'P', kBrightWhite, kAnsiBlue);   // a label, 0x1F
+  expect_cell(13, 22, 'N', kBrightGreen, kAnsiBlue);  // a name, 0x1A
   expect_cell(10, 40, ' ', kBrightWhite, kAnsiBlue);
   EXPECT_FALSE(emulator.cursor_visible);
   EXPECT_EQ(emulator.scrolled_lines, 0);
@@ -406,12 +416,12 @@ TEST_F(TerminalBytesTest, MainWindowAndErrorBoxAsTheTerminalShowsThem) {
     expect_cell(19, 79, 0x2518, kBrightWhite, kAnsiRed);
     expect_cell(17, 50, '[', kBrightWhite, kAnsiRed);
     expect_cell(18, 31, 'E', kBrightYellow, kAnsiRed);  // the message, 0x4E
-    expect_cell(18, 28, ' ', kBrightWhite, kAnsiBlue);   // the main window beside it
+    expect_cell(18, 28, ' ', kBrightWhite, kAnsiBlue);  // the main window beside it
   };
   screens->error_box("Error loading NodeDiff, continuing to next pass");
   EXPECT_TRUE(checked);
   pump();
-  expect_cell(18, 31, ' ', kBrightWhite, kAnsiBlue);     // restored
+  expect_cell(18, 31, ' ', kBrightWhite, kAnsiBlue);  // restored
   expect_cell(17, 29, ' ', kBrightWhite, kAnsiBlue);
   expect_cell(15, 22, 'N', kBrightGreen, kAnsiBlue);
   EXPECT_EQ(emulator.cursor().row, 15);

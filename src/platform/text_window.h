@@ -152,8 +152,8 @@ class TextWindowLayer {
     int top = 0, left = 0, bottom = 0, right = 0;
     int box_type = 0;
     std::uint8_t border_attr = 0, interior_attr = 0, text_attr = 0;
-    int row = 0, column = 0;    // the window's cursor, in the interior
-    std::vector<Cell> saved;    // what the frame covered, row by row
+    int row = 0, column = 0;  // the window's cursor, in the interior
+    std::vector<Cell> saved;  // what the frame covered, row by row
     bool bordered() const { return box_type != 5; }
     int inner_top() const { return bordered() ? top + 1 : top; }
     int inner_left() const { return bordered() ? left + 1 : left; }

@@ -260,8 +260,8 @@ TEST_F(LayerTest, TitlesAreCentredOrCut) {
   struct Case {
     int left, right;
     const char* title;
-    int start;           // first column of the title
-    std::string shown;   // what stands there
+    int start;          // first column of the title
+    std::string shown;  // what stands there
   } cases[] = {
       {0, 79, " ZELT -- NodeDiff Processor, v1.10 ", 23, " ZELT -- NodeDiff Processor, v1.10 "},
       {2, 77, " ZELT v1.10 -- Help Screen ", 27, " ZELT v1.10 -- Help Screen "},
@@ -310,7 +310,8 @@ TEST_F(LayerTest, BorderTextStandsFromTheOffsetAndMustFit) {
   EXPECT_EQ(layer.tw_border_text("Press Any Key", TW_BORDER_BOTTOM, 30, 0x4A), TW_OK);
   EXPECT_EQ(text(12, 34, 46), "Press Any Key");
   EXPECT_EQ(attr(12, 34), 0x4A);
-  EXPECT_EQ(layer.tw_border_text("ends on the corner", TW_BORDER_TOP, 75 - 4 - 18 + 1, 0x4A), TW_OK);
+  EXPECT_EQ(layer.tw_border_text("ends on the corner", TW_BORDER_TOP, 75 - 4 - 18 + 1, 0x4A),
+            TW_OK);
   EXPECT_EQ(ch(10, 75), 'r');
   ScreenImage before = layer.image();
   EXPECT_EQ(layer.tw_border_text("one too far", TW_BORDER_TOP, 75 - 4 - 11 + 2, 0x4A),
@@ -322,26 +323,26 @@ TEST_F(LayerTest, BorderTextStandsFromTheOffsetAndMustFit) {
 
 TEST_F(LayerTest, HardwareCursorFollowsOnlyWhereItShould) {
   int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  EXPECT_EQ(cursor(), std::make_pair(1, 1));          // open
+  EXPECT_EQ(cursor(), std::make_pair(1, 1));  // open
   layer.tw_goto(5, 10);
-  EXPECT_EQ(cursor(), std::make_pair(6, 11));         // goto
+  EXPECT_EQ(cursor(), std::make_pair(6, 11));  // goto
   layer.tw_puts("abc");
-  EXPECT_EQ(cursor(), std::make_pair(6, 14));         // text
+  EXPECT_EQ(cursor(), std::make_pair(6, 14));  // text
   int box = layer.tw_open(10, 10, 14, 40, 0, 0x4F, 0x4E);
   EXPECT_EQ(cursor(), std::make_pair(11, 11));
   layer.tw_title("title", TW_TITLE_CENTER, 0x4F);
   layer.tw_border_text("border", TW_BORDER_BOTTOM, 2, 0x4F);
   layer.tw_print_centered(1, 0x4E, "centred");
-  EXPECT_EQ(cursor(), std::make_pair(11, 11));        // none of these move it
+  EXPECT_EQ(cursor(), std::make_pair(11, 11));  // none of these move it
   layer.tw_close();
-  EXPECT_EQ(cursor(), std::make_pair(6, 14));         // close: the window beneath
+  EXPECT_EQ(cursor(), std::make_pair(6, 14));  // close: the window beneath
   box = layer.tw_open(10, 10, 14, 40, 0, 0x4F, 0x4E);
   layer.tw_activate(main);
-  EXPECT_EQ(cursor(), std::make_pair(6, 14));         // activate
+  EXPECT_EQ(cursor(), std::make_pair(6, 14));  // activate
   layer.tw_activate(box);
   layer.tw_goto(2, 5);
   layer.tw_unlink(box);
-  EXPECT_EQ(cursor(), std::make_pair(13, 16));        // unlink: stays
+  EXPECT_EQ(cursor(), std::make_pair(13, 16));  // unlink: stays
   layer.tw_set_cursor(20, 70);
   EXPECT_EQ(cursor(), std::make_pair(20, 70));
   layer.tw_clear_screen(0x0F);
@@ -400,7 +401,10 @@ TEST_F(LayerTest, LineFeedCarriageReturnAndBell) {
 
 TEST_F(LayerTest, EscapeASwitchesTheTextAttribute) {
   layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_puts("\033A\x4E" "ab\033A\x1A" "c");
+  layer.tw_puts(
+      "\033A\x4E"
+      "ab\033A\x1A"
+      "c");
   EXPECT_EQ(text(1, 1, 3), "abc");
   EXPECT_EQ(attr(1, 1), 0x4E);
   EXPECT_EQ(attr(1, 2), 0x4E);
@@ -458,8 +462,8 @@ TEST_F(LayerTest, TimedWaitDiscardsKeysTypedBefore) {
       {{}, 182, -1, 10000, 0},                    // no key: the whole 182 ticks
       {{{'a', 0}, {'b', 0}}, 182, -1, 10000, 0},  // typed before: discarded
       {{{'a', 0}, {'k', 2500}}, 182, 'k', 2500, 0},
-      {{{'z', 10001}}, 182, -1, 10000, 1},        // too late
-      {{}, 1, -1, 55, 0},                         // one tick is 1/18.2 s
+      {{{'z', 10001}}, 182, -1, 10000, 1},  // too late
+      {{}, 1, -1, 55, 0},                   // one tick is 1/18.2 s
       {{}, 0, -1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -490,10 +494,9 @@ TEST(MonoAttribute, MapsToBlackGreyAndWhiteKeepingBlink) {
   struct Case {
     std::uint8_t in, out;
   } cases[] = {
-      {0x0F, 0x0F}, {0x07, 0x07}, {0x00, 0x00}, {0x08, 0x07}, {0x01, 0x07},
-      {0x13, 0x07}, {0x1A, 0x0F}, {0x1B, 0x0F}, {0x1F, 0x0F}, {0x1C, 0x0F},
-      {0x30, 0x70}, {0x4F, 0x70}, {0x4E, 0x70}, {0x4A, 0x70}, {0x5E, 0x70},
-      {0x9E, 0x8F}, {0xC7, 0xF0}, {0x70, 0x70},
+      {0x0F, 0x0F}, {0x07, 0x07}, {0x00, 0x00}, {0x08, 0x07}, {0x01, 0x07}, {0x13, 0x07},
+      {0x1A, 0x0F}, {0x1B, 0x0F}, {0x1F, 0x0F}, {0x1C, 0x0F}, {0x30, 0x70}, {0x4F, 0x70},
+      {0x4E, 0x70}, {0x4A, 0x70}, {0x5E, 0x70}, {0x9E, 0x8F}, {0xC7, 0xF0}, {0x70, 0x70},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mono_attribute(c.in), c.out) << std::hex << int(c.in);
@@ -505,7 +508,10 @@ TEST_F(LayerTest, MonochromeShowsOnlyBlackGreyAndWhite) {
   layer.tw_set_mono();
   layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
   layer.tw_title(" title ", TW_TITLE_CENTER, 0x30);
-  layer.tw_puts("\033A\x9E" "blink\033A\x4E" "red");
+  layer.tw_puts(
+      "\033A\x9E"
+      "blink\033A\x4E"
+      "red");
   for (const Cell& cell : layer.image().cells) {
     std::uint8_t a = cell.attr & 0x7F;
     EXPECT_TRUE(a == 0x00 || a == 0x07 || a == 0x0F || a == 0x70) << std::hex << int(cell.attr);

@@ -30,8 +30,8 @@ struct Console::Parts {
         console_speaker(terminal ? terminal->fd() : -1),
         layer(terminal ? static_cast<Display&>(*terminal) : null_display,
               terminal ? static_cast<Keyboard&>(*terminal) : headless_keyboard, clock, stdout_out),
-        screens(options, layer,
-                terminal ? static_cast<Speaker&>(console_speaker) : silent_speaker, clock) {}
+        screens(options, layer, terminal ? static_cast<Speaker&>(console_speaker) : silent_speaker,
+                clock) {}
 
   std::unique_ptr<Terminal> terminal;
   NullDisplay null_display;

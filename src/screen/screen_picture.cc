@@ -57,13 +57,14 @@ std::string screen_svg(const ScreenImage& image) {
       const Cell& cell = image.at(r, c);
       std::string_view glyph = cp437_utf8(cell.ch);
       if (glyph == " ") continue;
-      std::snprintf(buffer, sizeof buffer, "<text x=\"%d\" y=\"%d\" fill=\"%s\">",
-                    c * kCellWidth, r * kCellHeight + 12, kPalette[cell.attr & 0x0F]);
+      std::snprintf(buffer, sizeof buffer, "<text x=\"%d\" y=\"%d\" fill=\"%s\">", c * kCellWidth,
+                    r * kCellHeight + 12, kPalette[cell.attr & 0x0F]);
       svg += buffer;
       svg += xml_escaped(glyph);
       if (cell.attr & 0x80) {
-        svg += "<animate attributeName=\"opacity\" values=\"1;0\" dur=\"1s\" "
-               "calcMode=\"discrete\" repeatCount=\"indefinite\"/>";
+        svg +=
+            "<animate attributeName=\"opacity\" values=\"1;0\" dur=\"1s\" "
+            "calcMode=\"discrete\" repeatCount=\"indefinite\"/>";
       }
       svg += "</text>\n";
     }

@@ -3,20 +3,20 @@
 namespace {
 
 // Attributes (foreground on background).
-constexpr std::uint8_t kClearedScreen = 0x0F;     // white on black
-constexpr std::uint8_t kDiskErrorBorder = 0x13;   // cyan on blue
-constexpr std::uint8_t kFileName = 0x1A;          // light green on blue
-constexpr std::uint8_t kFrame = 0x1B;             // light cyan on blue
-constexpr std::uint8_t kComputedCrc = 0x1C;       // light red on blue
-constexpr std::uint8_t kStatusText = 0x1E;        // yellow on blue
-constexpr std::uint8_t kInterior = 0x1F;          // white on blue
-constexpr std::uint8_t kTitle = 0x30;             // black on cyan
-constexpr std::uint8_t kDiskErrorText = 0x4A;     // light green on red
-constexpr std::uint8_t kDiskErrorInterior = 0x4E; // yellow on red
-constexpr std::uint8_t kErrorMessage = 0x4E;      // yellow on red
-constexpr std::uint8_t kErrorFrame = 0x4F;        // white on red
-constexpr std::uint8_t kNotice = 0x5E;            // yellow on magenta
-constexpr std::uint8_t kBlinkingDone = 0x9E;      // yellow on blue, blinking
+constexpr std::uint8_t kClearedScreen = 0x0F;      // white on black
+constexpr std::uint8_t kDiskErrorBorder = 0x13;    // cyan on blue
+constexpr std::uint8_t kFileName = 0x1A;           // light green on blue
+constexpr std::uint8_t kFrame = 0x1B;              // light cyan on blue
+constexpr std::uint8_t kComputedCrc = 0x1C;        // light red on blue
+constexpr std::uint8_t kStatusText = 0x1E;         // yellow on blue
+constexpr std::uint8_t kInterior = 0x1F;           // white on blue
+constexpr std::uint8_t kTitle = 0x30;              // black on cyan
+constexpr std::uint8_t kDiskErrorText = 0x4A;      // light green on red
+constexpr std::uint8_t kDiskErrorInterior = 0x4E;  // yellow on red
+constexpr std::uint8_t kErrorMessage = 0x4E;       // yellow on red
+constexpr std::uint8_t kErrorFrame = 0x4F;         // white on red
+constexpr std::uint8_t kNotice = 0x5E;             // yellow on magenta
+constexpr std::uint8_t kBlinkingDone = 0x9E;       // yellow on blue, blinking
 
 constexpr int kSingleLine = 0;
 constexpr int kDoubleLine = 1;

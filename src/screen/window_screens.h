@@ -22,8 +22,7 @@ class WindowScreens : public Screens {
  public:
   // `options` is read when the screens need `silent` and `mono`, so it may be
   // filled after construction.
-  WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
-                Clock& clock);
+  WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker, Clock& clock);
 
   void screen_init() override;
   void open_main_window() override;

@@ -183,7 +183,7 @@ TEST_F(ScreensTest, NewPassShowsTheMainWindowOverOldStatusWindows) {
   EXPECT_EQ(layer.active_handle(), screens.main_window_handle());
   EXPECT_EQ(text(17, 52, 72), std::string(21, ' '));  // the status area is main window again
   EXPECT_TRUE(attrs(17, 52, 72, 0x1F));
-  EXPECT_EQ(text(15, 22, 33), "NODELIST.352");         // still the last pass's names
+  EXPECT_EQ(text(15, 22, 33), "NODELIST.352");  // still the last pass's names
   EXPECT_EQ(cursor(), std::make_pair(15, 34));
 }
 
@@ -226,15 +226,13 @@ TEST_F(ScreensTest, ErrorBoxPlacementFollowsTheCursor) {
     int row, column, length;
     Box box;
   } cases[] = {
-      {20, 0, 12, {22, 0, 24, 15}},   // row 20: below
-      {21, 0, 12, {17, 0, 19, 15}},   // row 21: above
-      {24, 5, 12, {20, 5, 22, 20}},
-      {0, 0, 12, {2, 0, 4, 15}},
+      {20, 0, 12, {22, 0, 24, 15}},  // row 20: below
+      {21, 0, 12, {17, 0, 19, 15}},  // row 21: above
+      {24, 5, 12, {20, 5, 22, 20}},   {0, 0, 12, {2, 0, 4, 15}},
       {10, 70, 20, {12, 56, 14, 79}},  // pushed left to end on the last column
       {10, 55, 20, {12, 55, 14, 78}},  // 55 + 23 < 80: stays
       {10, 56, 20, {12, 56, 14, 79}},  // 56 + 23 = 79 < 80: stays, ends on 79
-      {10, 57, 20, {12, 56, 14, 79}},
-      {3, 40, 76, {5, 0, 7, 79}},      // the widest box that fits
+      {10, 57, 20, {12, 56, 14, 79}}, {3, 40, 76, {5, 0, 7, 79}},  // the widest box that fits
   };
   for (const Case& c : cases) {
     layer.tw_set_cursor(c.row, c.column);
@@ -266,7 +264,7 @@ TEST_F(ScreensTest, ErrorBoxWaitsTenSecondsIgnoringKeysTypedBefore) {
     std::uint64_t shown_ms;
   } cases[] = {
       {{}, 10000},
-      {{{'x', 0}}, 10000},         // typed before the box: does not dismiss it
+      {{{'x', 0}}, 10000},  // typed before the box: does not dismiss it
       {{{'x', 0}, {'y', 1200}}, 1200},
   };
   for (const Case& c : cases) {
@@ -311,9 +309,9 @@ TEST_F(ScreensTest, StatusWindowTextAndBorder) {
   EXPECT_EQ(attr(17, 52), 0x1B);  // the interior is light cyan on blue
   EXPECT_EQ(cursor(), std::make_pair(17, 52));
   // Each text from column 62 - length / 2.
-  for (const char* status : {"Performing QuickCRC", "Erasing Old Files", "Calculating CRC",
-                             "Calling IMNC", "IMNC.EXE Not Found", "Calling FDNC",
-                             "FDNC.EXE Not Found"}) {
+  for (const char* status :
+       {"Performing QuickCRC", "Erasing Old Files", "Calculating CRC", "Calling IMNC",
+        "IMNC.EXE Not Found", "Calling FDNC", "FDNC.EXE Not Found"}) {
     EXPECT_EQ(screens.show_status(status), 0);
     int start = 62 - static_cast<int>(std::strlen(status)) / 2;
     EXPECT_EQ(text(17, start, start + static_cast<int>(std::strlen(status)) - 1), status);

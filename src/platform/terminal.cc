@@ -143,7 +143,9 @@ void Terminal::begin() {
     struct sigaction action {};
     action.sa_handler = on_winch;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // interrupt key waits so that they redraw
+    // Restarted: a resize must not fail a file read or write elsewhere in the
+    // run.  poll is never restarted, so a key wait still wakes up to redraw.
+    action.sa_flags = SA_RESTART;
     g_winch_installed = sigaction(SIGWINCH, &action, &g_old_winch) == 0;
   }
   active_ = true;

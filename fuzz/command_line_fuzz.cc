@@ -1,6 +1,6 @@
 // Fuzzes the command-line parser with arbitrary argument lists: the input is
 // split at NUL bytes into arguments.  Checks the records' invariants after
-// every parse: pass_count within 1-10, every field within its size, and an
+// every parse: pass_count within 1-10, no field empty, and an
 // ending only with the help or free-space codes.
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto* fields : {&run.slots.input_nodelist, &run.slots.input_nodediff,
                        &run.slots.output_nodelist}) {
     for (const std::string& f : *fields) {
-      if (f.empty() || f.size() > kPathFieldChars) std::abort();
+      if (f.empty()) std::abort();
     }
   }
   return 0;

@@ -16,7 +16,7 @@ fi
 
 d="$(new_scratch)"
 put_example "$d"
-ZELT="$stage/usr/bin/zelt" run_headless "$d" /Q /C
+ZELT="$stage/usr/bin/zelt" run_headless "$d" /Q /C /Z
 check "the installed zelt exits 0 on the example" [ "$status" -eq 0 ]
 check "the installed zelt writes the expected list" \
   cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"

@@ -19,7 +19,7 @@ volatile sig_atomic_t temp_used[kTempSlots];
 void (*volatile terminal_restore)() = nullptr;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kChildSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kChildSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 constexpr int kChildSignalCount = sizeof(kChildSignals) / sizeof(kChildSignals[0]);
 
 // The dispositions found at installation, for prepare_child_signals.
@@ -66,12 +66,14 @@ bool currently_ignored(int signal_number) {
 }  // namespace
 
 void install_interrupt_handlers() {
-  for (int i = 0; i < kChildSignalCount; ++i) ignored_at_start[i] = currently_ignored(kChildSignals[i]);
+  for (int i = 0; i < kChildSignalCount; ++i)
+    ignored_at_start[i] = currently_ignored(kChildSignals[i]);
   installed = true;
   for (int signal_number : kHandledSignals) {
     if (!currently_ignored(signal_number)) set_disposition(signal_number, on_interrupt);
   }
   set_disposition(SIGPIPE, SIG_IGN);
+  set_disposition(SIGXFSZ, SIG_IGN);
 }
 
 void set_terminal_restore(void (*restore)()) { terminal_restore = restore; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,15 +116,15 @@ class PosixFile : public FileHandle {
 // given its real name only by a successful commit, never over another file.
 class PosixNewFile : public NewFile {
  public:
-  PosixNewFile(int fd, std::string temp_path, std::string dir, std::string name,
+  PosixNewFile(int fd, std::string temp_path, int temp_slot, std::string dir, std::string name,
                std::shared_ptr<OpenHandles> handles)
       : fd_(fd),
         temp_path_(std::move(temp_path)),
         dir_(std::move(dir)),
         name_(std::move(name)),
-        handles_(std::move(handles)) {
+        handles_(std::move(handles)),
+        temp_slot_(temp_slot) {
     handles_->push_back(this);
-    temp_slot_ = register_temp_file(temp_path_.c_str());
   }
   ~PosixNewFile() override { close(); }
 
@@ -210,8 +211,8 @@ class PosixNewFile : public NewFile {
       return false;
     }
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
+        0) {
       return true;
     }
 #else
@@ -234,7 +235,7 @@ class PosixNewFile : public NewFile {
   std::string dir_;
   std::string name_;
   std::shared_ptr<OpenHandles> handles_;
-  int temp_slot_ = -1;
+  int temp_slot_;
   bool temp_gone_ = false;
   bool write_failed_ = false;
 };
@@ -277,14 +278,21 @@ class PosixFileSystem : public FileSystem {
 
     // Hidden (leading dot) so that no directory search of this program or a
     // sysop's "ls" mistakes the unfinished file for a nodelist.
-    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-";
+    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-" +
+                       std::to_string(temp_token_) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp_path = join_path(dir, stem + std::to_string(temp_counter_++));
+      // Registered before it exists, so that no interruption can come between
+      // the file's creation and its registration.  The name holds this
+      // process's id and a random token: nothing else has a claim to it.
+      int slot = register_temp_file(temp_path.c_str());
       int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        return std::make_unique<PosixNewFile>(fd, temp_path, dir, name, handles_);
+        return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
       }
-      if (errno != EEXIST) return nullptr;
+      int error = errno;
+      unregister_temp_file(slot);
+      if (error != EEXIST) return nullptr;
     }
     return nullptr;
   }
@@ -335,10 +343,11 @@ class PosixFileSystem : public FileSystem {
  private:
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
   unsigned temp_counter_ = 0;
+  // Keeps temporaries apart even between processes of the same id in
+  // different containers sharing a directory.
+  unsigned temp_token_ = std::random_device()();
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_posix_file_system() {
-  return std::make_unique<PosixFileSystem>();
-}
+std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }

@@ -59,7 +59,8 @@ Number read_number(const std::string& text, std::size_t pos) {
 // "/I", "/N", "/O": a slot number and a path.  Without a number the slot is
 // 1 and the path starts right after the prefix; without a path the field
 // keeps what it held.  A slot outside 1-10 means slot 1.  A path longer than
-// a field holds is cut to its first kPathFieldChars characters.
+// a field holds is kept whole: the pass then refuses it with the message of
+// the file it names, rather than working on a cut name.
 void read_slot_switch(Run& run, const std::string& arg,
                       std::array<std::string, kSlotCount>& fields) {
   Number number = read_number(arg, 2);
@@ -67,7 +68,7 @@ void read_slot_switch(Run& run, const std::string& arg,
   if (slot < 1 || slot > kSlotCount) slot = 1;
   std::size_t path_start = number.found ? number.end : 2;
   if (path_start < arg.size()) {
-    fields[static_cast<std::size_t>(slot - 1)] = arg.substr(path_start, kPathFieldChars);
+    fields[static_cast<std::size_t>(slot - 1)] = arg.substr(path_start);
   }
   if (slot > run.slots.pass_count) run.slots.pass_count = static_cast<std::int16_t>(slot);
 }

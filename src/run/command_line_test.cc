@@ -137,11 +137,11 @@ TEST(CommandLine, SlotSwitches) {
   }
 }
 
-TEST(CommandLine, OverlongSlotPathIsCutToItsField) {
+TEST(CommandLine, OverlongSlotPathIsKeptWholeForThePassToRefuse) {
   Fixture f;
   std::string path(200, 'p');
   f.parse({"/N2" + path, "/O3" + std::string(79, 'q')});
-  EXPECT_EQ(f.run.slots.input_nodediff[1], std::string(79, 'p'));
+  EXPECT_EQ(f.run.slots.input_nodediff[1], path);
   EXPECT_EQ(f.run.slots.output_nodelist[2], std::string(79, 'q'));
   EXPECT_EQ(f.run.slots.input_nodediff[2], "~");
   EXPECT_EQ(f.run.slots.input_nodelist[1], "~");

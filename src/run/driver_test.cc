@@ -48,6 +48,8 @@ class FakePassSteps : public PassSteps {
 
 struct Fixture {
   explicit Fixture(int fail_allocation_at = 0) : memory(fail_allocation_at) {}
+  // A run that ends normally leaves its buffers to the end of the process.
+  ~Fixture() { release_stream_buffers(run); }
 
   FakeFileSystem files;
   FakeClock clock;

@@ -1,13 +1,99 @@
-// Minimal stand-in until the nodediff application is built.
 #include "update/apply.h"
 
-bool apply_nodediff(Run& run, const PassFiles& files) {
-  (void)run;
-  (void)files;
+#include <memory>
+
+#include "platform/text_reader.h"
+#include "run/endings.h"
+#include "update/command_loop.h"
+
+namespace {
+
+constexpr const char* kNodediffError = "Error loading NodeDiff, continuing to next pass";
+constexpr const char* kPreviousError = "Error loading Previous NodeList, continuing to next pass";
+constexpr const char* kCreateError = "Error Creating New NodeList, continuing to next pass";
+constexpr const char* kAlreadyExists = "Nodelist already exists, continuing to next pass";
+constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
+constexpr char kCtrlZ = '\x1a';
+// Room for the lines of a real nodelist, so that the line buffer grows at
+// most once or twice in a pass.
+constexpr std::size_t kLineReserve = 512;
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Ends the pass without a new nodelist: the box, then every file closed (the
+// uncommitted new file is removed with it).
+bool abandon_pass(Run& run, const char* message) {
+  run.screens.error_box(message);
+  run.platform.files.close_all();
   return false;
 }
 
+// The quick check: the first lines of the two inputs must agree.  Returns
+// false when an input could not be read (the pass is abandoned); ends the run
+// when the lines differ.
+bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
+  run.screens.show_status("Performing QuickCRC");
+  // An input without any line differs from one whose first line is empty.
+  std::string nodediff_first;
+  std::string previous_first;
+  const bool nodediff_has_line = nodediff.read_line(nodediff_first);
+  const bool previous_has_line = previous.read_line(previous_first);
+  if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
+  if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
+  if (nodediff_has_line != previous_has_line || !same_first_line(nodediff_first, previous_first)) {
+    run.screens.error_box(kQuickCrcFailure);
+    fatal_exit(run, EXIT_CRC_FAILURE);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_first_line(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool apply_nodediff(Run& run, const PassFiles& files) {
+  FileSystem& fs = run.platform.files;
+  std::unique_ptr<FileHandle> nodediff_file = fs.open_existing(files.nodediff_path);
+  if (!nodediff_file) return abandon_pass(run, kNodediffError);
+  std::unique_ptr<FileHandle> previous_file = fs.open_existing(files.previous_nodelist_path);
+  if (!previous_file) return abandon_pass(run, kPreviousError);
+  std::unique_ptr<NewFile> new_file = fs.create_new(files.new_nodelist_path);
+  if (!new_file) return abandon_pass(run, kCreateError);
+
+  TextReader nodediff(*nodediff_file);
+  TextReader previous(*previous_file);
+  if (run.options.quick_crc && !quick_check(run, nodediff, previous)) return false;
+
+  nodediff.set_buffer(run.buffers.nodediff_buffer, kStreamBufferSize);
+  previous.set_buffer(run.buffers.prev_nodelist_buffer, kStreamBufferSize);
+  run.screens.show_status("Processing NodeDiff");
+
+  std::string line;
+  line.reserve(kLineReserve);
+  const LoopEnd end = run_command_loop(nodediff, previous, *new_file, line, nullptr);
+  if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run);
+  if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
+  if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);
+
+  // The Ctrl-Z is checked like a line: a disk that cannot take it is full,
+  // and the list must not be named as if it were complete.
+  if (run.options.ctrl_z && new_file->write(&kCtrlZ, 1) != 1) end_on_write_error(run);
+
+  const NewFile::Commit commit = new_file->commit();
+  if (commit == NewFile::Commit::FAILED) end_on_write_error(run);
+  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists);
+  fs.close_all();
+  return true;
+}
+
 void erase_used_files(Run& run, const PassFiles& files) {
-  (void)run;
-  (void)files;
+  run.screens.show_status("Erasing Old Files");
+  run.platform.files.remove(files.previous_nodelist_path);
+  run.platform.files.remove(files.nodediff_path);
 }

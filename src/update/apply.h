@@ -1,6 +1,8 @@
 // Applying this week's nodediff to last week's nodelist.
 #pragma once
 
+#include <string>
+
 #include "run/run_context.h"
 #include "update/pass_files.h"
 
@@ -9,7 +11,16 @@
 // Returns true when the new nodelist is in place and every file is closed;
 // false when the pass ended early after an error box.  Ends the run on a
 // failed quick check (EXIT_CRC_FAILURE) or a failed write (EXIT_WRITE_ERROR).
+//
+// The new nodelist is written to a temporary file and appears under its name
+// only once it is complete and on disk.  Every early ending (an input that
+// cannot be read, the quick check, a write error) leaves no file under that
+// name, and the two inputs are only ever read.
 bool apply_nodediff(Run& run, const PassFiles& files);
 
 // Deletes the previous nodelist and the nodediff; failures pass silently.
 void erase_used_files(Run& run, const PassFiles& files);
+
+// The quick check's comparison: equal texts, with a-z counting as A-Z and no
+// other character folded.
+bool same_first_line(const std::string& a, const std::string& b);

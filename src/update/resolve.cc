@@ -1,10 +1,85 @@
-// Minimal stand-in until the pass file resolution is built: every pass is
-// skipped.
 #include "update/resolve.h"
 
+#include <optional>
+#include <vector>
+
+#include "run/endings.h"
+#include "update/path_text.h"
+
+namespace {
+
+constexpr const char* kAlreadyExists = "Nodelist already exists, continuing to next pass";
+constexpr const char* kNoNodediffFile = "ERROR Finding NodeDiff";
+constexpr const char* kNoValidNodediff = "Unable to locate a valid NodeDiff!";
+constexpr const char* kNodediffTooLong = "Error loading NodeDiff, continuing to next pass";
+constexpr const char* kPreviousTooLong = "Error loading Previous NodeList, continuing to next pass";
+constexpr const char* kNewTooLong = "Error Creating New NodeList, continuing to next pass";
+
+[[noreturn]] void no_nodediff(Run& run, const char* message) {
+  run.screens.error_box(message);
+  fatal_exit(run, EXIT_NO_NODEDIFF);
+}
+
+// A path that no longer fits a path field is refused, never cut: a cut name
+// would silently point at another file.
+bool too_long(const std::string& path) { return path.size() > kMaxPathChars; }
+
+}  // namespace
+
+int find_new_day(Run& run, const std::string& pattern, std::string* entry) {
+  // A pattern too long for a field cannot name a nodediff.
+  if (too_long(pattern)) no_nodediff(run, kNoNodediffFile);
+  std::vector<std::string> names = run.platform.files.find_files(pattern);
+  if (names.empty()) no_nodediff(run, kNoNodediffFile);
+  std::optional<int> new_day;
+  for (const std::string& name : names) {
+    std::optional<int> day = day_from_entry(name);
+    if (!day) continue;
+    new_day = day;
+    if (entry != nullptr) *entry = name;
+  }
+  if (!new_day) no_nodediff(run, kNoValidNodediff);
+  return *new_day;
+}
+
 bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
-  (void)run;
-  (void)slot;
-  (void)files;
-  return false;
+  run.screens.activate_main_window();
+  const std::size_t index = static_cast<std::size_t>(slot - 1);
+  const std::string previous_prefix = resolve_nodelist_field(run.slots.input_nodelist[index]);
+  const std::string new_prefix = resolve_nodelist_field(run.slots.output_nodelist[index]);
+  const NodediffField nodediff = resolve_nodediff_field(run.slots.input_nodediff[index]);
+
+  std::string entry;
+  const int new_day = find_new_day(run, nodediff.pattern, &entry);
+  const int previous_day = previous_day_of(new_day, run.run_date.year);
+  files.new_day = static_cast<std::int16_t>(new_day);
+  files.previous_day = static_cast<std::int16_t>(previous_day);
+  files.previous_nodelist_path = previous_prefix + day_text(previous_day);
+  files.new_nodelist_path = new_prefix + day_text(new_day);
+  const std::string base =
+      nodediff.base_from_entry ? nodediff_base_for_entry(nodediff.pattern, entry) : nodediff.base;
+  files.nodediff_path = base + day_text(new_day);
+
+  if (too_long(files.new_nodelist_path)) {
+    run.screens.error_box(kNewTooLong);
+    return false;
+  }
+  if (run.platform.files.exists(files.new_nodelist_path)) {
+    run.screens.error_box(kAlreadyExists);
+    return false;
+  }
+  if (too_long(files.previous_nodelist_path)) {
+    run.screens.error_box(kPreviousTooLong);
+    return false;
+  }
+  if (too_long(files.nodediff_path)) {
+    run.screens.error_box(kNodediffTooLong);
+    return false;
+  }
+
+  std::string shown_previous = files.previous_nodelist_path;
+  std::string shown_nodediff = files.nodediff_path;
+  std::string shown_new = files.new_nodelist_path;
+  run.screens.show_pass_names(shown_previous, shown_nodediff, shown_new);
+  return true;
 }

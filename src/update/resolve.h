@@ -1,11 +1,22 @@
 // Turning a pass's slot into its three files and day numbers.
 #pragma once
 
+#include <string>
+
 #include "run/run_context.h"
 #include "update/pass_files.h"
 
 // Resolves slot `slot` (1-10) of the pass table into `files` and shows the
 // names.  Returns false when the new nodelist already exists (the pass is
 // skipped after an error box).  Ends the run with EXIT_NO_NODEDIFF when no
-// usable nodediff is found.
+// usable nodediff is found.  The paths in `files` keep the case in which
+// they were resolved; only the copies shown are upper-cased.
 bool resolve_pass_files(Run& run, int slot, PassFiles& files);
+
+// The day number of this week's nodediff: searches the directory with
+// `pattern` and takes the last entry, in directory order, whose extension is
+// exactly three digits.  Its name goes to `entry` when that is not null.
+// Ends the run (error box, EXIT_NO_NODEDIFF) when nothing matches ("ERROR
+// Finding NodeDiff") or no match has a day number ("Unable to locate a valid
+// NodeDiff!").
+int find_new_day(Run& run, const std::string& pattern, std::string* entry);

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix_test_support.h"
+
+namespace {
+
+std::string read_handle(FileHandle& handle) {
+  std::string text;
+  char buffer[256];
+  long got;
+  while ((got = handle.read(buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  return text;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string dos_form(const std::string& posix_path) {
+  std::string dos = "C:" + upper(posix_path);
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+void make_socket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  std::unique_ptr<FileSystem> files = make_posix_file_system();
+};
+
+TEST(ToPosixPath, DropsDriveAndTurnsBackslashes) {
+  EXPECT_EQ(to_posix_path("C:\\NL\\NODELIST"), "/NL/NODELIST");
+  EXPECT_EQ(to_posix_path("c:NODELIST"), "NODELIST");
+  EXPECT_EQ(to_posix_path("NL\\NODEDIFF.*"), "NL/NODEDIFF.*");
+  EXPECT_EQ(to_posix_path("/var/fido/nodelist.130"), "/var/fido/nodelist.130");
+  EXPECT_EQ(to_posix_path("1:NODELIST"), "1:NODELIST");
+  EXPECT_EQ(to_posix_path("NL:X"), "NL:X");
+}
+
+TEST_F(PosixFileSystemTest, LooksUpEveryComponentCaseBlind) {
+  ASSERT_EQ(mkdir((scratch / "NlDir").c_str(), 0777), 0);
+  write_text(scratch / "NlDir/NodeList.123", "in dir");
+  write_text(scratch / "Data.txt", "upper");
+  write_text(scratch / "data.txt", "lower");
+  CurrentDirGuard in_scratch(scratch.path());
+
+  struct Case {
+    std::string path;
+    const char* contents;  // nullptr: the open fails
+  };
+  const std::vector<Case> cases = {
+      {scratch / "NlDir/NodeList.123", "in dir"},
+      {scratch / "nldir/nodelist.123", "in dir"},
+      {dos_form(scratch / "NlDir/NodeList.123"), "in dir"},  // C:\TMP\..., /tmp found as TMP
+      {"C:NLDIR\\NODELIST.123", "in dir"},
+      {"nldir/./NODELIST.123", "in dir"},
+      {"NLDIR\\..\\data.txt", "lower"},
+      {"data.txt", "lower"},  // an exact name wins over a case variant
+      {"Data.txt", "upper"},
+      {"NLDIR\\NODELIST.124", nullptr},
+      {"NODIR\\NODELIST.123", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<FileHandle> handle = files->open_existing(c.path);
+    if (c.contents == nullptr) {
+      EXPECT_EQ(handle, nullptr) << c.path;
+      EXPECT_FALSE(files->exists(c.path)) << c.path;
+    } else {
+      ASSERT_NE(handle, nullptr) << c.path;
+      EXPECT_EQ(read_handle(*handle), c.contents) << c.path;
+      EXPECT_TRUE(files->exists(c.path)) << c.path;
+    }
+  }
+  // Neither exact name: one of the two, whichever the directory lists first.
+  std::unique_ptr<FileHandle> either = files->open_existing("DATA.TXT");
+  ASSERT_NE(either, nullptr);
+  std::string first_listed;
+  for (const std::string& name : list_directory(scratch.path())) {
+    if (name == "Data.txt" || name == "data.txt") {
+      first_listed = name;
+      break;
+    }
+  }
+  EXPECT_EQ(read_handle(*either), first_listed == "Data.txt" ? "upper" : "lower");
+  EXPECT_TRUE(files->exists("C:NLDIR"));
+}
+
+TEST_F(PosixFileSystemTest, DirectoryComponentPrefersADirectoryOverAFile) {
+  write_text(scratch / "nl", "a file");
+  ASSERT_EQ(mkdir((scratch / "NL").c_str(), 0777), 0);
+  write_text(scratch / "NL/NODELIST.123", "list");
+  std::unique_ptr<FileHandle> handle = files->open_existing(scratch / "Nl/nodelist.123");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(read_handle(*handle), "list");
+}
+
+TEST_F(PosixFileSystemTest, OpenRefusesWhatIsNotAWritableRegularFile) {
+  write_text(scratch / "plain", "text");
+  write_text(scratch / "readonly", "text");
+  ASSERT_EQ(chmod((scratch / "readonly").c_str(), 0444), 0);
+  write_text(scratch / "writeonly", "text");
+  ASSERT_EQ(chmod((scratch / "writeonly").c_str(), 0200), 0);
+  ASSERT_EQ(mkdir((scratch / "dir").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/null", (scratch / "device").c_str()), 0);
+  ASSERT_EQ(symlink("plain", (scratch / "link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (scratch / "dangling").c_str()), 0);
+  make_socket(scratch / "socket");
+
+  struct Case {
+    const char* name;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"plain", true},
+      {"link", true},
+      {"writeonly", true},
+      // Refused also when the test runs as root, who could write it.
+      {"readonly", false},
+      {"dir", false},
+      {"fifo", false},  // would block an open for reading without a writer
+      {"device", false},
+      {"dangling", false},
+      {"socket", false},
+      {"missing", false},
+  };
+  alarm(20);  // a hang on the FIFO ends the test binary instead of the CI job
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->open_existing(scratch / c.name) != nullptr, c.opens) << c.name;
+  }
+  alarm(0);
+}
+
+TEST_F(PosixFileSystemTest, HandleReadsWritesAndSeeks) {
+  write_text(scratch / "file", "0123456789");
+  std::unique_ptr<FileHandle> handle = files->open_existing(scratch / "file");
+  ASSERT_NE(handle, nullptr);
+  char buffer[4] = {};
+  ASSERT_TRUE(handle->seek_from_end(-3));
+  EXPECT_FALSE(handle->at_eof());
+  EXPECT_EQ(handle->read(buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_TRUE(handle->at_eof());
+  EXPECT_EQ(handle->read(buffer, sizeof buffer), 0);
+  EXPECT_FALSE(handle->seek_from_end(1));
+  EXPECT_FALSE(handle->seek_from_start(-1));
+  ASSERT_TRUE(handle->seek_from_start(2));
+  EXPECT_EQ(handle->write("ab", 2), 2);
+  ASSERT_TRUE(handle->seek_from_end(0));
+  EXPECT_EQ(handle->write("\x1a", 1), 1);
+  handle->close();
+  EXPECT_EQ(handle->read(buffer, 1), -1);
+  EXPECT_EQ(handle->write("x", 1), -1);
+  EXPECT_FALSE(handle->seek_from_start(0));
+  EXPECT_EQ(read_text(scratch / "file"), "01ab456789\x1a");
+}
+
+TEST_F(PosixFileSystemTest, RemoveDeletesFilesOnly) {
+  write_text(scratch / "NODELIST.123", "old");
+  write_text(scratch / "readonly", "keep");
+  ASSERT_EQ(chmod((scratch / "readonly").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((scratch / "dir").c_str(), 0777), 0);
+  EXPECT_TRUE(files->remove(dos_form(scratch / "nodelist.123")));
+  EXPECT_FALSE(files->exists(scratch / "NODELIST.123"));
+  EXPECT_FALSE(files->remove(scratch / "NODELIST.123"));
+  EXPECT_FALSE(files->remove(scratch / "readonly"));
+  EXPECT_FALSE(files->remove(scratch / "dir"));
+  EXPECT_EQ(list_directory(scratch.path()).size(), 2u);
+}
+
+// The entries of `dir` that are not hidden.
+std::vector<std::string> visible(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : list_directory(dir)) {
+    if (name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> hidden(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : list_directory(dir)) {
+    if (name[0] == '.') names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(PosixFileSystemTest, NewFileAppearsOnlyAtCommit) {
+  UmaskGuard mask(022);
+  std::unique_ptr<NewFile> file = files->create_new(scratch / "NODELIST.130");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->write("line\r\n", 6), 6);
+  EXPECT_FALSE(files->exists(scratch / "NODELIST.130"));
+  EXPECT_TRUE(files->find_files(scratch / "*.*").empty());
+  ASSERT_EQ(hidden(scratch.path()).size(), 1u);
+  struct stat st;
+  ASSERT_EQ(stat((scratch / hidden(scratch.path())[0]).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  EXPECT_EQ(file->commit(), NewFile::Commit::DONE);
+  EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"NODELIST.130"});
+  EXPECT_EQ(read_text(scratch / "NODELIST.130"), "line\r\n");
+  EXPECT_EQ(file->write("x", 1), -1);
+  EXPECT_EQ(file->commit(), NewFile::Commit::FAILED);
+  file.reset();
+  EXPECT_EQ(read_text(scratch / "NODELIST.130"), "line\r\n");
+}
+
+TEST_F(PosixFileSystemTest, CommitNeverReplacesAFileThatAppeared) {
+  for (const char* rival : {"NODELIST.130", "nodelist.130"}) {
+    ScratchDir dir;
+    std::unique_ptr<NewFile> file = files->create_new(dir / "NODELIST.130");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->write("mine", 4), 4);
+    write_text(dir / rival, "theirs");
+    EXPECT_EQ(file->commit(), NewFile::Commit::NAME_TAKEN) << rival;
+    EXPECT_EQ(list_directory(dir.path()), std::vector<std::string>{rival});
+    EXPECT_EQ(read_text(dir / rival), "theirs");
+  }
+}
+
+TEST_F(PosixFileSystemTest, CreateNewResolvesTheDirectoryAndKeepsTheName) {
+  ASSERT_EQ(mkdir((scratch / "NL").c_str(), 0777), 0);
+  CurrentDirGuard in_scratch(scratch.path());
+  std::unique_ptr<NewFile> file = files->create_new("C:nl\\NodeList.130");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->commit(), NewFile::Commit::DONE);
+  EXPECT_EQ(visible(scratch / "NL"), std::vector<std::string>{"NodeList.130"});
+
+  EXPECT_EQ(files->create_new("C:MISSING\\NODELIST.130"), nullptr);
+  EXPECT_EQ(files->create_new("C:NL\\"), nullptr);
+  write_text(scratch / "plain", "");
+  EXPECT_EQ(files->create_new("plain/NODELIST.130"), nullptr);
+}
+
+TEST_F(PosixFileSystemTest, UncommittedFilesLeaveNothingBehind) {
+  std::unique_ptr<FileHandle> input;
+  {
+    std::unique_ptr<NewFile> destroyed = files->create_new(scratch / "A");
+    ASSERT_NE(destroyed, nullptr);
+    destroyed->write("a", 1);
+  }
+  std::unique_ptr<NewFile> closed = files->create_new(scratch / "B");
+  ASSERT_NE(closed, nullptr);
+  closed->close();
+  EXPECT_EQ(closed->commit(), NewFile::Commit::FAILED);
+
+  write_text(scratch / "INPUT", "in");
+  input = files->open_existing(scratch / "INPUT");
+  std::unique_ptr<NewFile> open1 = files->create_new(scratch / "C");
+  std::unique_ptr<NewFile> open2 = files->create_new(scratch / "D");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(open1, nullptr);
+  ASSERT_NE(open2, nullptr);
+  EXPECT_EQ(hidden(scratch.path()).size(), 2u);
+  files->close_all();
+  char byte;
+  EXPECT_EQ(input->read(&byte, 1), -1);
+  EXPECT_EQ(open1->write("c", 1), -1);
+  EXPECT_EQ(open2->commit(), NewFile::Commit::FAILED);
+  EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"INPUT"});
+  // A handle that outlives its file system still closes cleanly.
+  std::unique_ptr<NewFile> orphan = files->create_new(scratch / "E");
+  files.reset();
+  orphan.reset();
+  EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"INPUT"});
+}
+
+struct LimitedWrite {
+  long first = 0;
+  long second = 0;
+  int commit = -1;
+  int entries_left = -1;
+};
+
+TEST_F(PosixFileSystemTest, FileSizeLimitShortensWritesAndFailsCommit) {
+  int results[2];
+  ASSERT_EQ(pipe(results), 0);
+  std::string dir = scratch.path();
+  int status = run_in_child([&] {
+    LimitedWrite outcome;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::unique_ptr<FileSystem> child_files = make_posix_file_system();
+    std::unique_ptr<NewFile> file = child_files->create_new(dir + "/NODELIST.130");
+    if (file != nullptr) {
+      std::string block(10000, 'x');
+      outcome.first = file->write(block.data(), block.size());
+      outcome.second = file->write(block.data(), block.size());
+      outcome.commit = static_cast<int>(file->commit());
+    }
+    outcome.entries_left = static_cast<int>(list_directory(dir).size());
+    if (write(results[1], &outcome, sizeof outcome) != sizeof outcome) _exit(2);
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  LimitedWrite outcome;
+  ASSERT_EQ(read(results[0], &outcome, sizeof outcome), static_cast<long>(sizeof outcome));
+  close(results[0]);
+  close(results[1]);
+  EXPECT_EQ(outcome.first, 4096);
+  EXPECT_EQ(outcome.second, -1);
+  EXPECT_EQ(outcome.commit, static_cast<int>(NewFile::Commit::FAILED));
+  EXPECT_EQ(outcome.entries_left, 0);
+}
+
+TEST_F(PosixFileSystemTest, FindFilesKeepsDirectoryOrderAndOrdinaryFiles) {
+  std::vector<std::string> names;
+  for (int day = 100; day < 140; ++day) names.push_back("NODEDIFF." + std::to_string(day));
+  names.push_back("nodediff.txt");
+  names.push_back("NODEDIFF");
+  std::shuffle(names.begin(), names.end(), std::mt19937(7));
+  for (const std::string& name : names) write_text(scratch / name, "");
+  ASSERT_EQ(symlink("NODEDIFF.100", (scratch / "NODEDIFF.LNK").c_str()), 0);
+  // Never returned although their names match.
+  ASSERT_EQ(mkdir((scratch / "NODEDIFF.DIR").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo((scratch / "NODEDIFF.FIF").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/null", (scratch / "NODEDIFF.DEV").c_str()), 0);
+  ASSERT_EQ(symlink("NODEDIFF.DIR", (scratch / "NODEDIFF.LDR").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (scratch / "NODEDIFF.DNG").c_str()), 0);
+  make_socket(scratch / "NODEDIFF.SOC");
+  write_text(scratch / ".NODEDIFF.131", "");
+  write_text(scratch / "NODELIST.123", "");
+
+  const std::vector<std::string> excluded = {"NODEDIFF.DIR",  "NODEDIFF.FIF", "NODEDIFF.DEV",
+                                             "NODEDIFF.LDR",  "NODEDIFF.DNG", "NODEDIFF.SOC",
+                                             ".NODEDIFF.131", "NODELIST.123"};
+  std::vector<std::string> expected;
+  for (const std::string& name : list_directory(scratch.path())) {
+    if (std::find(excluded.begin(), excluded.end(), name) == excluded.end()) {
+      expected.push_back(name);
+    }
+  }
+  ASSERT_EQ(expected.size(), names.size() + 1);
+  EXPECT_EQ(files->find_files(scratch / "NODEDIFF.*"), expected);
+  EXPECT_EQ(files->find_files(dos_form(scratch.path()) + "\\nodediff.*"), expected);
+  CurrentDirGuard in_scratch(scratch.path());
+  EXPECT_EQ(files->find_files("C:nodediff.*"), expected);
+  EXPECT_EQ(files->find_files("NODEDIFF"), std::vector<std::string>{"NODEDIFF"});
+  EXPECT_EQ(files->find_files("NODEDIFF.13?").size(), 10u);
+  EXPECT_TRUE(files->find_files("MISSING\\*.*").empty());
+}
+
+TEST_F(PosixFileSystemTest, FreeBytesIsWhatAnOrdinaryUserMayUse) {
+  CurrentDirGuard in_scratch(scratch.path());
+  auto available = [] {
+    struct statvfs info;
+    EXPECT_EQ(statvfs(".", &info), 0);
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  };
+  std::uint64_t before = available();
+  std::uint64_t reported = files->free_bytes();
+  std::uint64_t after = available();
+  // Other programs may write meanwhile; allow them 64 MiB either way.
+  const std::uint64_t slack = 64ull << 20;
+  EXPECT_GE(reported + slack, std::min(before, after));
+  EXPECT_LE(reported, std::max(before, after) + slack);
+}
+
+}  // namespace

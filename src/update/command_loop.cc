@@ -1,0 +1,64 @@
+#include "update/command_loop.h"
+
+#include <limits>
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Writes `line` with CR LF behind it in one write; the CR LF is appended to
+// the buffer itself, which the next read clears.
+bool write_line(FileHandle& out, std::string& line) {
+  line.append("\r\n", 2);
+  return out.write(line.data(), line.size()) == static_cast<long>(line.size());
+}
+
+}  // namespace
+
+std::int64_t parse_count(const std::string& line) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::size_t i = 1;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+    negative = line[i] == '-';
+    ++i;
+  }
+  std::int64_t value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    int digit = line[i] - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
+                         std::string& line, std::int64_t* lines_written) {
+  std::int64_t written = 0;
+  LoopEnd end = LoopEnd::DONE;
+  while (nodediff.read_line(line)) {
+    const char command = line.empty() ? '\0' : line[0];
+    if (command != 'A' && command != 'C' && command != 'D') continue;
+    const std::int64_t count = parse_count(line);
+    TextReader& source = command == 'A' ? nodediff : previous;
+    for (std::int64_t done = 0; done < count; ++done) {
+      if (!source.read_line(line)) break;  // the input ended inside the command
+      if (command == 'D') continue;
+      if (!write_line(out, line)) {
+        end = LoopEnd::WRITE_FAILED;
+        break;
+      }
+      ++written;
+    }
+    if (end != LoopEnd::DONE) break;
+    if (previous.failed()) {
+      end = LoopEnd::PREVIOUS_READ_FAILED;
+      break;
+    }
+  }
+  if (end == LoopEnd::DONE && nodediff.failed()) end = LoopEnd::NODEDIFF_READ_FAILED;
+  if (lines_written != nullptr) *lines_written = written;
+  return end;
+}

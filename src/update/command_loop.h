@@ -1,0 +1,33 @@
+// The nodediff's command loop: builds the new nodelist from the previous
+// nodelist and the nodediff, writing each line with CR LF in one write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_handle.h"
+#include "platform/text_reader.h"
+
+// The count behind a command letter (line[0]): blanks (space, tab, CR, LF,
+// VT, FF) skipped, an optional sign, then decimal digits up to the first
+// non-digit.  No digits gives 0.  The value saturates at the int64 limits, so
+// an absurd count such as 99999999999999999999 means "to the end of the
+// input" rather than wrapping to a small or negative number.
+std::int64_t parse_count(const std::string& line);
+
+enum class LoopEnd {
+  DONE,                  // the nodediff was read to its end
+  WRITE_FAILED,          // a line could not be written whole
+  NODEDIFF_READ_FAILED,  // reading the nodediff failed (not its end)
+  PREVIOUS_READ_FAILED,  // reading the previous nodelist failed
+};
+
+// Runs the commands: "A n" copies the next n nodediff lines, "C n" copies and
+// "D n" drops the next n lines of the previous nodelist; any other line where
+// a command is expected is passed over.  An input that ends inside a command
+// ends that command.  Every line written is the line as read followed by
+// CR LF, in one write to `out`.  `line` is the reused line buffer (no
+// allocation per line once it has held the longest line).  `lines_written`
+// counts the lines written, when not null.
+LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
+                         std::string& line, std::int64_t* lines_written);

@@ -1,0 +1,174 @@
+#include "update/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file.h"
+
+namespace {
+
+// A new-nodelist file that keeps every write apart.
+class WriteLog : public MemoryFile {
+ public:
+  std::vector<std::string> writes;
+  long write(const void* bytes, std::size_t n) override {
+    writes.emplace_back(static_cast<const char*>(bytes), n);
+    return MemoryFile::write(bytes, n);
+  }
+};
+
+struct Result {
+  std::string out;
+  LoopEnd end;
+  std::int64_t lines;
+  std::vector<std::string> writes;
+};
+
+Result run_diff(const std::string& nodediff, const std::string& previous, long budget = -1) {
+  MemoryFile diff_file(nodediff);
+  MemoryFile prev_file(previous);
+  WriteLog out;
+  out.write_budget = budget;
+  TextReader diff(diff_file);
+  TextReader prev(prev_file);
+  std::string line;
+  Result r;
+  r.end = run_command_loop(diff, prev, out, line, &r.lines);
+  r.out = out.data;
+  r.writes = out.writes;
+  return r;
+}
+
+// Makes every line end in CR LF (the inputs of the table are written with LF).
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(ParseCount, ReadsASignedDecimalBehindTheLetter) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* line;
+    std::int64_t count;
+  };
+  const std::vector<Case> cases = {
+      {"C2", 2},
+      {"A 3", 3},
+      {"A+3", 3},
+      {"A \t\v\f+7x", 7},
+      {"C 0012", 12},
+      {"C40000", 40000},
+      {"C99999999999", 99999999999},
+      {"C99999999999999999999999999", kMax},
+      {"A-1", -1},
+      {"D-99999999999999999999999999", -kMax},
+      {"A", 0},
+      {"Ax", 0},
+      {"A- 3", 0},
+      {"A+-3", 0},
+      {"A0", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_count(c.line), c.count) << c.line;
+}
+
+TEST(CommandLoop, BuildsTheNewList) {
+  struct Case {
+    const char* name;
+    std::string nodediff, previous, out;
+  };
+  const std::string longline(300, 'x');
+  const std::vector<Case> cases = {
+      {"copy, delete, add, copy", "first\nC2\nD1\nA1\nZone 2\nC1\n", "L1\nL2\nL3\nL4\n",
+       "L1\r\nL2\r\nZone 2\r\nL4\r\n"},
+      {"first line only", "first\n", "L1\nL2\n", ""},
+      {"empty nodediff", "", "L1\n", ""},
+      {"zero and negative counts do nothing", "h\nA0\nC0\nD0\nA-1\nC1\n", "L1\nL2\n", "L1\r\n"},
+      {"blank or plus before the count", "h\nA 3\nx\ny\nz\nA+3\nu\nv\nw\n", "",
+       "x\r\ny\r\nz\r\nu\r\nv\r\nw\r\n"},
+      {"small letters and other lines passed over", "h\na3\nc1\nd1\n;comment\n\nC1\n", "L1\n",
+       "L1\r\n"},
+      {"added lines are text", "h\nA3\nD5\nC9\nA1\nC1\n", "L1\n", "D5\r\nC9\r\nA1\r\nL1\r\n"},
+      {"no readable count means 0", "h\nA\nAx\nC1\n", "L1\n", "L1\r\n"},
+      {"lines behind the last command not copied", "h\nC1\n", "L1\nL2\nL3\n", "L1\r\n"},
+      {"nodediff ends inside an add", "h\nA5\nx\ny", "", "x\r\ny\r\n"},
+      {"previous ends inside a copy", "h\nC5\nA1\nend\n", "L1\nL2\n", "L1\r\nL2\r\nend\r\n"},
+      {"delete past the end", "h\nD9\nC1\nA1\nz\n", "L1\n", "z\r\n"},
+      {"last line without line feed", "h\nC2\n", "L1\nL2", "L1\r\nL2\r\n"},
+      {"empty lines kept", "h\nC3\nA1\n\n", "L1\n\nL3\n", "L1\r\n\r\nL3\r\n\r\n"},
+      {"ctrl-z ends the previous list", "h\nC3\n", "L1\nL2\n\x1aL3\n", "L1\r\nL2\r\n"},
+      {"ctrl-z ends the nodediff",
+       "h\nC1\n\x1a"
+       "C1\n",
+       "L1\nL2\n", "L1\r\n"},
+      {"300-character lines are one line", "h\nC1\nA1\n" + longline + "y\nC1\n",
+       longline + "\nL2\n", longline + "\r\n" + longline + "y\r\nL2\r\n"},
+      {"tabs and 8-bit bytes kept", "h\nC1\n", "a\tb\xc3\xb1\n", "a\tb\xc3\xb1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result lf = run_diff(c.nodediff, c.previous);
+    EXPECT_EQ(lf.end, LoopEnd::DONE);
+    EXPECT_EQ(lf.out, c.out);
+    // CR LF inputs give the very same bytes.
+    Result cr = run_diff(crlf(c.nodediff), crlf(c.previous));
+    EXPECT_EQ(cr.end, LoopEnd::DONE);
+    EXPECT_EQ(cr.out, c.out);
+    // One write per line, each a whole line with its CR LF.
+    EXPECT_EQ(static_cast<std::int64_t>(lf.writes.size()), lf.lines);
+    for (const std::string& w : lf.writes) {
+      EXPECT_EQ(w.substr(w.size() - 2), "\r\n");
+      EXPECT_EQ(w.find('\n'), w.size() - 1);
+    }
+  }
+}
+
+TEST(CommandLoop, CountsAreNotSixteenBit) {
+  std::string previous;
+  for (int i = 0; i < 40001; ++i) previous += "line " + std::to_string(i) + "\r\n";
+  Result r = run_diff("h\r\nC40000\r\n", previous);
+  EXPECT_EQ(r.end, LoopEnd::DONE);
+  EXPECT_EQ(r.lines, 40000);
+  EXPECT_EQ(r.out, previous.substr(0, previous.size() - std::string("line 40000\r\n").size()));
+  // A count far beyond any list copies what there is.
+  Result all = run_diff("h\r\nC99999999999999\r\nA1\r\nend\r\n", previous);
+  EXPECT_EQ(all.out, previous + "end\r\n");
+}
+
+TEST(CommandLoop, ShortWriteStopsAtOnce) {
+  // Room for the first line and part of the second.
+  Result r = run_diff("h\nC3\n", "L1\nL2\nL3\n", 5);
+  EXPECT_EQ(r.end, LoopEnd::WRITE_FAILED);
+  EXPECT_EQ(r.writes.size(), 2u);
+  EXPECT_EQ(r.lines, 1);
+}
+
+TEST(CommandLoop, ReadFailuresAreReportedByInput) {
+  {
+    MemoryFile diff_file("h\nC1\n");
+    MemoryFile prev_file("L1\n");
+    prev_file.fail_reads = true;
+    MemoryFile out;
+    TextReader diff(diff_file), prev(prev_file);
+    std::string line;
+    EXPECT_EQ(run_command_loop(diff, prev, out, line, nullptr), LoopEnd::PREVIOUS_READ_FAILED);
+    EXPECT_EQ(out.data, "");
+  }
+  {
+    MemoryFile diff_file("h\nC1\n");
+    diff_file.fail_reads = true;
+    MemoryFile prev_file("L1\n");
+    MemoryFile out;
+    TextReader diff(diff_file), prev(prev_file);
+    std::string line;
+    EXPECT_EQ(run_command_loop(diff, prev, out, line, nullptr), LoopEnd::NODEDIFF_READ_FAILED);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The texts of one pass's file names: taking a path field apart, turning the
+// three path fields of a slot into name prefixes and a search pattern, day
+// numbers as extensions, and last week's day number.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "run/run_options.h"
+
+// The longest path the program keeps: what a path field holds.
+constexpr std::size_t kMaxPathChars = kPathFieldChars;
+
+// Splits `path` into drive, directory, base name and extension and joins them
+// again, DOS style: leading spaces dropped, at most 80 characters considered,
+// the directory cut to 65 characters, the base name to 8 and the extension
+// (dot included) to 4.  A path whose parts fit comes back unchanged.
+void rebuild_path(std::string& path);
+
+// A nodelist field (input or output) as the prefix to which the day digits
+// are appended: "NODELIST." when not given, the rebuilt field when it holds a
+// dot anywhere, otherwise the field with "." appended.
+std::string resolve_nodelist_field(const std::string& field);
+
+// The nodediff field resolved into its directory-search pattern and, for the
+// two forms that have one, its base (the nodediff's path without the day
+// digits).
+struct NodediffField {
+  std::string pattern;
+  // True when the base follows from the entry the search chooses (a given
+  // field with a dot); `base` is then empty.
+  bool base_from_entry = false;
+  std::string base;
+};
+
+// Not given: pattern "NODEDIFF.*", base "NODEDIFF.".  Given without a dot:
+// base = field + ".", pattern = base + "*".  Given with a dot: pattern = the
+// rebuilt field, no wild card added; the base comes from the entry found
+// (see nodediff_base_for_entry).
+NodediffField resolve_nodediff_field(const std::string& field);
+
+// The base for a dotted nodediff field: the pattern's drive and directory
+// followed by the chosen entry's name up to and including its last dot, so
+// that base + day digits names exactly the entry found.
+std::string nodediff_base_for_entry(const std::string& pattern, const std::string& entry);
+
+// The day number of a directory entry: the value of its extension (the text
+// after the last dot) when that is exactly three decimal digits.
+std::optional<int> day_from_entry(const std::string& name);
+
+// Three digits with leading zeros: 7 -> "007".  `day` is 0-999.
+std::string day_text(int day);
+
+// Last week's day number: new_day - 7, wrapped into the year before when
+// negative.  That year had 366 days when `run_year` % 4 == 1 (the run's year
+// follows a leap year), otherwise 365.  0 stays 0.
+int previous_day_of(int new_day, int run_year);

@@ -1,0 +1,240 @@
+#include "update/resolve.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "update/path_text.h"
+#include "update/test_run.h"
+
+namespace {
+
+struct Names {
+  std::string previous, nodediff, next;
+};
+
+// Resolves slot 1 and returns the names, failing the test when the pass was
+// skipped or the run ended.
+Names resolve_ok(TestRun& t) {
+  PassFiles files;
+  bool goes_on = false;
+  EXPECT_EQ(exit_code_of([&] { goes_on = resolve_pass_files(t.run, 1, files); }), std::nullopt);
+  EXPECT_TRUE(goes_on);
+  return {files.previous_nodelist_path, files.nodediff_path, files.new_nodelist_path};
+}
+
+TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
+  TestRun t;
+  t.disk.add("NODELIST.123", "x");
+  t.disk.add("nodediff.130", "x");
+  PassFiles files;
+  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
+  EXPECT_EQ(files.nodediff_path, "NODEDIFF.130");
+  EXPECT_EQ(files.new_nodelist_path, "NODELIST.130");
+  EXPECT_EQ(files.new_day, 130);
+  EXPECT_EQ(files.previous_day, 123);
+  EXPECT_EQ(t.screens.calls,
+            (std::vector<std::string>{"activate_main_window",
+                                      "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130"}));
+}
+
+TEST(ResolvePassFiles, GivenFieldsResolveToTheirFiles) {
+  struct Case {
+    const char* name;
+    std::string input, nodediff, output;
+    std::vector<std::string> disk;  // entries, in directory order
+    Names want;
+  };
+  const std::vector<Case> cases = {
+      {"input without dot",
+       "C:\\NL\\NODELIST",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
+       {"C:\\NL\\NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
+      {"input ending in dot",
+       "C:\\NL\\NODELIST.",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
+       {"C:\\NL\\NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
+      {"dot only in the directory",
+       "C:\\NL.DIR\\NODELIST",
+       "~",
+       "~",
+       {"NODEDIFF.130"},
+       {"C:\\NL.DIR\\NODELIST123", "NODEDIFF.130", "NODELIST.130"}},
+      {"nodediff without dot",
+       "~",
+       "C:\\NL\\NODEDIFF",
+       "~",
+       {"C:\\NL\\NODEDIFF.130"},
+       {"NODELIST.123", "C:\\NL\\NODEDIFF.130", "NODELIST.130"}},
+      {"long output name cut",
+       "~",
+       "~",
+       "C:\\NL\\NEWNODELIST.",
+       {"NODEDIFF.130"},
+       {"NODELIST.123", "NODEDIFF.130", "C:\\NL\\NEWNODEL.130"}},
+      {"posix directories",
+       "/var/fido/nodelist",
+       "/var/fido/nodediff",
+       "/var/fido/out/nodelist",
+       {"/var/fido/nodediff.130"},
+       {"/var/fido/nodelist.123", "/var/fido/nodediff.130", "/var/fido/out/nodelist.130"}},
+      {"dotted nodediff names the entry found",
+       "~",
+       "C:\\NL\\ND*.1??",
+       "~",
+       {"C:\\NL\\ndiff.130", "C:\\NL\\ND.TXT"},
+       {"NODELIST.123", "C:\\NL\\ndiff.130", "NODELIST.130"}},
+      {"dotted nodediff without wild card",
+       "~",
+       "NODEDIFF.130",
+       "~",
+       {"NODEDIFF.130"},
+       {"NODELIST.123", "NODEDIFF.130", "NODELIST.130"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    t.run.slots.input_nodelist[0] = c.input;
+    t.run.slots.input_nodediff[0] = c.nodediff;
+    t.run.slots.output_nodelist[0] = c.output;
+    for (const std::string& e : c.disk) t.disk.add(e, "");
+    Names got = resolve_ok(t);
+    EXPECT_EQ(got.previous, c.want.previous);
+    EXPECT_EQ(got.nodediff, c.want.nodediff);
+    EXPECT_EQ(got.next, c.want.next);
+  }
+}
+
+TEST(ResolvePassFiles, UsesTheSlotOfThePass) {
+  TestRun t;
+  t.run.slots.pass_count = 3;
+  t.run.slots.input_nodelist[2] = "THREE";
+  t.disk.add("NODEDIFF.130", "");
+  PassFiles files;
+  ASSERT_TRUE(resolve_pass_files(t.run, 3, files));
+  EXPECT_EQ(files.previous_nodelist_path, "THREE.123");
+  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
+}
+
+TEST(FindNewDay, LastValidEntryInDirectoryOrderWins) {
+  struct Case {
+    std::vector<std::string> entries;
+    int day;
+  };
+  const std::vector<Case> cases = {
+      {{"NODEDIFF.130"}, 130},
+      {{"NODEDIFF.TXT", "NODEDIFF.130"}, 130},
+      {{"NODEDIFF.130", "NODEDIFF.TXT"}, 130},
+      {{"NODEDIFF.123", "NODEDIFF.130"}, 130},
+      {{"NODEDIFF.130", "NODEDIFF.123"}, 123},
+      {{"NODEDIFF.007", "NODEDIFF.1300", "NODEDIFF.12", "NODEDIFF"}, 7},
+      {{"nodediff.045", "NODELIST.999"}, 45},
+  };
+  for (const Case& c : cases) {
+    TestRun t;
+    for (const std::string& e : c.entries) t.disk.add(e, "");
+    std::string entry;
+    EXPECT_EQ(find_new_day(t.run, "NODEDIFF.*", &entry), c.day) << c.entries.front();
+    EXPECT_EQ(day_text(c.day), entry.substr(entry.size() - 3));
+  }
+}
+
+TEST(FindNewDay, NoUsableNodediffEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"nothing matches", {"NODELIST.123"}, "ERROR Finding NodeDiff"},
+      {"empty directory", {}, "ERROR Finding NodeDiff"},
+      {"only a text file", {"NODEDIFF.TXT"}, "Unable to locate a valid NodeDiff!"},
+      {"too many digits, too few, none",
+       {"NODEDIFF.1300", "NODEDIFF.12", "NODEDIFF"},
+       "Unable to locate a valid NodeDiff!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    for (const std::string& e : c.entries) t.disk.add(e, "");
+    PassFiles files;
+    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(t.screens.calls,
+              (std::vector<std::string>{"activate_main_window", "error_box " + c.message,
+                                        "close_top_window", "screen_shutdown"}));
+  }
+}
+
+TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
+  for (bool directory : {false, true}) {
+    TestRun t;
+    t.disk.add("NODEDIFF.130", "");
+    t.disk.add("nodelist.130", "last run's list").directory = directory;
+    PassFiles files;
+    EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
+    EXPECT_EQ(t.screens.calls, (std::vector<std::string>{
+                                   "activate_main_window",
+                                   "error_box Nodelist already exists, continuing to next pass"}));
+    EXPECT_EQ(t.disk.find("NODELIST.130")->data, "last run's list");
+    EXPECT_EQ(t.disk.open_handles, 0);
+  }
+}
+
+TEST(ResolvePassFiles, PreviousDayUsesTheRunYear) {
+  struct Case {
+    int year;
+    const char* previous;
+  };
+  for (const Case& c : {Case{1993, "NODELIST.362"}, Case{1994, "NODELIST.361"}}) {
+    TestRun t;
+    t.run.run_date.year = c.year;
+    t.disk.add("NODEDIFF.003", "");
+    EXPECT_EQ(resolve_ok(t).previous, c.previous);
+  }
+}
+
+TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
+  const std::string dir = "/" + std::string(70, 'd') + "/";  // 72 characters
+  struct Case {
+    const char* name;
+    std::string input, output;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"output", "~", dir + "nodel", "Error Creating New NodeList, continuing to next pass"},
+      {"input", dir + "nodel", "~", "Error loading Previous NodeList, continuing to next pass"},
+      // A dotted path given longer than a field is refused, not rebuilt
+      // into a shorter name.
+      {"long dotted output", "~", dir + "nl.d/" + std::string(20, 'n') + ".",
+       "Error Creating New NodeList, continuing to next pass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    t.disk.add("NODEDIFF.130", "");
+    t.run.slots.input_nodelist[0] = c.input;
+    t.run.slots.output_nodelist[0] = c.output;
+    PassFiles files;
+    EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
+    EXPECT_TRUE(t.screens.called("error_box " + c.message));
+    EXPECT_TRUE(t.screens.calls_starting("show_pass_names").empty());
+  }
+  // A search pattern that no field can hold finds no nodediff, also when the
+  // given field holds a dot.
+  for (const std::string& field : {dir + "nodedi", dir + std::string(10, 'n') + ".*"}) {
+    TestRun t;
+    t.run.slots.input_nodediff[0] = field;
+    PassFiles files;
+    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_TRUE(t.screens.called("error_box ERROR Finding NodeDiff"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// A Run over fakes for the tests of the pass steps: a MemoryDisk, a fixed
+// clock, no programs, heap buffers and recording screens.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "platform/programs.h"
+#include "run/exit_codes.h"
+#include "run/run_context.h"
+#include "screen/recording_screens.h"
+#include "update/memory_disk.h"
+
+class FixedClock : public Clock {
+ public:
+  LocalTime now;
+  LocalTime local_now() override { return now; }
+  std::uint64_t monotonic_ms() override { return 0; }
+  void sleep_ms(std::uint32_t) override {}
+};
+
+class NoPrograms : public ProgramRunner {
+ public:
+  std::optional<std::string> find_program(const std::string&) override { return std::nullopt; }
+  bool run(const std::string&, const std::string&) override { return false; }
+};
+
+struct TestRun {
+  TestRun() {
+    run.run_date.year = 1994;
+    run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, true);
+    run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, true);
+  }
+  ~TestRun() {
+    memory.release(run.buffers.nodediff_buffer);
+    memory.release(run.buffers.prev_nodelist_buffer);
+  }
+
+  MemoryDisk disk;
+  FixedClock clock;
+  NoPrograms programs;
+  HeapAllocator memory;
+  RecordingScreens screens;
+  Run run{Platform{disk, clock, programs, memory}, screens};
+};
+
+// Runs `step` and returns the exit code it ended the run with, or nullopt
+// when it returned.
+template <typename Step>
+std::optional<int> exit_code_of(Step step) {
+  try {
+    step();
+  } catch (const ProcessEnd& end) {
+    return static_cast<int>(end.code);
+  }
+  return std::nullopt;
+}

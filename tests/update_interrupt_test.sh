@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# An interrupted run (SIGTERM, SIGINT, SIGHUP) while the new nodelist is being
+# written leaves neither the list nor its temporary file, and the inputs as
+# they were.
+ZELT="$1" SRC="$2"
+. "$SRC/tests/lib.sh"
+. "$SRC/tests/update_lib.sh"
+
+d="$(new_scratch)"
+python3 - "$d" <<'PY'
+import sys
+d = sys.argv[1]
+header = ";A Generated Nodelist -- Day number 123 : 00000"
+lines = [header] + [",%d,Generated_BBS,Testville_XX,Sysop,-Unpublished-,300,CM,IBN" % i for i in range(1, 3000000)]
+open(d + "/NODELIST.123", "w", newline="").write("".join(l + "\r\n" for l in lines))
+open(d + "/NODEDIFF.130", "w", newline="").write(header + "\r\nC%d\r\n" % len(lines))
+PY
+sums="$(cd "$d" && md5sum NODELIST.123 NODEDIFF.130)"
+
+for sig in TERM INT HUP; do
+  (cd "$d" && exec setsid "$ZELT" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  # Wait until the unfinished list is being written, then interrupt.
+  seen=no
+  for _ in $(seq 1 200); do
+    if ls -A "$d" | grep -q '^\.'; then
+      seen=yes
+      break
+    fi
+    sleep 0.02
+  done
+  kill -s "$sig" "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" || status=$?
+  if [ "$seen" = no ]; then
+    echo "skip - SIG$sig: the run ended before its temporary file was seen"
+    rm -f "$d/NODELIST.130"
+    continue
+  fi
+  check "SIG$sig: the run did not end as a success" [ "$status" -ne 0 ]
+  check "SIG$sig: no new list, no temporary" [ "$(listing "$d")" = "$(printf 'NODEDIFF.130\nNODELIST.123')" ]
+  check "SIG$sig: inputs unchanged" [ "$(cd "$d" && md5sum NODELIST.123 NODEDIFF.130)" = "$sums" ]
+done
+finish

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Real nodelists: for every pair of lists one week apart in the shared real
+# data (fsxNet and CFido), a nodediff made from the two (tools/make_nodediff.py)
+# and applied by zelt reproduces the newer list byte for byte.  zelt writes
+# CR LF, so an LF-only list is compared after CR LF conversion; /Z is given
+# when the newer list ends in Ctrl-Z.  Skipped when the data is absent.
+ZELT="$1" SRC="$2"
+. "$SRC/tests/lib.sh"
+. "$SRC/tests/update_lib.sh"
+
+data=""
+for candidate in "$SRC/../shared/realdata" /work/shared/realdata; do
+  if [ -d "$candidate/fsxnet" ]; then
+    data="$candidate"
+    break
+  fi
+done
+if [ -z "$data" ]; then
+  echo "skip - no real nodelists beside the source tree or in /work/shared/realdata"
+  exit 0
+fi
+
+work="$(new_scratch)"
+# Lays out one directory per pair: NODELIST.123 (the older list as it is),
+# NODEDIFF.130 (made here), want (the newer list as zelt must write it) and
+# args (the switches); prints the directories.
+python3 - "$data" "$work" "$SRC/tools" <<'PY'
+import os, re, sys
+data, work, tools = sys.argv[1:4]
+sys.path.insert(0, tools)
+import make_nodediff
+
+def days_in(year):
+    return 366 if (year % 4 == 0 and year % 100 != 0) or year % 400 == 0 else 365
+
+pairs = []
+for net, prefix in (("fsxnet", "FSXNET"), ("cfido", "NODELIST")):
+    lists = {}
+    root = os.path.join(data, net)
+    for year in sorted(os.listdir(root)):
+        if not year.isdigit():
+            continue
+        for name in os.listdir(os.path.join(root, year)):
+            m = re.fullmatch(prefix + r"\.(\d{3})", name)
+            if m:
+                lists[(int(year), int(m.group(1)))] = os.path.join(root, year, name)
+    for (year, day), path in sorted(lists.items()):
+        nxt = (year, day + 7) if day + 7 <= days_in(year) else (year + 1, day + 7 - days_in(year))
+        if nxt in lists:
+            pairs.append((net, path, lists[nxt]))
+
+for n, (net, old, new) in enumerate(pairs):
+    d = os.path.join(work, "pair%03d" % n)
+    os.mkdir(d)
+    with open(old, "rb") as f, open(os.path.join(d, "NODELIST.123"), "wb") as g:
+        g.write(f.read())
+    with open(os.path.join(d, "NODEDIFF.130"), "wb") as g:
+        g.write(make_nodediff.make_diff(make_nodediff.text_lines(old), make_nodediff.text_lines(new)))
+    want = open(new, "rb").read()
+    if b"\n" in want.replace(b"\r\n", b""):  # LF-only lines: zelt writes CR LF
+        want = want.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    with open(os.path.join(d, "want"), "wb") as g:
+        g.write(want)
+    with open(os.path.join(d, "args"), "w") as g:
+        g.write("/Q /Z" if want.endswith(b"\x1a") else "/Q")
+    with open(os.path.join(d, "source"), "w") as g:
+        g.write("%s -> %s\n" % (os.path.relpath(old, data), os.path.relpath(new, data)))
+
+# A week issued twice: a nodediff made for one issue is refused by /Q on the
+# other (their header lines differ in the CRC).  Three of them suffice.
+issues = []
+for year in sorted(os.listdir(os.path.join(data, "fsxnet"))):
+    sup = os.path.join(data, "fsxnet", year, "superseded")
+    if not os.path.isdir(sup):
+        continue
+    for commit in sorted(os.listdir(sup)):
+        for name in os.listdir(os.path.join(sup, commit)):
+            final = os.path.join(data, "fsxnet", year, name)
+            if os.path.exists(final):
+                issues.append((os.path.join(sup, commit, name), final))
+for n, (other, final) in enumerate(issues[:3]):
+    d = os.path.join(work, "issue%d" % n)
+    os.mkdir(d)
+    with open(other, "rb") as f, open(os.path.join(d, "NODELIST.123"), "wb") as g:
+        g.write(f.read())
+    lines = make_nodediff.text_lines(final)
+    with open(os.path.join(d, "NODEDIFF.130"), "wb") as g:
+        g.write(make_nodediff.make_diff(lines, lines))
+    with open(os.path.join(d, "source"), "w") as g:
+        g.write("%s against %s\n" % (os.path.relpath(final, data), os.path.relpath(other, data)))
+PY
+pairs=0
+fsx=0
+cfido=0
+bad=0
+for d in "$work"/pair*; do
+  pairs=$((pairs + 1))
+  case "$(cat "$d/source")" in fsxnet*) fsx=$((fsx + 1)) ;; cfido*) cfido=$((cfido + 1)) ;; esac
+  # shellcheck disable=SC2046
+  run_headless "$d" $(cat "$d/args")
+  if [ "$status" -ne 0 ] || ! cmp -s "$d/NODELIST.130" "$d/want"; then
+    echo "FAIL - $(cat "$d/source") (exit $status)" >&2
+    bad=$((bad + 1))
+  fi
+done
+echo "applied $pairs real nodediffs ($fsx fsxNet, $cfido CFido)"
+check "every real pair reproduced byte for byte" [ "$bad" -eq 0 ]
+check "the fsxNet pairs were all found" [ "$fsx" -ge 390 ]
+check "the CFido pairs were found" [ "$cfido" -ge 9 ]
+
+issues=0
+for d in "$work"/issue*; do
+  [ -d "$d" ] || continue
+  issues=$((issues + 1))
+  run_on_terminal "$d" /Q
+  check "/Q refuses $(cat "$d/source")" [ "$status" -eq 7 -a ! -e "$d/NODELIST.130" ]
+done
+check "issued-twice weeks were found" [ "$issues" -eq 3 ]
+finish

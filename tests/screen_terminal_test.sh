@@ -17,7 +17,7 @@ fi
 
 sock="zelt-screen-$$"
 conf="$scratch_root/tmux.conf"
-printf 'set -g status off\nset -g history-limit 0\n' >"$conf"
+printf 'set -g status off\nset -g history-limit 0\nset -g default-shell /bin/sh\n' >"$conf"
 T() { tmux -L "$sock" -f "$conf" "$@"; }
 trap 'T kill-server 2>/dev/null; rm -rf "$scratch_root"' EXIT
 

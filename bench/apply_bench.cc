@@ -33,6 +33,7 @@
 #include "platform/programs.h"
 #include "platform/text_reader.h"
 #include "run/endings.h"
+#include "run/fake_platform.h"
 #include "run/run_context.h"
 #include "screen/recording_screens.h"
 #include "update/apply.h"
@@ -68,12 +69,6 @@ void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
 void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
-
-class NoPrograms : public ProgramRunner {
- public:
-  std::optional<std::string> find_program(const std::string&) override { return std::nullopt; }
-  bool run(const std::string&, const std::string&) override { return false; }
-};
 
 // A nodelist of `lines` lines and a nodediff that changes about one line in
 // a hundred, in a scratch directory.
@@ -144,7 +139,7 @@ void BM_Apply(benchmark::State& state) {
   const Inputs& in = inputs_for(state.range(0));
   std::unique_ptr<FileSystem> files = make_posix_file_system();
   SystemClock clock;
-  NoPrograms programs;
+  FakeProgramRunner programs;
   HeapAllocator memory;
   RecordingScreens screens;
   Run run(Platform{*files, clock, programs, memory}, screens);

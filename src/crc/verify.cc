@@ -1,7 +1,206 @@
-// Minimal stand-in until the CRC verification is built.
 #include "crc/verify.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "crc/crc16.h"
+#include "run/exit_codes.h"
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+// The header value starts this many bytes before the end of the header line
+// (CR and LF included), where a line ending in " 12345\r\n" has its space.
+constexpr std::size_t kHeaderValueOffset = 8;
+
+// The block buffer of one verification, released when it goes out of scope
+// or earlier by release().
+class BlockBuffer {
+ public:
+  BlockBuffer(Allocator& memory, char* block) : memory_(memory), block_(block) {}
+  ~BlockBuffer() { release(); }
+  BlockBuffer(const BlockBuffer&) = delete;
+  BlockBuffer& operator=(const BlockBuffer&) = delete;
+
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(block_); }
+  void release() {
+    memory_.release(block_);
+    block_ = nullptr;
+  }
+
+ private:
+  Allocator& memory_;
+  char* block_;
+};
+
+// What one read of the whole file found.
+struct NodelistScan {
+  bool read_failed = false;
+  std::uint16_t reg = 0;                       // CRC register over the body
+  std::uint8_t tail[kHeaderValueOffset] = {};  // last bytes of the header line
+  std::size_t tail_length = 0;
+  int last_byte = -1;  // the file's last byte, -1 for an empty file
+};
+
+// Keeps the last kHeaderValueOffset bytes of the header line seen so far.
+void keep_header_tail(NodelistScan& scan, const std::uint8_t* bytes, std::size_t n) {
+  if (n >= kHeaderValueOffset) {
+    std::memcpy(scan.tail, bytes + n - kHeaderValueOffset, kHeaderValueOffset);
+    scan.tail_length = kHeaderValueOffset;
+    return;
+  }
+  std::size_t keep =
+      scan.tail_length + n > kHeaderValueOffset ? kHeaderValueOffset - n : scan.tail_length;
+  std::memmove(scan.tail, scan.tail + scan.tail_length - keep, keep);
+  std::memcpy(scan.tail + keep, bytes, n);
+  scan.tail_length = keep + n;
+}
+
+// Reads the whole file from its start.  The header line is
+// every byte up to and including the first line feed (the whole file when
+// there is none), of any length; it does not enter the CRC.  Every body byte
+// does, except a Ctrl-Z that is the last byte of the file: the last byte of
+// each block is held back until the next read shows whether more follows,
+// so the result does not depend on where the blocks end.
+NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
+  CrcBlockTable blocks;
+  crc16_build_block_table(crc16_table(), blocks);
+
+  NodelistScan scan;
+  bool in_header = true;
+  int held = -1;
+  for (;;) {
+    long got = file.read(block, kCrcBlockSize);
+    if (got < 0) {
+      scan.read_failed = true;
+      return scan;
+    }
+    if (got == 0) break;
+    const std::uint8_t* p = block;
+    std::size_t n = static_cast<std::size_t>(got);
+    scan.last_byte = p[n - 1];
+    if (in_header) {
+      const void* lf = std::memchr(p, '\n', n);
+      std::size_t take =
+          lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - p) + 1 : n;
+      keep_header_tail(scan, p, take);
+      p += take;
+      n -= take;
+      if (lf) in_header = false;
+    }
+    if (n == 0) continue;
+    if (held >= 0) scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
+    scan.reg = crc16_update_block(blocks, scan.reg, p, n - 1);
+    held = p[n - 1];
+  }
+  if (held >= 0 && held != kCtrlZ) {
+    scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
+  }
+  return scan;
+}
+
+bool is_white_space(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The number at the eighth byte from the end of the header line (from its
+// first byte when the line is shorter): white space skipped, an optional sign,
+// then decimal digits up to the first other byte; no digits give 0.  The low
+// 16 bits of the number count.
+std::uint16_t header_value(const NodelistScan& scan) {
+  const std::uint8_t* p = scan.tail;
+  const std::uint8_t* end = scan.tail + scan.tail_length;
+  while (p < end && is_white_space(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint32_t value = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+  if (negative) value = 0u - value;
+  return static_cast<std::uint16_t>(value);
+}
+
+// Appends the improper-CRC marker.  Under /Z it takes the place of the final
+// Ctrl-Z, which is written again after it; a file that does not end in
+// Ctrl-Z keeps all of its bytes and gets the marker and the Ctrl-Z behind
+// them.  A failed seek or marker write goes unreported: the run ends as a
+// mismatch anyway.
+void mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
+  bool over_ctrl_z = run.options.ctrl_z && last_byte == kCtrlZ;
+  file.seek_from_end(over_ctrl_z ? -1 : 0);
+  file.write(kImproperCrcMarker, kImproperCrcMarkerSize);
+  if (!run.options.ctrl_z) return;
+  const char ctrl_z = static_cast<char>(kCtrlZ);
+  if (file.write(&ctrl_z, 1) != 1)
+    run.screens.error_box("Unable to place CTRL-Z in Nodelist File!");
+}
+
+// The ending after a mismatch or a failed read: the verification's windows
+// go, every file is closed, the screen is cleared and the run ends with
+// EXIT_CRC_FAILURE.
+[[noreturn]] void end_on_crc_failure(Run& run, FileHandle& file) {
+  run.screens.close_status();
+  run.screens.close_top_window();
+  run.screens.close_top_window();
+  run.platform.files.close_all();
+  file.close();
+  run.screens.screen_shutdown();
+  end_process(EXIT_CRC_FAILURE);
+}
+
+}  // namespace
+
 void verify_new_nodelist(Run& run, const std::string& path) {
-  (void)run;
-  (void)path;
+  Screens& screens = run.screens;
+  screens.show_status("Calculating CRC");
+  crc16_build_table();
+  screens.open_crc_checkpoint();
+
+  char* block = run.platform.memory.allocate(kCrcBufferSize, true);
+  if (block == nullptr) {
+    screens.error_box("MEMORY ALLOCATION ERROR");
+    screens.close_top_window();  // the checkpoint window
+    screens.close_top_window();  // "Calculating CRC"
+    run.platform.files.close_all();
+    screens.screen_shutdown();
+    end_process(EXIT_NO_MEMORY);
+  }
+  BlockBuffer buffer(run.platform.memory, block);
+
+  // Missing, read-only or otherwise not to be opened for writing: nothing is
+  // checked and nothing is said, as after a match.
+  std::unique_ptr<FileHandle> file = run.platform.files.open_existing(path);
+  if (!file) {
+    buffer.release();
+    screens.close_top_window();
+    screens.close_top_window();
+    return;
+  }
+
+  NodelistScan scan = scan_nodelist(*file, buffer.bytes());
+  buffer.release();
+  if (scan.read_failed) {
+    // The file could not be read back, so it is not known to be good: the
+    // run stops before anything trusts it (no erasing, no compilers), and
+    // the file is left as it is.
+    screens.error_box(kCrcReadErrorMessage);
+    end_on_crc_failure(run, *file);
+  }
+
+  std::uint16_t computed = crc16_finish(scan.reg);
+  std::uint16_t claimed = header_value(scan);
+  if (computed == claimed) {
+    screens.close_top_window();
+    screens.close_top_window();
+    file->close();
+    return;
+  }
+
+  screens.show_crc_values(claimed, computed);
+  screens.error_box("CRC mismatch");
+  mark_improper_crc(run, *file, scan.last_byte);
+  end_on_crc_failure(run, *file);
 }

@@ -1,12 +1,34 @@
 // Verifying a new nodelist against the CRC in its header line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "run/run_context.h"
 
-// Reads the new nodelist at `path` back and compares its CRC-16 with the
-// header line's value.  Returns after a match, or when the file cannot be
-// opened.  On a mismatch the file is marked and the run ends with
-// EXIT_CRC_FAILURE; when the read buffer cannot be had, with EXIT_NO_MEMORY.
+// The verification reads the file in blocks of this many bytes into a
+// zero-filled buffer two bytes larger.
+constexpr std::size_t kCrcBlockSize = 32767;
+constexpr std::size_t kCrcBufferSize = kCrcBlockSize + 2;
+
+// The line appended to a nodelist whose CRC is wrong (42 bytes, no line end:
+// every line of a new nodelist already ends in CR LF).
+inline constexpr char kImproperCrcMarker[] = ";A This NODELIST file has an improper CRC!";
+constexpr std::size_t kImproperCrcMarkerSize = sizeof kImproperCrcMarker - 1;
+
+// Shown when the new nodelist cannot be read back; the run then ends with
+// EXIT_CRC_FAILURE without marking the file.
+inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
+
+// Reads the new nodelist at `path` back and compares the CRC-16 of
+// everything after its first line (a final Ctrl-Z left out) with the number
+// at the eighth byte from the end of that line.
+//
+// Returns after a match, or silently when the file cannot be opened for
+// reading and writing (missing or read-only).  On a mismatch it shows both
+// values, appends the improper-CRC marker (under /Z in place of the final
+// Ctrl-Z, which then follows the marker) and ends the run with
+// EXIT_CRC_FAILURE; a read that fails also ends the run with
+// EXIT_CRC_FAILURE, the file untouched.  When the read buffer cannot be had
+// the run ends with EXIT_NO_MEMORY.
 void verify_new_nodelist(Run& run, const std::string& path);

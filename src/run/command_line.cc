@@ -3,24 +3,19 @@
 #include <cstddef>
 #include <limits>
 
+#include "platform/dos_names.h"
 #include "run/exit_codes.h"
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Case-blind (a-z only) equality of the whole argument with `literal`.
 bool matches_whole(const std::string& arg, const char* literal) {
-  std::size_t i = 0;
-  for (; literal[i] != '\0'; ++i) {
-    if (i >= arg.size() || fold(arg[i]) != literal[i]) return false;
-  }
-  return i == arg.size();
+  return names_equal_case_blind(arg, literal);
 }
 
 // Case-blind equality of the argument's first two characters with `literal`.
 bool matches_prefix(const std::string& arg, const char* literal) {
-  return arg.size() >= 2 && fold(arg[0]) == literal[0] && fold(arg[1]) == literal[1];
+  return arg.size() >= 2 && names_equal_case_blind(arg.substr(0, 2), literal);
 }
 
 // A signed decimal number read from text[pos...]: an optional sign, then

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/dos_names.h"
 #include "platform/text_reader.h"
 #include "run/endings.h"
 #include "update/command_loop.h"
@@ -17,8 +18,6 @@ constexpr char kCtrlZ = '\x1a';
 // Room for the lines of a real nodelist, so that the line buffer grows at
 // most once or twice in a pass.
 constexpr std::size_t kLineReserve = 512;
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Ends the pass without a new nodelist: the box, then every file closed (the
 // uncommitted new file is removed with it).
@@ -40,7 +39,8 @@ bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
   const bool previous_has_line = previous.read_line(previous_first);
   if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
   if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
-  if (nodediff_has_line != previous_has_line || !same_first_line(nodediff_first, previous_first)) {
+  if (nodediff_has_line != previous_has_line ||
+      !names_equal_case_blind(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure);
     fatal_exit(run, EXIT_CRC_FAILURE);
   }
@@ -48,14 +48,6 @@ bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
 }
 
 }  // namespace
-
-bool same_first_line(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;

@@ -20,7 +20,3 @@ bool apply_nodediff(Run& run, const PassFiles& files);
 
 // Deletes the previous nodelist and the nodediff; failures pass silently.
 void erase_used_files(Run& run, const PassFiles& files);
-
-// The quick check's comparison: equal texts, with a-z counting as A-Z and no
-// other character folded.
-bool same_first_line(const std::string& a, const std::string& b);

@@ -60,8 +60,8 @@ struct PosixRun {
   }
   ~PosixRun() { release_stream_buffers(run); }
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  FixedClock clock;
-  NoPrograms programs;
+  FakeClock clock;
+  FakeProgramRunner programs;
   HeapAllocator memory;
   RecordingScreens screens;
   Run run{Platform{*files, clock, programs, memory}, screens};

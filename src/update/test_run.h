@@ -9,23 +9,10 @@
 #include "platform/memory.h"
 #include "platform/programs.h"
 #include "run/exit_codes.h"
+#include "run/fake_platform.h"
 #include "run/run_context.h"
 #include "screen/recording_screens.h"
 #include "update/memory_disk.h"
-
-class FixedClock : public Clock {
- public:
-  LocalTime now;
-  LocalTime local_now() override { return now; }
-  std::uint64_t monotonic_ms() override { return 0; }
-  void sleep_ms(std::uint32_t) override {}
-};
-
-class NoPrograms : public ProgramRunner {
- public:
-  std::optional<std::string> find_program(const std::string&) override { return std::nullopt; }
-  bool run(const std::string&, const std::string&) override { return false; }
-};
 
 struct TestRun {
   TestRun() {
@@ -39,8 +26,8 @@ struct TestRun {
   }
 
   MemoryDisk disk;
-  FixedClock clock;
-  NoPrograms programs;
+  FakeClock clock;
+  FakeProgramRunner programs;
   HeapAllocator memory;
   RecordingScreens screens;
   Run run{Platform{disk, clock, programs, memory}, screens};

@@ -54,6 +54,14 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
   column_ = column;
 }
 
+void TerminalRenderer::put_glyph(std::uint8_t ch, std::string& out) const {
+  if (utf8_) {
+    out += cp437_utf8(ch);
+  } else {
+    out += cp437_ascii(ch);
+  }
+}
+
 void TerminalRenderer::render(const ScreenImage& image, std::string& out) {
   if (full_redraw_) {
     out += "\033[0m\033[H\033[2J";
@@ -77,16 +85,22 @@ void TerminalRenderer::render(const ScreenImage& image, std::string& out) {
         cursor_visible_ = 0;
         hid_for_update = true;
       }
+      // A short gap of unchanged cells in the current colours is cheaper to
+      // write through than to jump, and keeps words together.
+      if (row_ == r && column_ >= 0 && column_ < c && c - column_ <= kMaxGap) {
+        bool same_colours = true;
+        for (int k = column_; k < c; ++k) same_colours &= image.at(r, k).attr == attr_;
+        if (same_colours) {
+          for (int k = column_; k < c; ++k) put_glyph(image.at(r, k).ch, out);
+          column_ = c;
+        }
+      }
       move_to(r, c, out);
       if (attr_ != cell.attr) {
         out += sgr_for_attribute(cell.attr);
         attr_ = cell.attr;
       }
-      if (utf8_) {
-        out += cp437_utf8(cell.ch);
-      } else {
-        out += cp437_ascii(cell.ch);
-      }
+      put_glyph(cell.ch, out);
       shown = value;
       // After the last column the terminal waits to wrap; its cursor column
       // is then not to be trusted.

@@ -38,7 +38,10 @@ class TerminalRenderer {
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
+  // Unchanged cells up to this many are written rather than jumped over.
+  static constexpr int kMaxGap = 8;
   void move_to(int row, int column, std::string& out);
+  void put_glyph(std::uint8_t ch, std::string& out) const;
 
   bool utf8_;
   int rows_ = kScreenRows;

@@ -66,6 +66,24 @@ TEST(TerminalRenderer, WritesOnlyWhatChanged) {
   EXPECT_GT(full.size(), 2000u);
 }
 
+TEST(TerminalRenderer, ShortGapsInTheSameColoursAreWrittenThrough) {
+  TerminalRenderer renderer(false);
+  ScreenImage image;
+  std::string bytes;
+  renderer.render(image, bytes);
+  const char* words = "being calculated.";
+  for (int i = 0; words[i] != 0; ++i) {
+    if (words[i] != ' ') image.at(3, 10 + i) = Cell{static_cast<std::uint8_t>(words[i]), 0x07};
+  }
+  image.at(3, 40) = Cell{'x', 0x07};  // far away: jumped to
+  image.at(5, 0) = Cell{'y', 0x1F};
+  image.at(5, 2) = Cell{'z', 0x07};  // the gap has other colours: jumped to
+  bytes.clear();
+  renderer.render(image, bytes);
+  EXPECT_NE(bytes.find("being calculated.\033[4;41Hx"), std::string::npos);
+  EXPECT_NE(bytes.find("y\033[6;3H"), std::string::npos);
+}
+
 TEST(Cp437, BoxCharactersInUtf8AndAscii) {
   struct Case {
     std::uint8_t byte;

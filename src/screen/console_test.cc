@@ -1,0 +1,70 @@
+#include "screen/console.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/scripted_keyboard.h"
+
+namespace {
+
+// Runs `body` in a child process without a controlling terminal, its
+// standard output and error going to a pipe.  Returns the child's exit code
+// and what it wrote.
+std::pair<int, std::string> run_without_terminal(int (*body)()) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, ""};
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // a new session has no controlling terminal
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    _exit(body());
+  }
+  close(out[1]);
+  std::string written;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) written.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), written};
+}
+
+int headless_run() {
+  RunOptions options;
+  ManualClock clock;
+  std::unique_ptr<Console> console = Console::open(options, clock);
+  if (!console->headless()) return 10;
+  Screens& screens = console->screens();
+  screens.show_help();  // an untimed key wait returns at once
+  if (clock.now_ms != 1'000'000) return 11;
+  screens.screen_init();
+  screens.open_main_window();
+  std::string a = "nodelist.345", b = "nodediff.352", c = "nodelist.352";
+  screens.show_pass_names(a, b, c);
+  screens.show_status("Processing NodeDiff");
+  std::uint64_t before = clock.now_ms;
+  if (screens.error_box("Error loading NodeDiff, continuing to next pass") != 0) return 12;
+  if (clock.now_ms - before != 10000) return 13;  // a timed wait lasts its time-out
+  console->suspend();
+  console->resume();
+  before = clock.now_ms;
+  screens.disk_write_error();  // the siren keeps its timing, the key wait ends at once
+  if (clock.now_ms - before != 501 * 7) return 14;
+  screens.screen_shutdown();
+  return 0;
+}
+
+TEST(Console, HeadlessDrawsNothingAndKeepsItsTiming) {
+  auto [code, written] = run_without_terminal(headless_run);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(written, "\a");  // the error box's bell, and not one escape sequence
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "screen/window_screens.h"
+
+namespace {
+
+// Attributes (foreground on background).
+constexpr std::uint8_t kClearedScreen = 0x0F;      // white on black
+constexpr std::uint8_t kDiskErrorBorder = 0x13;    // cyan on blue
+constexpr std::uint8_t kFileName = 0x1A;           // light green on blue
+constexpr std::uint8_t kFrame = 0x1B;              // light cyan on blue
+constexpr std::uint8_t kComputedCrc = 0x1C;        // light red on blue
+constexpr std::uint8_t kStatusText = 0x1E;         // yellow on blue
+constexpr std::uint8_t kInterior = 0x1F;           // white on blue
+constexpr std::uint8_t kTitle = 0x30;              // black on cyan
+constexpr std::uint8_t kDiskErrorText = 0x4A;      // light green on red
+constexpr std::uint8_t kDiskErrorInterior = 0x4E;  // yellow on red
+constexpr std::uint8_t kErrorMessage = 0x4E;       // yellow on red
+constexpr std::uint8_t kErrorFrame = 0x4F;         // white on red
+constexpr std::uint8_t kNotice = 0x5E;             // yellow on magenta
+constexpr std::uint8_t kBlinkingDone = 0x9E;       // yellow on blue, blinking
+
+constexpr int kSingleLine = 0;
+constexpr int kDoubleLine = 1;
+
+// An error box waits this many clock ticks (about 10 seconds) for a key.
+constexpr int kErrorBoxTicks = 182;
+
+void upper_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+const char kNoticeLine[] =
+    " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
+
+const char* const kHelpLines[13] = {
+    "   /K  --  Deletes the old nodelist and this week's nodediff after",
+    "           processing them.",
+    "   /M  --  Monochrome Mode.",
+    "   /Q  --  Calculates the quick CRC.",
+    "   /C  --  Calculates the CRC of the new nodelist.",
+    "   /F  --  Call FDNC to process the nodelist.",
+    "   /T  --  Call IMNC to process the nodelist.",
+    "   /S  --  Tell ZELT to not beep when an error occurs.",
+    "   /DK --  There must be K amount of disk space (in KBytes.)",
+    "   /I[n][PathName] - Input Nodelist file, upto 10.",
+    "   /N[n][PathName] - Input Nodediff file, upto 10.",
+    "   /O[n][PathName] - Output Nodelist file, upto 10.",
+    "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+};
+
+WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
+                             Clock& clock)
+    : options_(options), layer_(layer), speaker_(speaker), clock_(clock) {}
+
+void WindowScreens::screen_init() {
+  layer_.tw_video_init();
+  if (options_.mono) layer_.tw_set_mono();
+  layer_.tw_hide_cursor();
+  layer_.tw_flush();
+}
+
+void WindowScreens::open_main_window() {
+  main_window_handle_ = layer_.tw_open(0, 0, 24, 79, kDoubleLine, kFrame, kInterior);
+  layer_.tw_title(" ZELT -- NodeDiff Processor, v1.10 ", TW_TITLE_CENTER, kTitle);
+  layer_.tw_print_centered(2, kNotice, kNoticeLine);
+  layer_.tw_goto(3, 0);
+  layer_.tw_flush();
+}
+
+void WindowScreens::activate_main_window() {
+  layer_.tw_activate(main_window_handle_);
+  layer_.tw_flush();
+}
+
+void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
+                                    std::string& new_nodelist) {
+  activate_main_window();
+  layer_.tw_goto(12, 0);
+  upper_case(previous_nodelist);
+  layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
+                   previous_nodelist.c_str());
+  upper_case(nodediff);
+  layer_.tw_printf("\033A%cCurrent NodeDiff:    \033A%c%s\n", kInterior, kFileName,
+                   nodediff.c_str());
+  upper_case(new_nodelist);
+  layer_.tw_printf("\033A%cCurrent NodeList:    \033A%c%s", kInterior, kFileName,
+                   new_nodelist.c_str());
+  layer_.tw_flush();
+}
+
+int WindowScreens::show_status(const std::string& text) {
+  status_window_handle_ = layer_.tw_open(16, 51, 18, 73, kDoubleLine, kFrame, kFrame);
+  if (status_window_handle_ == 0) {
+    // Without its window the text would land on whatever window is active.
+    return layer_.tw_error();
+  }
+  layer_.tw_border_text(" ZELT Status ", TW_BORDER_TOP, 5, kTitle);
+  int code = layer_.tw_print_centered(0, kStatusText, text);
+  layer_.tw_flush();
+  return code;
+}
+
+void WindowScreens::close_status() {
+  if (status_window_handle_ != 0) layer_.tw_unlink(status_window_handle_);
+  layer_.tw_flush();
+}
+
+int WindowScreens::error_box(const std::string& message) {
+  int y = 0;
+  int x = 0;
+  layer_.tw_read_cursor(y, x);
+  const int n = static_cast<int>(message.size());
+  const int columns = layer_.tw_screen_columns();
+  // From row 21 down the box stands above the cursor, its bottom row two rows
+  // above it; otherwise it starts two rows below.
+  const int top = y <= 20 ? y + 2 : y - 4;
+  int left = x;
+  if (x + n + 3 >= columns) left = columns - 1 - (n + 3);
+  if (left < 0) {
+    layer_.set_tw_error(TW_DOES_NOT_FIT);
+    return TW_DOES_NOT_FIT;
+  }
+  if (layer_.tw_open(top, left, top + 2, left + n + 3, kSingleLine, kErrorFrame, kErrorFrame) ==
+      0) {
+    return layer_.tw_error();
+  }
+  layer_.tw_title("[ Error ]", TW_TITLE_CENTER, kErrorFrame);
+  layer_.tw_set_attr(kErrorMessage);
+  layer_.tw_putc(' ');
+  layer_.tw_puts(message);
+  alarm_beep();
+  layer_.tw_wait_key_timed(kErrorBoxTicks);  // flushes; the key is not used
+  layer_.tw_close();
+  layer_.tw_set_cursor(y, x);
+  layer_.tw_flush();
+  layer_.set_tw_error(TW_OK);
+  return TW_OK;
+}
+
+void WindowScreens::alarm_beep() {
+  if (options_.silent != 1) layer_.tw_stdout_char(7);
+}
+
+void WindowScreens::siren() {
+  // Where the speaker cannot play, the bell rings once so that the siren is
+  // never silent; the sweep keeps its timing either way.
+  if (!speaker_.plays_tones()) speaker_.ring_bell();
+  for (unsigned hz = 0; hz <= 1500; hz += 3) {
+    speaker_.start_tone(hz);
+    clock_.sleep_ms(7);
+    speaker_.stop_tone();
+  }
+}
+
+void WindowScreens::disk_write_error() {
+  layer_.tw_open(10, 4, 12, 75, kDoubleLine, kDiskErrorBorder, kDiskErrorInterior);
+  layer_.tw_flush();  // the box stands empty while the siren sounds
+  siren();
+  layer_.tw_print_centered(0, kDiskErrorText,
+                           "Disk Write Error.  You might have run out of disk space.");
+  layer_.tw_border_text("Press Any Key", TW_BORDER_BOTTOM, 30, kDiskErrorText);
+  layer_.tw_read_key();  // flushes; keys typed earlier count
+}
+
+void WindowScreens::show_help() {
+  screen_init();
+  layer_.tw_open(1, 2, 24, 77, kDoubleLine, kFrame, kInterior);
+  layer_.tw_title(" ZELT v1.10 -- Help Screen ", TW_TITLE_CENTER, kFrame);
+  layer_.tw_print_centered(2, kNotice, kNoticeLine);
+  layer_.tw_printf("\n\n\n\n\n\n");
+  constexpr int kLines = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);
+  for (int i = 0; i < kLines; ++i) {
+    layer_.tw_printf(i + 1 < kLines ? "%s\n" : "%s", kHelpLines[i]);
+  }
+  layer_.tw_print_centered(21, kFileName, "Press any key to continue.");
+  layer_.tw_print_centered(4, kComputedCrc, "For more information, read the docs!");
+  layer_.tw_read_key();  // flushes; keys typed earlier count
+  layer_.tw_show_cursor();
+  layer_.tw_close();
+  layer_.tw_flush();
+}
+
+void WindowScreens::open_crc_checkpoint() {
+  layer_.tw_open(5, 20, 15, 57, kDoubleLine, kFrame, kInterior);
+  layer_.tw_title(" ZELT - NodeDiff CRC CheckPoint ", TW_TITLE_CENTER, kTitle);
+  layer_.tw_printf("\n\n\033A%c  NodeDiff processing is complete.\033A%c\n", kBlinkingDone,
+                   kInterior);
+  layer_.tw_printf("  Please stand by while the CRC is\n");
+  layer_.tw_printf("  being calculated.\n");
+  layer_.tw_flush();
+}
+
+void WindowScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {
+  layer_.tw_printf("\n  \033A%cActual CRC:          \033A%c%05u\n", kInterior, kStatusText,
+                   static_cast<unsigned>(header_value));
+  layer_.tw_printf("  \033A%cComputed CRC:        \033A%c%05u\n", kInterior, kComputedCrc,
+                   static_cast<unsigned>(computed));
+  layer_.tw_flush();
+}
+
+int WindowScreens::close_top_window() {
+  int code = layer_.tw_close();
+  layer_.tw_flush();
+  return code;
+}
+
+void WindowScreens::clear_screen() {
+  layer_.tw_clear_screen(kClearedScreen);
+  layer_.tw_flush();
+}
+
+void WindowScreens::screen_shutdown() {
+  layer_.tw_show_cursor();
+  clear_screen();
+  layer_.tw_video_done();
+}

@@ -1,0 +1,550 @@
+#include "screen/window_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_keyboard.h"
+#include "platform/text_window.h"
+
+namespace {
+
+class CountingDisplay : public Display {
+ public:
+  void begin() override { ++begins; }
+  void show(const ScreenImage&) override { ++shows; }
+  void end() override { ++ends; }
+  int begins = 0, shows = 0, ends = 0;
+};
+
+class StringOutput : public CharOutput {
+ public:
+  void put_char(unsigned char c) override { text += static_cast<char>(c); }
+  std::string text;
+};
+
+class FakeSpeaker : public Speaker {
+ public:
+  bool plays_tones() const override { return tones; }
+  void start_tone(unsigned hz) override {
+    if (on_first_tone && started.empty()) on_first_tone();
+    started.push_back(hz);
+    ++playing;
+  }
+  void stop_tone() override {
+    ++stops;
+    --playing;
+  }
+  void ring_bell() override { ++bells; }
+  bool tones = false;
+  std::vector<unsigned> started;
+  int stops = 0, playing = 0, bells = 0;
+  std::function<void()> on_first_tone;
+};
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  RunOptions options;
+  ManualClock clock;
+  ScriptedKeyboard keys{clock};
+  CountingDisplay display;
+  StringOutput out;
+  FakeSpeaker speaker;
+  TextWindowLayer layer{display, keys, clock, out};
+  WindowScreens screens{options, layer, speaker, clock};
+
+  std::string text(int row, int first, int last) const {
+    std::string s;
+    for (int c = first; c <= last; ++c) s += static_cast<char>(layer.image().at(row, c).ch);
+    return s;
+  }
+  std::uint8_t attr(int row, int column) const { return layer.image().at(row, column).attr; }
+  std::uint8_t ch(int row, int column) const { return layer.image().at(row, column).ch; }
+  std::pair<int, int> cursor() const {
+    int r = 0, c = 0;
+    layer.tw_read_cursor(r, c);
+    return {r, c};
+  }
+  // Every cell from (row, first) to (row, last) has `a`.
+  bool attrs(int row, int first, int last, std::uint8_t a) const {
+    for (int c = first; c <= last; ++c) {
+      if (attr(row, c) != a) return false;
+    }
+    return true;
+  }
+  void start_run() {
+    screens.screen_init();
+    screens.open_main_window();
+  }
+  void show_names(std::string previous, std::string diff, std::string next) {
+    screens.show_pass_names(previous, diff, next);
+  }
+
+  // The frame of the error box as it stands while the box waits for its key.
+  struct Box {
+    int top = -1, left = -1, bottom = -1, right = -1;
+  };
+  Box box_while_waiting(const std::string& message) {
+    Box box;
+    keys.on_wait = [&] {
+      const ScreenImage& image = layer.image();
+      for (int r = 0; r < kScreenRows && box.top < 0; ++r) {
+        for (int c = 0; c < kScreenColumns; ++c) {
+          if (image.at(r, c).ch == 0xDA && image.at(r, c).attr == 0x4F) {
+            box.top = r;
+            box.left = c;
+            break;
+          }
+        }
+      }
+      if (box.top < 0) return;
+      int r = box.top;
+      while (image.at(r + 1, box.left).ch == 0xB3) ++r;
+      box.bottom = r + 1;
+      int c = box.left;
+      while (c + 1 < kScreenColumns && image.at(box.bottom, c + 1).ch == 0xC4) ++c;
+      box.right = c + 1;
+    };
+    screens.error_box(message);
+    keys.on_wait = nullptr;
+    return box;
+  }
+};
+
+TEST_F(ScreensTest, MainWindowFrameTitleNoticeAndCursor) {
+  start_run();
+  EXPECT_EQ(display.begins, 1);
+  EXPECT_EQ(ch(0, 0), 0xC9);
+  EXPECT_EQ(ch(24, 79), 0xBC);
+  EXPECT_EQ(attr(0, 0), 0x1B);
+  EXPECT_EQ(attr(12, 79), 0x1B);
+  EXPECT_EQ(text(0, 23, 57), " ZELT -- NodeDiff Processor, v1.10 ");
+  EXPECT_TRUE(attrs(0, 23, 57, 0x30));
+  EXPECT_EQ(ch(0, 22), 0xCD);
+  EXPECT_EQ(ch(0, 58), 0xCD);
+  // The notice line, centred on interior row 2 in yellow on magenta.
+  std::string notice = kNoticeLine;
+  ASSERT_LE(notice.size(), 74u);
+  int start = 1 + 39 - static_cast<int>(notice.size()) / 2;
+  EXPECT_EQ(text(3, start, start + static_cast<int>(notice.size()) - 1), notice);
+  EXPECT_TRUE(attrs(3, start, start + static_cast<int>(notice.size()) - 1, 0x5E));
+  EXPECT_EQ(attr(3, start - 1), 0x1F);
+  EXPECT_EQ(attr(10, 40), 0x1F);
+  EXPECT_EQ(cursor(), std::make_pair(4, 1));
+  EXPECT_FALSE(layer.image().cursor_visible);
+  EXPECT_EQ(screens.main_window_handle(), 1);
+}
+
+TEST_F(ScreensTest, PassNamesStandUpperCasedAfterTheirLabels) {
+  start_run();
+  std::string previous = "nodelist.345", diff = "nodediff.352", next = "nodelist.352";
+  screens.show_pass_names(previous, diff, next);
+  EXPECT_EQ(previous, "NODELIST.345");
+  EXPECT_EQ(diff, "NODEDIFF.352");
+  EXPECT_EQ(next, "NODELIST.352");
+  EXPECT_EQ(text(13, 1, 33), "Previous NodeList:   NODELIST.345");
+  EXPECT_EQ(text(14, 1, 33), "Current NodeDiff:    NODEDIFF.352");
+  EXPECT_EQ(text(15, 1, 33), "Current NodeList:    NODELIST.352");
+  for (int row = 13; row <= 15; ++row) {
+    EXPECT_TRUE(attrs(row, 1, 21, 0x1F));
+    EXPECT_TRUE(attrs(row, 22, 33, 0x1A));
+  }
+  EXPECT_EQ(cursor(), std::make_pair(15, 34));
+}
+
+TEST_F(ScreensTest, PassNamesOnlyFoldAToZ) {
+  start_run();
+  std::string previous = "dir/nodelist.äx~", diff = "d", next = "n";
+  screens.show_pass_names(previous, diff, next);
+  EXPECT_EQ(previous, "DIR/NODELIST.äX~");
+}
+
+TEST_F(ScreensTest, LongNewNodelistPathWrapsAndMovesTheErrorBoxDown) {
+  start_run();
+  std::string path(60, 'p');
+  show_names("a", "b", path);
+  EXPECT_EQ(text(15, 22, 78), std::string(57, 'P'));
+  EXPECT_EQ(text(16, 1, 3), "PPP");
+  EXPECT_EQ(cursor(), std::make_pair(16, 4));
+  Box box = box_while_waiting("Nodelist already exists, continuing to next pass");
+  EXPECT_EQ(box.top, 18);
+  EXPECT_EQ(box.bottom, 20);
+}
+
+TEST_F(ScreensTest, NewPassShowsTheMainWindowOverOldStatusWindows) {
+  start_run();
+  show_names("nodelist.345", "nodediff.352", "nodelist.352");
+  screens.show_status("Processing NodeDiff");
+  screens.show_status("Erasing Old Files");
+  screens.activate_main_window();
+  EXPECT_EQ(layer.active_handle(), screens.main_window_handle());
+  EXPECT_EQ(text(17, 52, 72), std::string(21, ' '));  // the status area is main window again
+  EXPECT_TRUE(attrs(17, 52, 72, 0x1F));
+  EXPECT_EQ(text(15, 22, 33), "NODELIST.352");  // still the last pass's names
+  EXPECT_EQ(cursor(), std::make_pair(15, 34));
+}
+
+TEST_F(ScreensTest, ErrorBoxOfTheExampleCoversRows17To19Columns29To79) {
+  start_run();
+  show_names("nodelist.345", "nodediff.352", "nodelist.352");
+  ScreenImage before = layer.image();
+  const std::string message = "Error loading NodeDiff, continuing to next pass";
+  bool checked = false;
+  keys.on_wait = [&] {
+    checked = true;
+    EXPECT_EQ(ch(17, 29), 0xDA);
+    EXPECT_EQ(ch(17, 79), 0xBF);
+    EXPECT_EQ(ch(19, 29), 0xC0);
+    EXPECT_EQ(ch(19, 79), 0xD9);
+    EXPECT_TRUE(attrs(17, 29, 79, 0x4F));
+    EXPECT_TRUE(attrs(19, 29, 79, 0x4F));
+    EXPECT_EQ(attr(18, 29), 0x4F);
+    EXPECT_EQ(attr(18, 79), 0x4F);
+    // "[ Error ]" centred: 49 interior columns, from 30 + 24 - 4.
+    EXPECT_EQ(text(17, 50, 58), "[ Error ]");
+    EXPECT_TRUE(attrs(17, 50, 58, 0x4F));
+    // One blank, the message, one blank, all yellow on red.
+    EXPECT_EQ(text(18, 30, 78), " " + message + " ");
+    EXPECT_TRUE(attrs(18, 30, 77, 0x4E));
+    EXPECT_EQ(attr(18, 78), 0x4F);  // the blank after it is the interior's own
+    EXPECT_EQ(out.text, "\a");      // the bell rang before the wait
+    EXPECT_EQ(ch(16, 28), ' ');     // the main window around it is untouched
+  };
+  EXPECT_EQ(screens.error_box(message), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(layer.image().cells, before.cells);
+  EXPECT_EQ(cursor(), std::make_pair(15, 34));
+  EXPECT_EQ(layer.tw_error(), TW_OK);
+  EXPECT_EQ(layer.window_count(), 1);
+}
+
+TEST_F(ScreensTest, ErrorBoxPlacementFollowsTheCursor) {
+  struct Case {
+    int row, column, length;
+    Box box;
+  } cases[] = {
+      {20, 0, 12, {22, 0, 24, 15}},  // row 20: below
+      {21, 0, 12, {17, 0, 19, 15}},  // row 21: above
+      {24, 5, 12, {20, 5, 22, 20}},   {0, 0, 12, {2, 0, 4, 15}},
+      {10, 70, 20, {12, 56, 14, 79}},  // pushed left to end on the last column
+      {10, 55, 20, {12, 55, 14, 78}},  // 55 + 23 < 80: stays
+      {10, 56, 20, {12, 56, 14, 79}},  // 56 + 23 = 79 < 80: stays, ends on 79
+      {10, 57, 20, {12, 56, 14, 79}}, {3, 40, 76, {5, 0, 7, 79}},  // the widest box that fits
+  };
+  for (const Case& c : cases) {
+    layer.tw_set_cursor(c.row, c.column);
+    Box box = box_while_waiting(std::string(static_cast<std::size_t>(c.length), 'm'));
+    EXPECT_EQ(box.top, c.box.top) << c.row << "," << c.column;
+    EXPECT_EQ(box.left, c.box.left) << c.row << "," << c.column;
+    EXPECT_EQ(box.bottom, c.box.bottom) << c.row << "," << c.column;
+    EXPECT_EQ(box.right, c.box.right) << c.row << "," << c.column;
+    EXPECT_EQ(cursor(), std::make_pair(c.row, c.column));
+  }
+}
+
+TEST_F(ScreensTest, ErrorBoxTooWideDrawsNothingRingsNothingWaitsForNothing) {
+  start_run();
+  ScreenImage before = layer.image();
+  std::uint64_t start = clock.now_ms;
+  EXPECT_EQ(screens.error_box(std::string(77, 'w')), TW_DOES_NOT_FIT);
+  EXPECT_EQ(layer.tw_error(), TW_DOES_NOT_FIT);
+  EXPECT_EQ(layer.image().cells, before.cells);
+  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(keys.waits, 0);
+  EXPECT_EQ(clock.now_ms, start);
+}
+
+TEST_F(ScreensTest, ErrorBoxWaitsTenSecondsIgnoringKeysTypedBefore) {
+  start_run();
+  struct Case {
+    std::vector<std::pair<int, std::uint64_t>> keys;
+    std::uint64_t shown_ms;
+  } cases[] = {
+      {{}, 10000},
+      {{{'x', 0}}, 10000},  // typed before the box: does not dismiss it
+      {{{'x', 0}, {'y', 1200}}, 1200},
+  };
+  for (const Case& c : cases) {
+    for (auto [key, after] : c.keys) keys.type(key, after);
+    std::uint64_t start = clock.now_ms;
+    EXPECT_EQ(screens.error_box("Quick CRC Failure"), 0);
+    EXPECT_EQ(clock.now_ms - start, c.shown_ms);
+    EXPECT_EQ(keys.keys_left(), 0u);
+  }
+}
+
+TEST_F(ScreensTest, ErrorBoxBeforeTheMainWindowShows) {
+  screens.screen_init();
+  layer.tw_set_cursor(0, 0);
+  Box box = box_while_waiting("MEMORY ALLOCATION ERROR");
+  EXPECT_EQ(box.top, 2);
+  EXPECT_EQ(box.right, 26);
+  EXPECT_EQ(layer.window_count(), 0);
+}
+
+TEST_F(ScreensTest, SilentSkipsTheBellOnly) {
+  options.silent = 1;
+  start_run();
+  screens.alarm_beep();
+  EXPECT_EQ(screens.error_box("Quick CRC Failure"), 0);
+  EXPECT_EQ(out.text, "");
+  options.silent = 0;
+  screens.alarm_beep();
+  EXPECT_EQ(out.text, "\a");
+}
+
+TEST_F(ScreensTest, StatusWindowTextAndBorder) {
+  start_run();
+  EXPECT_EQ(screens.show_status("Processing NodeDiff"), 0);
+  EXPECT_EQ(ch(16, 51), 0xC9);
+  EXPECT_EQ(ch(18, 73), 0xBC);
+  EXPECT_EQ(text(16, 56, 68), " ZELT Status ");
+  EXPECT_TRUE(attrs(16, 56, 68, 0x30));
+  EXPECT_EQ(attr(16, 55), 0x1B);
+  EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
+  EXPECT_TRUE(attrs(17, 53, 71, 0x1E));
+  EXPECT_EQ(attr(17, 52), 0x1B);  // the interior is light cyan on blue
+  EXPECT_EQ(cursor(), std::make_pair(17, 52));
+  // Each text from column 62 - length / 2.
+  for (const char* status :
+       {"Performing QuickCRC", "Erasing Old Files", "Calculating CRC", "Calling IMNC",
+        "IMNC.EXE Not Found", "Calling FDNC", "FDNC.EXE Not Found"}) {
+    EXPECT_EQ(screens.show_status(status), 0);
+    int start = 62 - static_cast<int>(std::strlen(status)) / 2;
+    EXPECT_EQ(text(17, start, start + static_cast<int>(std::strlen(status)) - 1), status);
+  }
+}
+
+TEST_F(ScreensTest, StatusTextTooWideLeavesAnEmptyWindow) {
+  start_run();
+  EXPECT_EQ(screens.show_status("this text is too wide!"), TW_DOES_NOT_FIT);
+  EXPECT_EQ(text(17, 52, 72), std::string(21, ' '));
+  EXPECT_EQ(text(16, 56, 68), " ZELT Status ");
+  EXPECT_EQ(layer.window_count(), 2);
+}
+
+TEST_F(ScreensTest, TwoStatusWindowsThenCloseShowsTheFirstTextAgain) {
+  start_run();
+  screens.show_status("Processing NodeDiff");
+  int first = screens.status_window_handle();
+  screens.show_status("Calculating CRC");
+  EXPECT_NE(screens.status_window_handle(), first);
+  EXPECT_EQ(screens.close_top_window(), 0);
+  EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
+  EXPECT_EQ(layer.active_handle(), first);
+}
+
+TEST_F(ScreensTest, CloseStatusLeavesThePictureAndASecondCallChangesNothing) {
+  start_run();
+  screens.show_status("Processing NodeDiff");
+  screens.close_status();
+  EXPECT_EQ(layer.window_count(), 1);
+  EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
+  ScreenImage after_first = layer.image();
+  screens.close_status();
+  EXPECT_EQ(layer.window_count(), 1);
+  EXPECT_EQ(layer.tw_error(), TW_NO_SUCH_WINDOW);
+  EXPECT_EQ(layer.image().cells, after_first.cells);
+}
+
+TEST_F(ScreensTest, CloseStatusBeforeAnyStatusDoesNothing) {
+  start_run();
+  screens.close_status();
+  EXPECT_EQ(layer.window_count(), 1);
+}
+
+TEST_F(ScreensTest, CrcCheckpointWindowAndValues) {
+  start_run();
+  show_names("nodelist.345", "nodediff.352", "nodelist.352");
+  screens.show_status("Calculating CRC");
+  screens.open_crc_checkpoint();
+  EXPECT_EQ(ch(5, 20), 0xC9);
+  EXPECT_EQ(ch(15, 57), 0xBC);
+  EXPECT_EQ(text(5, 23, 54), " ZELT - NodeDiff CRC CheckPoint ");
+  EXPECT_TRUE(attrs(5, 23, 54, 0x30));
+  EXPECT_EQ(text(8, 21, 54), "  NodeDiff processing is complete.");
+  EXPECT_TRUE(attrs(8, 21, 54, 0x9E));
+  EXPECT_EQ(attr(8, 55), 0x1F);
+  EXPECT_EQ(text(9, 21, 54), "  Please stand by while the CRC is");
+  EXPECT_EQ(text(10, 21, 39), "  being calculated.");
+  EXPECT_TRUE(attrs(9, 21, 54, 0x1F));
+  EXPECT_EQ(cursor(), std::make_pair(11, 21));
+
+  screens.show_crc_values(0, 65535);
+  EXPECT_EQ(text(12, 21, 48), "  Actual CRC:          00000");
+  EXPECT_TRUE(attrs(12, 21, 43, 0x1F));
+  EXPECT_TRUE(attrs(12, 44, 48, 0x1E));
+  EXPECT_EQ(text(13, 21, 48), "  Computed CRC:        65535");
+  EXPECT_TRUE(attrs(13, 23, 43, 0x1F));  // its two leading blanks keep 0x1E
+  EXPECT_TRUE(attrs(13, 44, 48, 0x1C));
+  EXPECT_EQ(cursor(), std::make_pair(14, 21));
+
+  Box box = box_while_waiting("CRC mismatch");
+  EXPECT_EQ(box.top, 16);
+  EXPECT_EQ(box.bottom, 18);
+  EXPECT_EQ(box.left, 21);
+  EXPECT_EQ(box.right, 36);
+}
+
+TEST_F(ScreensTest, CrcValuesHaveFiveDigits) {
+  start_run();
+  screens.open_crc_checkpoint();
+  screens.show_crc_values(7, 4660);
+  EXPECT_EQ(text(12, 44, 48), "00007");
+  EXPECT_EQ(text(13, 44, 48), "04660");
+}
+
+TEST_F(ScreensTest, SuccessfulVerificationClosesBothWindows) {
+  start_run();
+  show_names("nodelist.345", "nodediff.352", "nodelist.352");
+  screens.show_status("Processing NodeDiff");
+  ScreenImage before = layer.image();
+  screens.show_status("Calculating CRC");
+  screens.open_crc_checkpoint();
+  screens.close_top_window();
+  screens.close_top_window();
+  EXPECT_EQ(layer.image().cells, before.cells);
+}
+
+TEST_F(ScreensTest, HelpScreenRows) {
+  bool checked = false;
+  keys.on_wait = [&] {
+    checked = true;
+    EXPECT_EQ(ch(1, 2), 0xC9);
+    EXPECT_EQ(ch(24, 77), 0xBC);
+    EXPECT_EQ(text(1, 27, 53), " ZELT v1.10 -- Help Screen ");
+    EXPECT_TRUE(attrs(1, 27, 53, 0x1B));
+    std::string notice = kNoticeLine;
+    int start = 3 + 37 - static_cast<int>(notice.size()) / 2;
+    EXPECT_EQ(text(4, start, start + static_cast<int>(notice.size()) - 1), notice);
+    EXPECT_EQ(attr(4, start), 0x5E);
+    EXPECT_EQ(text(6, 22, 57), "For more information, read the docs!");
+    EXPECT_TRUE(attrs(6, 22, 57, 0x1C));
+    const char* expected[13] = {
+        "   /K  --  Deletes the old nodelist and this week's nodediff after",
+        "           processing them.",
+        "   /M  --  Monochrome Mode.",
+        "   /Q  --  Calculates the quick CRC.",
+        "   /C  --  Calculates the CRC of the new nodelist.",
+        "   /F  --  Call FDNC to process the nodelist.",
+        "   /T  --  Call IMNC to process the nodelist.",
+        "   /S  --  Tell ZELT to not beep when an error occurs.",
+        "   /DK --  There must be K amount of disk space (in KBytes.)",
+        "   /I[n][PathName] - Input Nodelist file, upto 10.",
+        "   /N[n][PathName] - Input Nodediff file, upto 10.",
+        "   /O[n][PathName] - Output Nodelist file, upto 10.",
+        "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+    };
+    for (int i = 0; i < 13; ++i) {
+      int row = 2 + 6 + i;  // interior rows 6-18
+      std::string line = expected[i];
+      EXPECT_EQ(text(row, 3, 76), line + std::string(74 - line.size(), ' ')) << row;
+      EXPECT_TRUE(attrs(row, 3, 76, 0x1F)) << row;
+    }
+    EXPECT_EQ(text(21, 3, 76), std::string(74, ' '));
+    EXPECT_EQ(text(23, 27, 52), "Press any key to continue.");
+    EXPECT_TRUE(attrs(23, 27, 52, 0x1A));
+    // After the last line, which has no line feed.
+    EXPECT_EQ(cursor(), std::make_pair(20, 3 + static_cast<int>(std::strlen(expected[12]))));
+  };
+  keys.type('k', 4000);
+  std::uint64_t start = clock.now_ms;
+  screens.show_help();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(clock.now_ms - start, 4000u);
+  EXPECT_TRUE(layer.image().cursor_visible);
+  EXPECT_EQ(layer.window_count(), 0);
+  EXPECT_EQ(display.begins, 1);
+}
+
+TEST_F(ScreensTest, KeyTypedAheadDismissesTheHelpScreenAtOnce) {
+  keys.type('k');
+  std::uint64_t start = clock.now_ms;
+  screens.show_help();
+  EXPECT_EQ(clock.now_ms, start);
+  EXPECT_EQ(keys.keys_left(), 0u);
+}
+
+TEST_F(ScreensTest, DiskWriteErrorSirenTextsAndKey) {
+  start_run();
+  screens.show_status("Processing NodeDiff");
+  ScreenImage before_box = layer.image();
+  speaker.on_first_tone = [&] {
+    // The box stands empty while the siren sounds.
+    EXPECT_EQ(ch(10, 4), 0xC9);
+    EXPECT_EQ(attr(10, 4), 0x13);
+    EXPECT_EQ(text(11, 5, 74), std::string(70, ' '));
+    EXPECT_TRUE(attrs(11, 5, 74, 0x4E));
+  };
+  bool checked = false;
+  keys.on_wait = [&] {
+    checked = true;
+    EXPECT_EQ(text(11, 12, 67), "Disk Write Error.  You might have run out of disk space.");
+    EXPECT_TRUE(attrs(11, 12, 67, 0x4A));
+    EXPECT_EQ(attr(11, 11), 0x4E);
+    EXPECT_EQ(text(12, 34, 46), "Press Any Key");
+    EXPECT_TRUE(attrs(12, 34, 46, 0x4A));
+    EXPECT_EQ(ch(12, 33), 0xCD);
+    EXPECT_EQ(attr(12, 33), 0x13);
+  };
+  keys.type('k', 2000);  // typed during the siren: it ends the wait at once
+  std::uint64_t start = clock.now_ms;
+  screens.disk_write_error();
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(speaker.started.size(), 501u);
+  for (std::size_t i = 0; i < speaker.started.size(); ++i) EXPECT_EQ(speaker.started[i], 3 * i);
+  EXPECT_EQ(speaker.stops, 501);
+  EXPECT_EQ(speaker.playing, 0);
+  EXPECT_EQ(clock.slept_ms, 501u * 7u);
+  EXPECT_EQ(clock.now_ms - start, 501u * 7u);
+  EXPECT_EQ(speaker.bells, 1);  // no tones here: the bell rings once
+  // The box stays until the caller closes it; then the screen is as before.
+  EXPECT_EQ(layer.window_count(), 3);
+  screens.close_top_window();
+  EXPECT_EQ(layer.image().cells, before_box.cells);
+}
+
+TEST_F(ScreensTest, SirenSoundsWhateverSilentSaysAndNeedsNoBellWithTones) {
+  options.silent = 1;
+  speaker.tones = true;
+  start_run();
+  screens.disk_write_error();
+  EXPECT_EQ(speaker.started.size(), 501u);
+  EXPECT_EQ(speaker.bells, 0);
+  EXPECT_EQ(out.text, "");
+}
+
+TEST_F(ScreensTest, ClearScreenAndShutdown) {
+  start_run();
+  screens.show_status("Calling FDNC");
+  screens.clear_screen();
+  for (const Cell& cell : layer.image().cells) EXPECT_EQ(cell, (Cell{' ', 0x0F}));
+  EXPECT_EQ(cursor(), std::make_pair(0, 0));
+  EXPECT_FALSE(layer.image().cursor_visible);
+  EXPECT_EQ(layer.window_count(), 2);
+  screens.show_status("FDNC.EXE Not Found");  // drawn over the cleared screen
+  EXPECT_EQ(attr(10, 10), 0x0F);
+  screens.screen_shutdown();
+  for (const Cell& cell : layer.image().cells) EXPECT_EQ(cell, (Cell{' ', 0x0F}));
+  EXPECT_TRUE(layer.image().cursor_visible);
+  EXPECT_EQ(cursor(), std::make_pair(0, 0));
+  EXPECT_EQ(display.ends, 1);
+}
+
+TEST_F(ScreensTest, MonoSwitchMakesTheMainWindowGreyscale) {
+  options.mono = 1;
+  start_run();
+  std::string previous = "a", diff = "b", next = "c";
+  screens.show_pass_names(previous, diff, next);
+  for (const Cell& cell : layer.image().cells) {
+    std::uint8_t a = cell.attr & 0x7F;
+    EXPECT_TRUE(a == 0x00 || a == 0x07 || a == 0x0F || a == 0x70) << std::hex << int(cell.attr);
+  }
+  EXPECT_EQ(attr(0, 30), 0x70);  // the title in reverse video
+  EXPECT_TRUE(layer.mono());
+}
+
+}  // namespace

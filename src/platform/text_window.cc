@@ -117,8 +117,10 @@ int TextWindowLayer::tw_open(int top, int left, int bottom, int right, int box_t
     return 0;
   }
   int min_size = box_type == 5 ? 0 : 2;  // a border needs one interior cell
-  if (top < 0 || left < 0 || bottom >= kScreenRows || right >= kScreenColumns ||
-      bottom - top < min_size || right - left < min_size) {
+  // Both corners on the screen before their distance is taken, so that no
+  // argument can make the subtraction overflow.
+  if (top < 0 || left < 0 || bottom < 0 || right < 0 || bottom >= kScreenRows ||
+      right >= kScreenColumns || bottom - top < min_size || right - left < min_size) {
     fail(TW_BAD_POSITION);
     return 0;
   }
@@ -253,8 +255,12 @@ int TextWindowLayer::tw_border_text(std::string_view text, int border, int offse
   if ((border != TW_BORDER_TOP && border != TW_BORDER_BOTTOM) || offset < 0) {
     return fail(TW_BAD_POSITION);
   }
+  // Measured from the window's left column, in a type wide enough for any
+  // offset and text length.
+  if (static_cast<long long>(offset) + static_cast<long long>(text.size()) - 1 > w.right - w.left) {
+    return fail(TW_DOES_NOT_FIT);
+  }
   int start = w.left + offset;
-  if (start + static_cast<int>(text.size()) - 1 > w.right) return fail(TW_DOES_NOT_FIT);
   int row = border == TW_BORDER_TOP ? w.top : w.bottom;
   for (std::size_t i = 0; i < text.size(); ++i) {
     put(row, start + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);

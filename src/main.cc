@@ -12,8 +12,8 @@
 #include "run/endings.h"
 #include "run/exit_codes.h"
 #include "run/pass_steps.h"
+#include "screen/console.h"
 #include "screen/forwarding_screens.h"
-#include "screen/recording_screens.h"
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>
@@ -32,13 +32,19 @@ int main(int argc, char** argv) {
   HeapAllocator memory;
 #endif
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  // Until the windows are built the run draws nothing.
-  RecordingScreens quiet_screens;
-  std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(PosixProgramHooks{});
+  // The console (terminal, or headless) is opened once the run's options
+  // exist; opening it draws nothing, so an early exit writes nothing.  A
+  // compiler gets the terminal in its own mode and gives it back after.
+  std::unique_ptr<Console> console;
+  PosixProgramHooks hooks;
+  hooks.before = [&console] { console->suspend(); };
+  hooks.after = [&console] { console->resume(); };
+  std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(hooks);
 
   ForwardingScreens screens;
   Run run(Platform{*files, clock, *programs, memory}, screens);
-  screens.target = &quiet_screens;
+  console = Console::open(run.options, clock);
+  screens.target = &console->screens();
 
   RealPassSteps steps;
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -32,4 +32,44 @@ check "crc: the box" shows crc "CRC mismatch"
 check "diskerror: the box" shows diskerror "Disk Write Error."
 check "docs/screens/ holds only the pictures scripts/screenshots makes" \
   test "$(cd "$SRC/docs/screens" && echo *)" = "crc.svg diskerror.svg error.svg help.svg main.svg"
+
+# The pictures are what the program shows on a terminal: zelt itself runs in
+# an 80x25 tmux window over the same files, and the window's text is the
+# picture's text (colours are the same cells' attributes, checked by the
+# screen tests).  Skipped without tmux.
+if command -v tmux >/dev/null; then
+  socket="zelt-pictures-$$"
+  tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+  on_terminal() {  # on_terminal SCENE DIR ARGS...: the scene's window as zelt draws it
+    local scene="$1" dir="$2"
+    shift 2
+    local want got i
+    want="$("$build/zelt_pictures" --text "$scene" "$SRC/examples" | sed 's/ *$//')"
+    tmux_ new-session -d -x 80 -y 25 -s "$scene" \
+      "cd '$dir' && TERM=xterm-256color '$ZELT' $*; sleep 60"
+    for i in $(seq 1 100); do
+      got="$(tmux_ capture-pane -p -t "$scene" | sed 's/ *$//')"
+      [ "$got" = "$want" ] && break
+      sleep 0.1
+    done
+    tmux_ kill-session -t "$scene"
+    if [ "$got" != "$want" ]; then
+      diff <(echo "$want") <(echo "$got") | head -20 >&2 || true
+      return 1
+    fi
+  }
+  help_dir="$(new_scratch)"
+  error_dir="$(new_scratch)"
+  put_example "$error_dir"
+  cp "$SRC/examples/expected/NODELIST.352" "$error_dir/"
+  crc_dir="$(new_scratch)"
+  cp "$SRC/examples/NODELIST.345" "$crc_dir/"
+  sed 's/Night_Owl_BBS/Night_Owl_BB5/' "$SRC/examples/NODEDIFF.352" >"$crc_dir/NODEDIFF.352"
+  check "help.svg is the help screen zelt shows" on_terminal help "$help_dir" HELP
+  check "error.svg is the error box zelt shows" on_terminal error "$error_dir"
+  check "crc.svg is the CRC checkpoint zelt shows" on_terminal crc "$crc_dir" /C
+  tmux_ kill-server 2>/dev/null || true
+else
+  echo "skip - tmux is not installed: the pictures are not compared with a terminal"
+fi
 finish

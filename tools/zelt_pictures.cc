@@ -82,8 +82,7 @@ std::optional<std::string> read_whole(const std::string& path) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: zelt_pictures [--text] main|error|help|crc|diskerror EXAMPLE_DIR\n");
+  std::fprintf(stderr, "usage: zelt_pictures [--text] main|error|help|crc|diskerror EXAMPLE_DIR\n");
   return 2;
 }
 

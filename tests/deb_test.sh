@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds zelt_<version>_<arch>.deb from the build
-# directory; it holds exactly the program, the gzip-compressed manual page and
-# the README, depends on the libraries the program links, and the program it
-# carries runs the bundled example.  Skipped without cpack, dpkg-deb and gzip.
+# directory; it holds exactly the program, the gzip-compressed manual page,
+# the README and its pictures, depends on the libraries the program links,
+# and the program it carries runs the bundled example.  Skipped without
+# cpack, dpkg-deb and gzip.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
@@ -28,9 +29,11 @@ check "the package's version is the project's" \
   grep -q "^project(zelt VERSION $version " "$SRC/CMakeLists.txt"
 
 dpkg-deb -c "$deb" >"$out/contents"
-files="$(awk '$1 !~ /^d/ {print $6}' "$out/contents" | sort | tr '\n' ' ')"
-check "the package holds the program, the manual page and the README, nothing else" \
-  test "$files" = "./usr/bin/zelt ./usr/share/doc/zelt/README.md ./usr/share/man/man1/zelt.1.gz "
+files="$(awk '$1 !~ /^d/ {print $6}' "$out/contents" | LC_ALL=C sort | tr '\n' ' ')"
+wanted="$( (printf '%s\n' ./usr/bin/zelt ./usr/share/man/man1/zelt.1.gz ./usr/share/doc/zelt/README.md
+  cd "$SRC" && ls docs/screens/*.svg | sed 's|^|./usr/share/doc/zelt/|') | LC_ALL=C sort | tr '\n' ' ')"
+check "the package holds the program, the manual page, the README and its pictures, nothing else" \
+  test "$files" = "$wanted"
 check "the program is installed executable" \
   grep -q '^-rwxr-xr-x root/root .* ./usr/bin/zelt$' "$out/contents"
 check "the package is named zelt" test "$(dpkg-deb -f "$deb" Package)" = zelt

@@ -8,10 +8,18 @@ build="$(dirname "$ZELT")"
 stage="$(new_scratch)"
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 check "the binary is installed" test -x "$stage/usr/bin/zelt"
-check "the manual page is installed" test -s "$stage/usr/share/man/man1/zelt.1"
+# gzip-compressed as Debian keeps them, or plain when the build had no gzip.
+page="$stage/usr/share/man/man1/zelt.1.gz"
+[ -e "$page" ] || page="$stage/usr/share/man/man1/zelt.1"
+check "the manual page is installed" test -s "$page"
+if [[ "$page" == *.gz ]]; then
+  check "the installed manual page is doc/zelt.1" bash -c "gzip -dc '$page' | cmp -s - '$SRC/doc/zelt.1'"
+fi
 if command -v man >/dev/null; then
   check "the manual page formats without warnings" \
-    bash -c "MANWIDTH=80 man --warnings -l '$stage/usr/share/man/man1/zelt.1' 2>&1 >/dev/null | (! grep -q .)"
+    bash -c "MANWIDTH=80 man --warnings -l '$page' 2>&1 >/dev/null | (! grep -q .)"
+  check "the manual page shows the exit codes" \
+    bash -c "MANWIDTH=80 man -l '$page' 2>/dev/null | grep -q 'EXIT STATUS'"
 fi
 
 d="$(new_scratch)"
@@ -20,4 +28,26 @@ ZELT="$stage/usr/bin/zelt" run_headless "$d" /Q /C /Z
 check "the installed zelt exits 0 on the example" [ "$status" -eq 0 ]
 check "the installed zelt writes the expected list" \
   cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"
+
+# The installed program and the one in the build tree do the same: same exit
+# code, same files left behind (names and bytes), same output.
+same_run() {  # same_run DESCRIPTION ARGS...
+  local what="$1"
+  shift
+  local a b
+  a="$(new_scratch)"
+  b="$(new_scratch)"
+  put_example "$a"
+  put_example "$b"
+  run_headless "$a" "$@"
+  local status_a="$status" out_a="$out"
+  ZELT="$stage/usr/bin/zelt" run_headless "$b" "$@"
+  check "installed and build-tree zelt agree: $what" \
+    bash -c "[ '$status_a' = '$status' ] && [ \"\$1\" = \"\$2\" ] && diff -r '$a' '$b' >/dev/null" \
+    _ "$out_a" "$out"
+}
+same_run "the example with /K" /Q /C /Z /K
+same_run "help" HELP
+same_run "too little disk space" /D999999999999
+same_run "an unknown switch" /X /C
 finish

@@ -127,15 +127,15 @@ std::uint16_t header_value(const NodelistScan& scan) {
 // Ctrl-Z, which is written again after it; a file that does not end in
 // Ctrl-Z keeps all of its bytes and gets the marker and the Ctrl-Z behind
 // them.  A failed seek or marker write goes unreported: the run ends as a
-// mismatch anyway.
-void mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
+// mismatch anyway.  Returns false when the Ctrl-Z asked for could not be
+// written.
+bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
   bool over_ctrl_z = run.options.ctrl_z && last_byte == kCtrlZ;
   file.seek_from_end(over_ctrl_z ? -1 : 0);
   file.write(kImproperCrcMarker, kImproperCrcMarkerSize);
-  if (!run.options.ctrl_z) return;
+  if (!run.options.ctrl_z) return true;
   const char ctrl_z = static_cast<char>(kCtrlZ);
-  if (file.write(&ctrl_z, 1) != 1)
-    run.screens.error_box("Unable to place CTRL-Z in Nodelist File!");
+  return file.write(&ctrl_z, 1) == 1;
 }
 
 // The ending after a mismatch or a failed read: the verification's windows
@@ -199,8 +199,11 @@ void verify_new_nodelist(Run& run, const std::string& path) {
     return;
   }
 
+  // The file is marked before the box waits for its key, so that a run
+  // interrupted there never leaves a wrong list looking like a good one.
+  const bool ctrl_z_placed = mark_improper_crc(run, *file, scan.last_byte);
   screens.show_crc_values(claimed, computed);
   screens.error_box("CRC mismatch");
-  mark_improper_crc(run, *file, scan.last_byte);
+  if (!ctrl_z_placed) screens.error_box("Unable to place CTRL-Z in Nodelist File!");
   end_on_crc_failure(run, *file);
 }

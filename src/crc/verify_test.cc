@@ -172,7 +172,14 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
     VerifyRig rig;
     rig.run.options.ctrl_z = c.ctrl_z;
     rig.files.put("NODELIST.002", head + c.tail);
+    // The marker is already on disk while the box waits, so a run
+    // interrupted there leaves a marked list.
+    std::string at_box;
+    rig.screens.on_call = [&](const std::string& call) {
+      if (call == "error_box CRC mismatch") at_box = rig.files.bytes("NODELIST.002");
+    };
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+    EXPECT_EQ(at_box, head + c.tail_after);
     EXPECT_EQ(rig.files.bytes("NODELIST.002"), head + c.tail_after);
     EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
                                      "show_status Calculating CRC", "open_crc_checkpoint",

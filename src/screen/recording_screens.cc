@@ -22,44 +22,48 @@ bool RecordingScreens::called(const std::string& call) const {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-void RecordingScreens::screen_init() { calls.push_back("screen_init"); }
-void RecordingScreens::open_main_window() { calls.push_back("open_main_window"); }
-void RecordingScreens::activate_main_window() { calls.push_back("activate_main_window"); }
+void RecordingScreens::record(std::string call) {
+  calls.push_back(std::move(call));
+  if (on_call) on_call(calls.back());
+}
+
+void RecordingScreens::screen_init() { record("screen_init"); }
+void RecordingScreens::open_main_window() { record("open_main_window"); }
+void RecordingScreens::activate_main_window() { record("activate_main_window"); }
 
 void RecordingScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
                                        std::string& new_nodelist) {
   upper_case(previous_nodelist);
   upper_case(nodediff);
   upper_case(new_nodelist);
-  calls.push_back("show_pass_names " + previous_nodelist + "|" + nodediff + "|" + new_nodelist);
+  record("show_pass_names " + previous_nodelist + "|" + nodediff + "|" + new_nodelist);
 }
 
 int RecordingScreens::show_status(const std::string& text) {
-  calls.push_back("show_status " + text);
+  record("show_status " + text);
   return 0;
 }
 
-void RecordingScreens::close_status() { calls.push_back("close_status"); }
+void RecordingScreens::close_status() { record("close_status"); }
 
 int RecordingScreens::error_box(const std::string& message) {
-  calls.push_back("error_box " + message);
+  record("error_box " + message);
   return 0;
 }
 
-void RecordingScreens::alarm_beep() { calls.push_back("alarm_beep"); }
-void RecordingScreens::disk_write_error() { calls.push_back("disk_write_error"); }
-void RecordingScreens::show_help() { calls.push_back("show_help"); }
-void RecordingScreens::open_crc_checkpoint() { calls.push_back("open_crc_checkpoint"); }
+void RecordingScreens::alarm_beep() { record("alarm_beep"); }
+void RecordingScreens::disk_write_error() { record("disk_write_error"); }
+void RecordingScreens::show_help() { record("show_help"); }
+void RecordingScreens::open_crc_checkpoint() { record("open_crc_checkpoint"); }
 
 void RecordingScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {
-  calls.push_back("show_crc_values " + std::to_string(header_value) + " " +
-                  std::to_string(computed));
+  record("show_crc_values " + std::to_string(header_value) + " " + std::to_string(computed));
 }
 
 int RecordingScreens::close_top_window() {
-  calls.push_back("close_top_window");
+  record("close_top_window");
   return 0;
 }
 
-void RecordingScreens::clear_screen() { calls.push_back("clear_screen"); }
-void RecordingScreens::screen_shutdown() { calls.push_back("screen_shutdown"); }
+void RecordingScreens::clear_screen() { record("clear_screen"); }
+void RecordingScreens::screen_shutdown() { record("screen_shutdown"); }

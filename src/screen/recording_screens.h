@@ -2,6 +2,7 @@
 // for tests of the code that drives the screens.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ class RecordingScreens : public Screens {
   // Every call so far, e.g. "error_box Quick CRC Failure", "show_status
   // Processing NodeDiff", "show_pass_names A|B|C", "close_top_window".
   std::vector<std::string> calls;
+  // Called with each call's text as it is made, e.g. to look at the files at
+  // the moment an error box shows.
+  std::function<void(const std::string&)> on_call;
 
   // Returns the calls whose text begins with `prefix`.
   std::vector<std::string> calls_starting(const std::string& prefix) const;
@@ -34,4 +38,7 @@ class RecordingScreens : public Screens {
   int close_top_window() override;
   void clear_screen() override;
   void screen_shutdown() override;
+
+ private:
+  void record(std::string call);
 };

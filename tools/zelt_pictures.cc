@@ -1,0 +1,183 @@
+// zelt_pictures: pictures of zelt's screens taken from real runs, for the
+// documentation.
+//
+//   zelt_pictures [--text] SCENE EXAMPLE_DIR
+//
+// Each scene is a whole run of the program (command line, driver, pass steps,
+// screens) over an in-memory disk holding the bundled example from
+// EXAMPLE_DIR, drawn by the real screens into the text-window layer, with a
+// keyboard nobody types on and a clock that moves only when the run waits.
+// The picture is the 80x25 screen at one moment of the run; it is written to
+// standard output as SVG, or as UTF-8 text with --text.  Nothing depends on
+// the date or the machine, so the same build always gives the same bytes.
+//
+// Scenes:
+//   main       the main window during a pass: the three names and
+//              "Processing NodeDiff" (zelt /Q /C /Z)
+//   error      the error box of a pass whose new nodelist already exists
+//   help       the help screen (zelt HELP)
+//   crc        the CRC checkpoint of a damaged nodediff (zelt /C): both
+//              values and the "CRC mismatch" box
+//   diskerror  the disk-write-error box (the disk fills up while writing)
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/programs.h"
+#include "platform/scripted_keyboard.h"
+#include "platform/speaker.h"
+#include "platform/text_window.h"
+#include "run/driver.h"
+#include "run/endings.h"
+#include "run/exit_codes.h"
+#include "run/fake_platform.h"
+#include "run/pass_steps.h"
+#include "run/run_context.h"
+#include "screen/forwarding_screens.h"
+#include "screen/screen_picture.h"
+#include "screen/window_screens.h"
+#include "update/memory_disk.h"
+
+namespace {
+
+class NoOutput : public CharOutput {
+ public:
+  void put_char(unsigned char) override {}
+};
+
+// Passes every call on to the real screens and takes the picture right after
+// the status window with `status_text` has been drawn.
+class CapturingScreens : public ForwardingScreens {
+ public:
+  CapturingScreens(TextWindowLayer& layer, std::optional<ScreenImage>& picture)
+      : layer_(layer), picture_(picture) {}
+
+  std::string status_text;  // empty: no picture taken here
+
+  int show_status(const std::string& text) override {
+    int result = target->show_status(text);
+    if (!picture_ && !status_text.empty() && text == status_text) picture_ = layer_.image();
+    return result;
+  }
+
+ private:
+  TextWindowLayer& layer_;
+  std::optional<ScreenImage>& picture_;
+};
+
+struct Scene {
+  std::vector<std::string> args;
+  std::string status_text;  // picture after this status; empty: at the first key wait
+};
+
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: zelt_pictures [--text] main|error|help|crc|diskerror EXAMPLE_DIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool text = false;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--text") == 0) {
+      text = true;
+    } else {
+      words.push_back(argv[i]);
+    }
+  }
+  if (words.size() != 2) return usage();
+  const std::string& which = words[0];
+  const std::string& example_dir = words[1];
+
+  std::optional<std::string> nodelist = read_whole(example_dir + "/NODELIST.345");
+  std::optional<std::string> nodediff = read_whole(example_dir + "/NODEDIFF.352");
+  std::optional<std::string> expected = read_whole(example_dir + "/expected/NODELIST.352");
+  if (!nodelist || !nodediff || !expected) {
+    std::fprintf(stderr, "zelt_pictures: cannot read the example in %s\n", example_dir.c_str());
+    return 1;
+  }
+
+  MemoryDisk disk;
+  disk.add("NODELIST.345", *nodelist);
+  Scene scene;
+  if (which == "main") {
+    disk.add("NODEDIFF.352", *nodediff);
+    scene = {{"/Q", "/C", "/Z"}, "Processing NodeDiff"};
+  } else if (which == "error") {
+    // Last week's run already made this week's list.
+    disk.add("NODEDIFF.352", *nodediff);
+    disk.add("NODELIST.352", *expected);
+    scene = {{}, ""};
+  } else if (which == "help") {
+    scene = {{"HELP"}, ""};
+  } else if (which == "crc") {
+    // One node line of the nodediff damaged on its way: the list it makes no
+    // longer has the CRC its header line claims.
+    std::string damaged = *nodediff;
+    std::size_t at = damaged.find("Night_Owl_BBS");
+    if (at == std::string::npos) {
+      std::fprintf(stderr, "zelt_pictures: the example nodediff has changed\n");
+      return 1;
+    }
+    damaged.replace(at, 13, "Night_Owl_BB5");
+    disk.add("NODEDIFF.352", damaged);
+    scene = {{"/C"}, ""};
+  } else if (which == "diskerror") {
+    disk.add("NODEDIFF.352", *nodediff);
+    disk.write_budget = 400;
+    scene = {{}, ""};
+  } else {
+    return usage();
+  }
+
+  ManualClock clock;
+  ScriptedKeyboard keys(clock);
+  NullDisplay display;
+  NoOutput out;
+  SilentSpeaker speaker;
+  TextWindowLayer layer(display, keys, clock, out);
+
+  std::optional<ScreenImage> picture;
+  // Screens that wait for a key are taken while they wait.
+  keys.on_wait = [&] {
+    if (!picture && scene.status_text.empty()) picture = layer.image();
+  };
+
+  FakeProgramRunner programs;  // no scene calls a compiler
+  HeapAllocator memory;
+  CapturingScreens screens(layer, picture);
+  screens.status_text = scene.status_text;
+  Run run(Platform{disk, clock, programs, memory}, screens);
+  WindowScreens window_screens(run.options, layer, speaker, clock);
+  screens.target = &window_screens;
+
+  RealPassSteps steps;
+  try {
+    run_zelt(run, scene.args, steps);
+  } catch (const ProcessEnd&) {
+  }
+  disk.close_all();
+  release_stream_buffers(run);
+
+  if (!picture) {
+    std::fprintf(stderr, "zelt_pictures: the run of scene %s never reached its picture\n",
+                 which.c_str());
+    return 1;
+  }
+  std::string result = text ? screen_text(*picture) : screen_svg(*picture);
+  std::fwrite(result.data(), 1, result.size(), stdout);
+  return 0;
+}

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "crc/verify.h"
+#include "crc/verify_test_support.h"
 #include "platform/memory.h"
 #include "platform/memory_file.h"
 #include "run/exit_codes.h"
@@ -38,45 +39,6 @@ namespace {
 [[noreturn]] void fail(const char* what, int line) {
   std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
   std::abort();
-}
-
-// A handle onto the one file of OneFileSystem; the bytes outlive it.
-class FileView : public FileHandle {
- public:
-  explicit FileView(MemoryFile& file) : file_(file) {
-    file_.closed = false;
-    file_.position = 0;
-  }
-  long read(void* buffer, std::size_t n) override { return file_.read(buffer, n); }
-  long write(const void* data, std::size_t n) override { return file_.write(data, n); }
-  bool seek_from_start(std::int64_t offset) override { return file_.seek_from_start(offset); }
-  bool seek_from_end(std::int64_t offset) override { return file_.seek_from_end(offset); }
-  bool at_eof() override { return file_.at_eof(); }
-  void close() override { file_.close(); }
-
- private:
-  MemoryFile& file_;
-};
-
-class OneFileSystem : public FakeFileSystem {
- public:
-  MemoryFile file;
-  bool openable = true;
-  std::unique_ptr<FileHandle> open_existing(const std::string& path) override {
-    if (!openable || path != "NODELIST.130") return nullptr;
-    return std::make_unique<FileView>(file);
-  }
-};
-
-std::uint16_t xmodem(const std::string& bytes) {
-  std::uint16_t crc = 0;
-  for (unsigned char b : bytes) {
-    crc = static_cast<std::uint16_t>(crc ^ b << 8);
-    for (int i = 0; i < 8; ++i) {
-      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
 }
 
 bool is_space(char c) {
@@ -123,18 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = header;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     char digits[16];
-    std::snprintf(digits, sizeof digits, " %05u\r\n", static_cast<unsigned>(xmodem(body)));
+    std::snprintf(digits, sizeof digits, " %05u\r\n",
+                  static_cast<unsigned>(crc_test::reference_crc(body)));
     header = text + digits;
     std::size_t lf = contents.find('\n');
     contents = header + (lf == std::string::npos ? std::string() : contents.substr(lf + 1));
     split(contents, header, body);
   }
-  const bool match = xmodem(body) == header_value(header);
+  const bool match = crc_test::reference_crc(body) == header_value(header);
 
-  OneFileSystem files;
-  files.file.data = contents;
-  files.file.fail_reads = reads_fail;
-  files.openable = !unopenable;
+  crc_test::MemoryFileSystem files;
+  files.put("NODELIST.130", contents);
+  if (reads_fail) files.reads_before_failure = 0;
+  if (unopenable) files.read_only.insert("NODELIST.130");
   FakeClock clock;
   FakeProgramRunner programs;
   FailingAllocator memory(no_memory ? 1 : 0);
@@ -150,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = end.code;
   }
   require(memory.live_blocks() == 0);
-  const std::string& after = files.file.data;
+  const std::string& after = files.bytes("NODELIST.130");
 
   if (no_memory) {
     require(code == EXIT_NO_MEMORY && after == contents);
@@ -165,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(code == EXIT_CRC_FAILURE);
     // Both values were shown, the header's first.
     const std::string shown = "show_crc_values " + std::to_string(header_value(header)) + " " +
-                              std::to_string(xmodem(body));
+                              std::to_string(crc_test::reference_crc(body));
     require(std::find(screens.calls.begin(), screens.calls.end(), shown) != screens.calls.end());
     const std::string marker = kImproperCrcMarker;
     require(marker.size() == 42);

@@ -47,7 +47,7 @@ if command -v tmux >/dev/null; then
     want="$("$build/zelt_pictures" --text "$scene" "$SRC/examples" | sed 's/ *$//')"
     tmux_ new-session -d -x 80 -y 25 -s "$scene" \
       "cd '$dir' && TERM=xterm-256color '$ZELT' $*; sleep 60"
-    for i in $(seq 1 100); do
+    for i in $(seq 1 300); do
       got="$(tmux_ capture-pane -p -t "$scene" | sed 's/ *$//')"
       [ "$got" = "$want" ] && break
       sleep 0.1

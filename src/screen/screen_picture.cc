@@ -37,7 +37,8 @@ std::string screen_svg(const ScreenImage& image) {
   char buffer[256];
   std::snprintf(buffer, sizeof buffer,
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n",
+                "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\" "
+                "shape-rendering=\"crispEdges\">\n",
                 kScreenColumns * kCellWidth, kScreenRows * kCellHeight);
   svg += buffer;
   for (int r = 0; r < kScreenRows; ++r) {

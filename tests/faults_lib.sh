@@ -89,6 +89,18 @@ wait_status() {
   wait "$pid" || status=$?
 }
 
+# The large-pass scenarios need about 400 MB of scratch space at a time; on a
+# machine with less than 1 GB free they are skipped rather than failed by a
+# full disk.
+require_big_space() {
+  local free_kb
+  free_kb="$(df -Pk "$scratch_root" | awk 'NR == 2 { print $4 }')"
+  if [ "${free_kb:-0}" -lt 1048576 ]; then
+    echo "skip - less than 1 GB free under $scratch_root for the large-pass scenarios"
+    exit 0
+  fi
+}
+
 # Makes the large pair of make_big_list.py once per script in $big (2 000 000
 # lines, about 100 MB: a pass takes a few seconds) and copies the inputs to
 # $1; the list they must give is $big/expected.352.

@@ -7,6 +7,7 @@
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
+require_big_space
 
 for signal in INT TERM HUP; do
   d="$(new_scratch)"

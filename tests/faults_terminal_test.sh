@@ -6,6 +6,7 @@
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
+require_big_space
 
 temp_glob() { echo "$1/.NODELIST.352.zelt-*"; }
 

@@ -31,6 +31,12 @@ run_headless() {
 }
 
 check() {  # check DESCRIPTION COMMAND...
+  require "$@" || true
+}
+
+# Like check, but also gives the result, so that checks that need it can be
+# left out when it failed.
+require() {  # require DESCRIPTION COMMAND...
   local what="$1"
   shift
   if "$@"; then
@@ -38,6 +44,7 @@ check() {  # check DESCRIPTION COMMAND...
   else
     echo "FAIL - $what" >&2
     failures=$((failures + 1))
+    return 1
   fi
 }
 

@@ -15,7 +15,8 @@ if ! command -v tmux >/dev/null; then
   exit 0
 fi
 
-sock="zelt-screen-$$"
+runs=0
+sock="zelt-screen-$$-0"
 conf="$scratch_root/tmux.conf"
 printf 'set -g status off\nset -g history-limit 0\nset -g default-shell /bin/sh\n' >"$conf"
 T() { tmux -L "$sock" -f "$conf" "$@"; }
@@ -27,7 +28,11 @@ trap 'T kill-server 2>/dev/null; rm -rf "$scratch_root"' EXIT
 # (the shell only traps it, so that it survives to record the status).
 run_on_terminal() {
   local meta="$1" dir="$2" size="$3" command="$4"
+  # Each run gets a server of its own: a new session on the socket of a server
+  # that is still shutting down can fail under load.
   T kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  sock="zelt-screen-$$-$runs"
   mkdir -p "$meta"
   T new-session -d -s s -x "${size%x*}" -y "${size#*x}" \
     "cd '$dir' && trap : INT && { $command; } ; echo \$? >'$meta/exit.tmp'; stty -a >'$meta/stty'; mv '$meta/exit.tmp' '$meta/exit'; sleep 600"
@@ -59,19 +64,6 @@ part() {  # LINE FROM LENGTH: characters of a screen line, FROM counted from 0
   printf '%s' "${l:$2:$3}"
 }
 blank_pane() { ! pane | grep -q '[^ ]'; }
-# Like check, but also gives the result, so that checks that need it can be
-# left out when it failed.
-require() {
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "ok   - $what"
-  else
-    echo "FAIL - $what" >&2
-    failures=$((failures + 1))
-    return 1
-  fi
-}
 sane_after() {  # META DESCRIPTION
   check "$2: echo is back" grep -qE '(^| )echo( |$)' "$1/stty"
   check "$2: canonical mode is back" grep -qE '(^| )icanon( |$)' "$1/stty"

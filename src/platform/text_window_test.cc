@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer_test_support.h"
 #include "platform/scripted_keyboard.h"
 
 namespace {
@@ -21,13 +22,10 @@ class RecordingDisplay : public Display {
   ScreenImage last;
 };
 
-class StringOutput : public CharOutput {
+class LayerTest : public ::testing::Test, public ScreenCells {
  public:
-  void put_char(unsigned char c) override { text += static_cast<char>(c); }
-  std::string text;
-};
+  const TextWindowLayer& shown_layer() const override { return layer; }
 
-class LayerTest : public ::testing::Test {
  protected:
   ManualClock clock;
   ScriptedKeyboard keys{clock};
@@ -35,19 +33,6 @@ class LayerTest : public ::testing::Test {
   StringOutput out;
   TextWindowLayer layer{display, keys, clock, out};
 
-  // The characters of screen row `row` from `first` to `last` column.
-  std::string text(int row, int first, int last) const {
-    std::string s;
-    for (int c = first; c <= last; ++c) s += static_cast<char>(layer.image().at(row, c).ch);
-    return s;
-  }
-  std::uint8_t attr(int row, int column) const { return layer.image().at(row, column).attr; }
-  std::uint8_t ch(int row, int column) const { return layer.image().at(row, column).ch; }
-  std::pair<int, int> cursor() const {
-    int r = 0, c = 0;
-    layer.tw_read_cursor(r, c);
-    return {r, c};
-  }
   // A background that differs in every cell, so that a wrong restore shows.
   void paint_background() {
     ASSERT_GT(layer.tw_open(0, 0, 24, 79, 5, 0x07, 0x07), 0);

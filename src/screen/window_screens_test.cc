@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer_test_support.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/text_window.h"
 
@@ -18,12 +19,6 @@ class CountingDisplay : public Display {
   void show(const ScreenImage&) override { ++shows; }
   void end() override { ++ends; }
   int begins = 0, shows = 0, ends = 0;
-};
-
-class StringOutput : public CharOutput {
- public:
-  void put_char(unsigned char c) override { text += static_cast<char>(c); }
-  std::string text;
 };
 
 class FakeSpeaker : public Speaker {
@@ -45,7 +40,10 @@ class FakeSpeaker : public Speaker {
   std::function<void()> on_first_tone;
 };
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public ::testing::Test, public ScreenCells {
+ public:
+  const TextWindowLayer& shown_layer() const override { return layer; }
+
  protected:
   RunOptions options;
   ManualClock clock;
@@ -56,25 +54,6 @@ class ScreensTest : public ::testing::Test {
   TextWindowLayer layer{display, keys, clock, out};
   WindowScreens screens{options, layer, speaker, clock};
 
-  std::string text(int row, int first, int last) const {
-    std::string s;
-    for (int c = first; c <= last; ++c) s += static_cast<char>(layer.image().at(row, c).ch);
-    return s;
-  }
-  std::uint8_t attr(int row, int column) const { return layer.image().at(row, column).attr; }
-  std::uint8_t ch(int row, int column) const { return layer.image().at(row, column).ch; }
-  std::pair<int, int> cursor() const {
-    int r = 0, c = 0;
-    layer.tw_read_cursor(r, c);
-    return {r, c};
-  }
-  // Every cell from (row, first) to (row, last) has `a`.
-  bool attrs(int row, int first, int last, std::uint8_t a) const {
-    for (int c = first; c <= last; ++c) {
-      if (attr(row, c) != a) return false;
-    }
-    return true;
-  }
   void start_run() {
     screens.screen_init();
     screens.open_main_window();

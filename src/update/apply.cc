@@ -6,13 +6,10 @@
 #include "platform/text_reader.h"
 #include "run/endings.h"
 #include "update/command_loop.h"
+#include "update/messages.h"
 
 namespace {
 
-constexpr const char* kNodediffError = "Error loading NodeDiff, continuing to next pass";
-constexpr const char* kPreviousError = "Error loading Previous NodeList, continuing to next pass";
-constexpr const char* kCreateError = "Error Creating New NodeList, continuing to next pass";
-constexpr const char* kAlreadyExists = "Nodelist already exists, continuing to next pass";
 constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
 constexpr char kCtrlZ = '\x1a';
 // Room for the lines of a real nodelist, so that the line buffer grows at

@@ -4,16 +4,13 @@
 #include <vector>
 
 #include "run/endings.h"
+#include "update/messages.h"
 #include "update/path_text.h"
 
 namespace {
 
-constexpr const char* kAlreadyExists = "Nodelist already exists, continuing to next pass";
 constexpr const char* kNoNodediffFile = "ERROR Finding NodeDiff";
 constexpr const char* kNoValidNodediff = "Unable to locate a valid NodeDiff!";
-constexpr const char* kNodediffTooLong = "Error loading NodeDiff, continuing to next pass";
-constexpr const char* kPreviousTooLong = "Error loading Previous NodeList, continuing to next pass";
-constexpr const char* kNewTooLong = "Error Creating New NodeList, continuing to next pass";
 
 [[noreturn]] void no_nodediff(Run& run, const char* message) {
   run.screens.error_box(message);
@@ -61,7 +58,7 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
   files.nodediff_path = base + day_text(new_day);
 
   if (too_long(files.new_nodelist_path)) {
-    run.screens.error_box(kNewTooLong);
+    run.screens.error_box(kCreateError);
     return false;
   }
   if (run.platform.files.exists(files.new_nodelist_path)) {
@@ -69,11 +66,11 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
     return false;
   }
   if (too_long(files.previous_nodelist_path)) {
-    run.screens.error_box(kPreviousTooLong);
+    run.screens.error_box(kPreviousError);
     return false;
   }
   if (too_long(files.nodediff_path)) {
-    run.screens.error_box(kNodediffTooLong);
+    run.screens.error_box(kNodediffError);
     return false;
   }
 

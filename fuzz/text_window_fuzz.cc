@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen_image.h"
-#include "platform/text_window.h"
 #include "run/fake_platform.h"
+#include "tui/keyboard.h"
+#include "tui/screen_image.h"
+#include "tui/text_window.h"
 
 namespace {
 

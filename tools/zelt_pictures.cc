@@ -30,8 +30,6 @@
 #include "platform/memory.h"
 #include "platform/programs.h"
 #include "platform/scripted_keyboard.h"
-#include "platform/speaker.h"
-#include "platform/text_window.h"
 #include "run/driver.h"
 #include "run/endings.h"
 #include "run/exit_codes.h"
@@ -39,8 +37,10 @@
 #include "run/pass_steps.h"
 #include "run/run_context.h"
 #include "screen/forwarding_screens.h"
-#include "screen/screen_picture.h"
 #include "screen/window_screens.h"
+#include "tui/screen_picture.h"
+#include "tui/speaker.h"
+#include "tui/text_window.h"
 #include "update/memory_disk.h"
 
 namespace {

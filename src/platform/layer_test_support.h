@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/text_window.h"
+#include "tui/text_window.h"
 
 class StringOutput : public CharOutput {
  public:

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "tui/keyboard.h"
 
 // A monotonic clock at a set time; sleep_ms moves it on at once.
 class ManualClock : public Clock {

@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
-#include "platform/terminal.h"
-#include "platform/text_window.h"
 #include "screen/window_screens.h"
+#include "tui/keyboard.h"
+#include "tui/speaker.h"
+#include "tui/terminal.h"
+#include "tui/text_window.h"
 
 namespace {
 

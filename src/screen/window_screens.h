@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/speaker.h"
-#include "platform/text_window.h"
 #include "run/run_options.h"
 #include "screen/screens.h"
+#include "tui/speaker.h"
+#include "tui/text_window.h"
 
 // The line shown under the title of the main window and the help screen.
 extern const char kNoticeLine[];

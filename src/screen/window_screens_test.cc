@@ -9,7 +9,7 @@
 
 #include "platform/layer_test_support.h"
 #include "platform/scripted_keyboard.h"
-#include "platform/text_window.h"
+#include "tui/text_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/text_window.h"
+#include "tui/text_window.h"
 
 #include <unistd.h>
 

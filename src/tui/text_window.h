@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen_image.h"
+#include "tui/keyboard.h"
+#include "tui/screen_image.h"
 
 enum TwCode : int {
   TW_OK = 0,

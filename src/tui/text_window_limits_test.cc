@@ -6,9 +6,9 @@
 
 #include <climits>
 
-#include "platform/keyboard.h"
 #include "platform/scripted_keyboard.h"
-#include "platform/text_window.h"
+#include "tui/keyboard.h"
+#include "tui/text_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/screen_picture.h"
+#include "tui/screen_picture.h"
 
 #include <gtest/gtest.h>
 

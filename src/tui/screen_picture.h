@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/screen_image.h"
+#include "tui/screen_image.h"
 
 // The 25 rows as UTF-8 text, one line each, trailing blanks kept.
 std::string screen_text(const ScreenImage& image);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen_image.h"
+#include "tui/screen_image.h"
 
 // The ANSI colour number (0-7) of a PC colour (0-7).
 int ansi_colour(int pc_colour);

@@ -1,8 +1,8 @@
-#include "platform/terminal_renderer.h"
+#include "tui/terminal_renderer.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "tui/cp437.h"
 
 int ansi_colour(int pc_colour) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/screen_image.h"
-#include "platform/terminal_renderer.h"
+#include "tui/keyboard.h"
+#include "tui/screen_image.h"
+#include "tui/terminal_renderer.h"
 
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the global
 // locale of the process is not changed.

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "tui/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/scripted_keyboard.h"
-#include "platform/speaker.h"
-#include "platform/terminal_renderer.h"
-#include "platform/text_window.h"
 #include "run/run_options.h"
 #include "screen/window_screens.h"
+#include "tui/cp437.h"
+#include "tui/speaker.h"
+#include "tui/terminal_renderer.h"
+#include "tui/text_window.h"
 
 #ifdef ZELT_HAVE_VTERM
 #include <vterm.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "tui/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "tui/speaker.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "screen/screen_picture.h"
+#include "tui/screen_picture.h"
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "tui/cp437.h"
 
 namespace {
 

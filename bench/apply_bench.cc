@@ -27,14 +27,14 @@
 #include <optional>
 #include <string>
 
+#include "base/endings.h"
+#include "base/run.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
 #include "platform/text_reader.h"
-#include "run/endings.h"
 #include "run/fake_platform.h"
-#include "run/run_context.h"
 #include "screen/recording_screens.h"
 #include "update/apply.h"
 #include "update/command_loop.h"

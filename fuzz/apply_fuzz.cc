@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "base/endings.h"
+#include "base/exit_codes.h"
+#include "base/pass_files.h"
 #include "platform/memory.h"
-#include "run/endings.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 #include "update/apply.h"
 #include "update/memory_disk.h"
-#include "update/pass_files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "platform/memory.h"
 #include "run/command_line.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end.code == EXIT_NO_DISK_SPACE && !screens.calls.empty()) std::abort();
   }
   if (run.slots.pass_count < 1 || run.slots.pass_count > kSlotCount) std::abort();
-  for (auto* fields : {&run.slots.input_nodelist, &run.slots.input_nodediff,
-                       &run.slots.output_nodelist}) {
+  for (auto* fields :
+       {&run.slots.input_nodelist, &run.slots.input_nodediff, &run.slots.output_nodelist}) {
     for (const std::string& f : *fields) {
       if (f.empty()) std::abort();
     }

@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
+#include "base/exit_codes.h"
 #include "crc/verify.h"
 #include "crc/verify_test_support.h"
 #include "platform/memory.h"
 #include "platform/memory_file.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
 #include "run/driver.h"
-#include "run/endings.h"
-#include "run/exit_codes.h"
 #include "run/pass_steps.h"
 #include "screen/console.h"
 #include "screen/forwarding_screens.h"

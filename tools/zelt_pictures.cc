@@ -27,15 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "base/endings.h"
+#include "base/exit_codes.h"
+#include "base/run.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
 #include "platform/scripted_keyboard.h"
 #include "run/driver.h"
-#include "run/endings.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "run/pass_steps.h"
-#include "run/run_context.h"
 #include "screen/forwarding_screens.h"
 #include "screen/window_screens.h"
 #include "tui/screen_picture.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/exit_codes.h"
+#include "base/messages.h"
 #include "crc/crc16.h"
-#include "run/exit_codes.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void verify_new_nodelist(Run& run, const std::string& path) {
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);
   if (block == nullptr) {
-    screens.error_box("MEMORY ALLOCATION ERROR");
+    screens.error_box(kMemoryAllocationError);
     screens.close_top_window();  // the checkpoint window
     screens.close_top_window();  // "Calculating CRC"
     run.platform.files.close_all();

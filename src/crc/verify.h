@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "run/run_context.h"
+#include "base/run.h"
 
 // The verification reads the file in blocks of this many bytes into a
 // zero-filled buffer two bytes larger.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "crc/verify.h"
 #include "platform/memory_file.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "base/exit_codes.h"
 #include "platform/dos_names.h"
-#include "run/exit_codes.h"
 
 namespace {
 

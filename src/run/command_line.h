@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_context.h"
+#include "base/run.h"
 
 // Examines every argument (without the program name) once, in order, against
 // the switch table; the first match decides.  Unknown arguments are ignored.

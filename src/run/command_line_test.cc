@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "base/exit_codes.h"
 #include "platform/memory.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 

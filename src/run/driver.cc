@@ -3,9 +3,10 @@
 #include <new>
 #include <optional>
 
+#include "base/endings.h"
+#include "base/exit_codes.h"
+#include "base/messages.h"
 #include "run/command_line.h"
-#include "run/endings.h"
-#include "run/exit_codes.h"
 
 void run_passes(Run& run, PassSteps& steps) {
   for (int i = 0; i < run.slots.pass_count; ++i) {
@@ -46,7 +47,7 @@ void run_zelt(Run& run, const std::vector<std::string>& args, PassSteps& steps) 
     // Memory ran out inside a pass (a line of a nodediff too long to hold):
     // the unfinished nodelist goes with the files, and the run ends as when
     // a buffer cannot be had, instead of dying with the terminal still raw.
-    run.screens.error_box("MEMORY ALLOCATION ERROR");
+    run.screens.error_box(kMemoryAllocationError);
     fatal_exit(run, EXIT_NO_MEMORY);
   }
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");

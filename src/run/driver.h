@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run.h"
 #include "run/pass_steps.h"
-#include "run/run_context.h"
 
 // Runs zelt with `args` (without the program name).  Always ends through
 // end_process: EXIT_OK after the last pass, or the code of an early ending.

@@ -6,9 +6,9 @@
 #include <new>
 #include <optional>
 
+#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "platform/memory.h"
-#include "run/endings.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
 #include "screen/recording_screens.h"
 

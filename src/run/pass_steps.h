@@ -3,8 +3,8 @@
 // verification.
 #pragma once
 
-#include "run/run_context.h"
-#include "update/pass_files.h"
+#include "base/pass_files.h"
+#include "base/run.h"
 
 class PassSteps {
  public:

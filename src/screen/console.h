@@ -11,9 +11,9 @@
 
 #include <memory>
 
+#include "base/run_options.h"
+#include "base/screens.h"
 #include "platform/clock.h"
-#include "run/run_options.h"
-#include "screen/screens.h"
 
 class Console {
  public:

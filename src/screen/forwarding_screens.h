@@ -4,7 +4,7 @@
 // points it at the console's screens once the console is open.
 #pragma once
 
-#include "screen/screens.h"
+#include "base/screens.h"
 
 class ForwardingScreens : public Screens {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/screens.h"
+#include "base/screens.h"
 
 class RecordingScreens : public Screens {
  public:

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_options.h"
+#include "base/screens.h"
 #include "platform/clock.h"
-#include "run/run_options.h"
-#include "screen/screens.h"
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 

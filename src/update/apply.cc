@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "base/endings.h"
+#include "base/messages.h"
 #include "platform/dos_names.h"
 #include "platform/text_reader.h"
-#include "run/endings.h"
 #include "update/command_loop.h"
-#include "update/messages.h"
 
 namespace {
 

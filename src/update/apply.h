@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/run_context.h"
-#include "update/pass_files.h"
+#include "base/pass_files.h"
+#include "base/run.h"
 
 // Opens the pass's files, runs the quick check under /Q, applies the
 // nodediff's commands and writes the new nodelist (Ctrl-Z under /Z).

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/endings.h"
+#include "base/endings.h"
 #include "update/apply.h"
 #include "update/resolve.h"
 #include "update/test_run.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "run/run_options.h"
+#include "base/run_options.h"
 
 // The longest path the program keeps: what a path field holds.
 constexpr std::size_t kMaxPathChars = kPathFieldChars;

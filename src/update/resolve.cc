@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "run/endings.h"
-#include "update/messages.h"
+#include "base/endings.h"
+#include "base/messages.h"
 #include "update/path_text.h"
 
 namespace {

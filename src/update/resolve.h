@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/run_context.h"
-#include "update/pass_files.h"
+#include "base/pass_files.h"
+#include "base/run.h"
 
 // Resolves slot `slot` (1-10) of the pass table into `files` and shows the
 // names.  Returns false when the new nodelist already exists (the pass is

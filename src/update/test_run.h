@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "base/exit_codes.h"
+#include "base/run.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
-#include "run/exit_codes.h"
 #include "run/fake_platform.h"
-#include "run/run_context.h"
 #include "screen/recording_screens.h"
 #include "update/memory_disk.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "run/exit_codes.h"
-#include "run/run_context.h"
+#include "base/exit_codes.h"
+#include "base/run.h"
 
 // Closes every open file, releases the stream buffers, closes the top window,
 // shuts the screen down and ends the run with `code`.

@@ -3,12 +3,12 @@
 // reading, and the services through which the run reaches the system.
 #pragma once
 
+#include "base/run_options.h"
+#include "base/screens.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
-#include "run/run_options.h"
-#include "screen/screens.h"
 
 // The services of the system, each behind an interface so tests can pass fakes.
 struct Platform {

@@ -18,8 +18,7 @@ class Screens {
   // Lifts the main window over every other window and makes it active.
   virtual void activate_main_window() = 0;
   // Shows the pass's three paths, upper-casing each in place (a-z only).
-  virtual void show_pass_names(std::string& previous_nodelist,
-                               std::string& nodediff,
+  virtual void show_pass_names(std::string& previous_nodelist, std::string& nodediff,
                                std::string& new_nodelist) = 0;
   // Opens a new status window showing `text`; 0 when the text was shown.
   virtual int show_status(const std::string& text) = 0;

@@ -1,4 +1,6 @@
-#include "run/endings.h"
+#include "base/endings.h"
+
+#include "base/messages.h"
 
 void release_stream_buffers(Run& run) {
   run.platform.memory.release(run.buffers.nodediff_buffer);
@@ -29,7 +31,7 @@ void end_on_write_error(Run& run) {
 char* alloc_or_exit(Run& run, std::size_t size) {
   char* block = run.platform.memory.allocate(size, false);
   if (block != nullptr) return block;
-  run.screens.error_box("MEMORY ALLOCATION ERROR");
+  run.screens.error_box(kMemoryAllocationError);
   run.screens.screen_shutdown();
   end_process(EXIT_NO_MEMORY);
 }

@@ -27,15 +27,9 @@
 #include <optional>
 #include <string>
 
-#include "base/endings.h"
-#include "base/run.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/memory.h"
-#include "platform/programs.h"
 #include "platform/text_reader.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/test_run.h"
 #include "update/apply.h"
 #include "update/command_loop.h"
 
@@ -138,13 +132,7 @@ const Inputs& inputs_for(long lines) {
 void BM_Apply(benchmark::State& state) {
   const Inputs& in = inputs_for(state.range(0));
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  SystemClock clock;
-  FakeProgramRunner programs;
-  HeapAllocator memory;
-  RecordingScreens screens;
-  Run run(Platform{*files, clock, programs, memory}, screens);
-  run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, false);
-  run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, false);
+  TestRun t({.files = files.get(), .stream_buffers = true});
   PassFiles pass;
   pass.previous_nodelist_path = in.previous;
   pass.nodediff_path = in.nodediff;
@@ -153,11 +141,11 @@ void BM_Apply(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     unlink(in.output.c_str());
-    screens.calls.clear();
+    t.screens.calls.clear();
     long before = heap_live.load();
     heap_peak = before;
     state.ResumeTiming();
-    if (!apply_nodediff(run, pass)) state.SkipWithError("apply_nodediff failed");
+    if (!apply_nodediff(t.run, pass)) state.SkipWithError("apply_nodediff failed");
     state.PauseTiming();
     peak = std::max(peak, heap_peak.load() - before);
     state.ResumeTiming();
@@ -167,7 +155,6 @@ void BM_Apply(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * st.st_size);
   state.counters["heap_peak_kb"] = static_cast<double>(peak) / 1024.0;
   state.counters["lines"] = static_cast<double>(in.new_lines);
-  release_stream_buffers(run);
 }
 
 // The command loop alone over the same files, the new file discarded instead

@@ -20,7 +20,8 @@
 
 #include "crc/crc16.h"
 #include "crc/verify.h"
-#include "crc/verify_test_support.h"
+#include "testing/reference_crc.h"
+#include "testing/test_run.h"
 
 namespace {
 
@@ -97,19 +98,10 @@ std::string generate_nodelist(std::size_t size) {
 
 // Verifies `path` once over the real file system; nothing when it matched,
 // else the exit code it ended with.
-std::optional<ExitCode> verify_once(const std::string& path) {
+std::optional<int> verify_once(const std::string& path) {
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  FakeClock clock;
-  FakeProgramRunner programs;
-  HeapAllocator memory;
-  RecordingScreens screens;
-  Run run{Platform{*files, clock, programs, memory}, screens};
-  try {
-    verify_new_nodelist(run, path);
-  } catch (const ProcessEnd& end) {
-    return end.code;
-  }
-  return std::nullopt;
+  TestRun t({.files = files.get()});
+  return exit_code_of([&] { verify_new_nodelist(t.run, path); });
 }
 
 void BM_VerifyFile(benchmark::State& state) {
@@ -150,13 +142,13 @@ BENCHMARK(BM_VerifyFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--verify") {
-    std::optional<ExitCode> ended = verify_once(argv[2]);
+    std::optional<int> ended = verify_once(argv[2]);
     if (!ended) {
       std::printf("match\n");
       return 0;
     }
-    std::printf("ended with exit code %d\n", static_cast<int>(*ended));
-    return static_cast<int>(*ended);
+    std::printf("ended with exit code %d\n", *ended);
+    return *ended;
   }
   if (argc == 3 && std::string(argv[1]) == "--generate") {
     std::string bytes = generate_nodelist(kListBytes);

@@ -17,17 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/pass_files.h"
-#include "platform/memory.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/test_run.h"
 #include "update/apply.h"
-#include "update/memory_disk.h"
 
 namespace {
 
@@ -131,35 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool quick = flags & 1, ctrl_z = flags & 2, budget = flags & 4;
   const bool diff_reads_fail = flags & 8, prev_reads_fail = flags & 16;
 
-  MemoryDisk disk;
+  TestRun t({.stream_buffers = true});
+  MemoryDisk& disk = t.disk;
   disk.add("NODEDIFF.130", diff_bytes).fail_reads_after = diff_reads_fail ? fault_at : -1;
   disk.add("NODELIST.123", prev_bytes).fail_reads_after = prev_reads_fail ? fault_at : -1;
   if (budget) disk.write_budget = fault_at;
-  FakeClock clock;
-  FakeProgramRunner programs;
-  HeapAllocator memory;
-  RecordingScreens screens;
-  Run run(Platform{disk, clock, programs, memory}, screens);
-  run.options.quick_crc = quick;
-  run.options.ctrl_z = ctrl_z;
-  run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, true);
-  run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, true);
+  t.run.options.quick_crc = quick;
+  t.run.options.ctrl_z = ctrl_z;
   PassFiles files{"NODELIST.123", "NODEDIFF.130", "NODELIST.130", 130, 123};
 
-  int code = -1;  // -1: apply_nodediff returned
   bool applied = false;
-  try {
-    applied = apply_nodediff(run, files);
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  }
-  release_stream_buffers(run);
+  const std::optional<int> ended = exit_code_of([&] { applied = apply_nodediff(t.run, files); });
+  const int code = ended.value_or(-1);  // -1: apply_nodediff returned
 
   // Nothing stays open and no unfinished file is left, whatever happened.
   require(disk.open_handles == 0);
   require(disk.uncommitted_files == 0);
   require(disk.entries.size() == (applied ? 3u : 2u));
-  require(disk.entries[0].data == diff_bytes && disk.entries[1].data == prev_bytes);
+  require(disk.bytes("NODEDIFF.130") == diff_bytes && disk.bytes("NODELIST.123") == prev_bytes);
 
   const std::vector<std::string> diff = text_lines(diff_bytes);
   const std::vector<std::string> prev = text_lines(prev_bytes);
@@ -190,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const std::string& written = disk.entries[2].data;
-  require(disk.entries[2].path == "NODELIST.130");
+  require(disk.entries.back().path == "NODELIST.130");
+  const std::string& written = disk.entries.back().data;
   require(written == expected);
   if (budget) require(static_cast<long>(written.size()) <= fault_at);
 

@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "platform/memory.h"
 #include "run/command_line.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/test_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
@@ -27,18 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  FakeFileSystem files;
-  files.free = free;
-  FakeClock clock;
-  FakeProgramRunner programs;
-  HeapAllocator memory;
-  RecordingScreens screens;
-  Run run(Platform{files, clock, programs, memory}, screens);
-  try {
-    parse_command_line(run, args);
-  } catch (const ProcessEnd& end) {
-    if (end.code != EXIT_OK && end.code != EXIT_NO_DISK_SPACE) std::abort();
-    if (end.code == EXIT_NO_DISK_SPACE && !screens.calls.empty()) std::abort();
+  TestRun t;
+  t.disk.free = free;
+  Run& run = t.run;
+  if (std::optional<int> code = exit_code_of([&] { parse_command_line(run, args); })) {
+    if (*code != EXIT_OK && *code != EXIT_NO_DISK_SPACE) std::abort();
+    if (*code == EXIT_NO_DISK_SPACE && !t.screens.calls.empty()) std::abort();
   }
   if (run.slots.pass_count < 1 || run.slots.pass_count > kSlotCount) std::abort();
   for (auto* fields :

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "run/fake_platform.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
 #include "tui/keyboard.h"
 #include "tui/screen_image.h"
 #include "tui/text_window.h"
@@ -34,11 +35,6 @@ namespace {
   std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
   std::abort();
 }
-
-class NoOutput : public CharOutput {
- public:
-  void put_char(unsigned char) override {}
-};
 
 class ScriptedKeys : public Keyboard {
  public:
@@ -103,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeClock clock;
   ScriptedKeys keys(input, clock);
   NullDisplay display;
-  NoOutput out;
+  StringOutput out;
   TextWindowLayer layer(display, keys, clock, out);
   layer.tw_video_init();
 

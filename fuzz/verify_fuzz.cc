@@ -24,11 +24,8 @@
 
 #include "base/exit_codes.h"
 #include "crc/verify.h"
-#include "crc/verify_test_support.h"
-#include "platform/memory.h"
-#include "platform/memory_file.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/reference_crc.h"
+#include "testing/test_run.h"
 
 namespace {
 
@@ -85,35 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = header;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     char digits[16];
-    std::snprintf(digits, sizeof digits, " %05u\r\n",
-                  static_cast<unsigned>(crc_test::reference_crc(body)));
+    std::snprintf(digits, sizeof digits, " %05u\r\n", static_cast<unsigned>(reference_crc(body)));
     header = text + digits;
     std::size_t lf = contents.find('\n');
     contents = header + (lf == std::string::npos ? std::string() : contents.substr(lf + 1));
     split(contents, header, body);
   }
-  const bool match = crc_test::reference_crc(body) == header_value(header);
+  const bool match = reference_crc(body) == header_value(header);
 
-  crc_test::MemoryFileSystem files;
-  files.put("NODELIST.130", contents);
-  if (reads_fail) files.reads_before_failure = 0;
-  if (unopenable) files.read_only.insert("NODELIST.130");
-  FakeClock clock;
-  FakeProgramRunner programs;
-  FailingAllocator memory(no_memory ? 1 : 0);
-  RecordingScreens screens;
-  Run run(Platform{files, clock, programs, memory}, screens);
-  run.options.ctrl_z = ctrl_z;
-  run.options.verify_crc = true;
+  TestRun t({.fail_allocation_at = no_memory ? 1 : 0});
+  MemoryDisk::Entry& file = t.disk.add("NODELIST.130", contents);
+  if (reads_fail) file.reads_before_failure = 0;
+  if (unopenable) file.read_only = true;
+  t.run.options.ctrl_z = ctrl_z;
+  t.run.options.verify_crc = true;
 
-  int code = -1;  // -1: the verification returned
-  try {
-    verify_new_nodelist(run, "NODELIST.130");
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  }
-  require(memory.live_blocks() == 0);
-  const std::string& after = files.bytes("NODELIST.130");
+  // -1: the verification returned
+  const int code = exit_code_of([&] { verify_new_nodelist(t.run, "NODELIST.130"); }).value_or(-1);
+  require(t.memory.live_blocks() == 0);
+  const std::string& after = t.disk.bytes("NODELIST.130");
+  const RecordingScreens& screens = t.screens;
 
   if (no_memory) {
     require(code == EXIT_NO_MEMORY && after == contents);
@@ -128,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(code == EXIT_CRC_FAILURE);
     // Both values were shown, the header's first.
     const std::string shown = "show_crc_values " + std::to_string(header_value(header)) + " " +
-                              std::to_string(crc_test::reference_crc(body));
+                              std::to_string(reference_crc(body));
     require(std::find(screens.calls.begin(), screens.calls.end(), shown) != screens.calls.end());
     const std::string marker = kImproperCrcMarker;
     require(marker.size() == 42);

@@ -17,6 +17,8 @@
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>
+
+#include "testing/failing_allocator.h"
 #endif
 
 int main(int argc, char** argv) {

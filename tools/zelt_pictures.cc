@@ -32,23 +32,20 @@
 #include "base/run.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
-#include "platform/scripted_keyboard.h"
 #include "run/driver.h"
-#include "run/fake_platform.h"
 #include "run/pass_steps.h"
 #include "screen/forwarding_screens.h"
 #include "screen/window_screens.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/fake_programs.h"
+#include "testing/memory_disk.h"
+#include "testing/scripted_keyboard.h"
 #include "tui/screen_picture.h"
 #include "tui/speaker.h"
 #include "tui/text_window.h"
-#include "update/memory_disk.h"
 
 namespace {
-
-class NoOutput : public CharOutput {
- public:
-  void put_char(unsigned char) override {}
-};
 
 // Passes every call on to the real screens and takes the picture right after
 // the status window with `status_text` has been drawn.
@@ -143,10 +140,10 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys(clock);
   NullDisplay display;
-  NoOutput out;
+  StringOutput out;
   SilentSpeaker speaker;
   TextWindowLayer layer(display, keys, clock, out);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crc/verify_test_support.h"
+#include "testing/reference_crc.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(Crc16, KnownValues) {
   EXPECT_EQ(crc16_table().entry[1], 0x1021);
   // The last entry, all eight steps reducing: checked against the bitwise
   // reference (0xFF followed by two zero bytes).
-  EXPECT_EQ(crc16_table().entry[255], crc_test::reference_crc("\xff"));
+  EXPECT_EQ(crc16_table().entry[255], reference_crc("\xff"));
 }
 
 TEST(Crc16, MatchesTheBitwiseReference) {
@@ -37,7 +37,7 @@ TEST(Crc16, MatchesTheBitwiseReference) {
       std::string("\0\0\0", 3),
       "; body line with high bytes \xc3\xb1\x9a\xfe\r\n",
   };
-  for (const std::string& m : messages) EXPECT_EQ(crc_of(m), crc_test::reference_crc(m)) << m;
+  for (const std::string& m : messages) EXPECT_EQ(crc_of(m), reference_crc(m)) << m;
 }
 
 TEST(Crc16, HighBytesAreNotSignExtended) {
@@ -94,7 +94,7 @@ TEST(Crc16, BlockRoutineChainsAcrossSplits) {
   for (auto& b : data) b = static_cast<std::uint8_t>(random());
   std::string as_text(data.begin(), data.end());
   std::uint16_t whole = crc16_finish(crc16_update_block(blocks, 0, data.data(), data.size()));
-  EXPECT_EQ(whole, crc_test::reference_crc(as_text));
+  EXPECT_EQ(whole, reference_crc(as_text));
   for (int trial = 0; trial < 50; ++trial) {
     std::size_t cut = random() % data.size();
     std::uint16_t reg = crc16_update_block(blocks, 0, data.data(), cut);

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "crc/verify.h"
-#include "crc/verify_test_support.h"
+#include "testing/posix_support.h"
+#include "testing/reference_crc.h"
+#include "testing/test_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using crc_test::reference_crc;
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,43 +33,26 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-// A scratch directory and a Run whose file system is the real one.
+// A scratch directory and runs whose file system is the real one.
 class FileRig {
  public:
-  FileRig() {
-    std::string pattern = (fs::temp_directory_path() / "zelt-crc-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  ~FileRig() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   fs::path path(const std::string& name) const { return dir_ / name; }
 
-  std::optional<ExitCode> verify(const fs::path& path) {
-    RecordingScreens screens;
-    Run run{Platform{*files_, clock_, programs_, memory_}, screens};
-    run.options.ctrl_z = ctrl_z;
-    try {
-      verify_new_nodelist(run, path.string());
-    } catch (const ProcessEnd& end) {
-      calls = screens.calls;
-      return end.code;
-    }
-    calls = screens.calls;
-    return std::nullopt;
+  std::optional<int> verify(const fs::path& path) {
+    TestRun t({.files = files_.get()});
+    t.run.options.ctrl_z = ctrl_z;
+    std::optional<int> ended = exit_code_of([&] { verify_new_nodelist(t.run, path.string()); });
+    calls = t.screens.calls;
+    return ended;
   }
 
   std::uint8_t ctrl_z = 0;
   std::vector<std::string> calls;
 
  private:
-  fs::path dir_;
+  ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
-  FakeClock clock_;
-  FakeProgramRunner programs_;
-  HeapAllocator memory_;
 };
 
 const std::string kBody = ";S Test\r\n,1,Node_One,Somewhere,A_Sysop,-Unpublished-,300,IBN\r\n";
@@ -176,7 +160,7 @@ TEST(VerifyFiles, RealCfidoListsVerifyOnlyWithCrLf) {
 
     const std::string converted = with_cr_lf(stored);
     write_bytes(rig.path("NODELIST.LST"), converted);
-    std::optional<ExitCode> ended = rig.verify(rig.path("NODELIST.LST"));
+    std::optional<int> ended = rig.verify(rig.path("NODELIST.LST"));
     if (list == bad) {
       // Its header was copied from the week before: 43182 claimed, 47808 computed.
       EXPECT_EQ(ended, EXIT_CRC_FAILURE);

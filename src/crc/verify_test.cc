@@ -6,12 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "crc/verify_test_support.h"
+#include "testing/reference_crc.h"
+#include "testing/test_run.h"
 
 namespace {
 
-using crc_test::reference_crc;
-using crc_test::VerifyRig;
+// A run over the memory disk that verifies its files.
+struct VerifyRig : TestRun {
+  explicit VerifyRig(int fail_allocation_at = 0)
+      : TestRun({.fail_allocation_at = fail_allocation_at}) {}
+  // The exit code when the verification of `path` ended the run, nothing when
+  // it returned.
+  std::optional<int> verify(const std::string& path) {
+    return exit_code_of([&] { verify_new_nodelist(run, path); });
+  }
+};
 
 const std::string kBody =
     ";S Test listing\r\n"
@@ -107,13 +116,13 @@ TEST(VerifyNewNodelist, ComparesTheHeaderValueWithTheBodyCrc) {
   for (const VerifyCase& c : cases) {
     SCOPED_TRACE(c.name);
     VerifyRig rig;
-    rig.files.put("NODELIST.002", c.bytes);
-    std::optional<ExitCode> ended = rig.verify("NODELIST.002");
+    rig.disk.add("NODELIST.002", c.bytes);
+    std::optional<int> ended = rig.verify("NODELIST.002");
     std::vector<std::string> values = rig.screens.calls_starting("show_crc_values ");
     if (c.shown.empty()) {
       EXPECT_FALSE(ended.has_value());
       EXPECT_TRUE(values.empty()) << values.front();
-      EXPECT_EQ(rig.files.bytes("NODELIST.002"), c.bytes);
+      EXPECT_EQ(rig.disk.bytes("NODELIST.002"), c.bytes);
     } else {
       EXPECT_EQ(ended, EXIT_CRC_FAILURE);
       ASSERT_EQ(values.size(), 1u);
@@ -126,22 +135,22 @@ TEST(VerifyNewNodelist, ComparesTheHeaderValueWithTheBodyCrc) {
 TEST(VerifyNewNodelist, MatchClosesItsTwoWindowsAndTheFile) {
   VerifyRig rig;
   const std::string bytes = header_for(reference_crc(kBody)) + kBody + "\x1a";
-  rig.files.put("NODELIST.002", bytes);
+  rig.disk.add("NODELIST.002", bytes);
   EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
   EXPECT_EQ(rig.screens.calls,
             (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
                                       "close_top_window", "close_top_window"}));
-  EXPECT_EQ(rig.files.bytes("NODELIST.002"), bytes);
-  EXPECT_TRUE(rig.files.files.at("NODELIST.002").closed);
-  EXPECT_EQ(rig.files.close_all_calls, 0);
+  EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
+  EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, 1);
+  EXPECT_EQ(rig.disk.close_all_calls, 0);
   EXPECT_EQ(rig.memory.allocations(), 1);
   EXPECT_EQ(rig.memory.live_blocks(), 0);
 }
 
 TEST(VerifyNewNodelist, TwoPassesEachStartFromZero) {
   VerifyRig rig;
-  rig.files.put("NODELIST.002", header_for(reference_crc(kBody)) + kBody);
-  rig.files.put("NODELIST.009", header_for(reference_crc(kBody + kBody)) + kBody + kBody);
+  rig.disk.add("NODELIST.002", header_for(reference_crc(kBody)) + kBody);
+  rig.disk.add("NODELIST.009", header_for(reference_crc(kBody + kBody)) + kBody + kBody);
   EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
   EXPECT_FALSE(rig.verify("NODELIST.009").has_value());
   EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
@@ -171,23 +180,23 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
     SCOPED_TRACE(c.name);
     VerifyRig rig;
     rig.run.options.ctrl_z = c.ctrl_z;
-    rig.files.put("NODELIST.002", head + c.tail);
+    rig.disk.add("NODELIST.002", head + c.tail);
     // The marker is already on disk while the box waits, so a run
     // interrupted there leaves a marked list.
     std::string at_box;
     rig.screens.on_call = [&](const std::string& call) {
-      if (call == "error_box CRC mismatch") at_box = rig.files.bytes("NODELIST.002");
+      if (call == "error_box CRC mismatch") at_box = rig.disk.bytes("NODELIST.002");
     };
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(at_box, head + c.tail_after);
-    EXPECT_EQ(rig.files.bytes("NODELIST.002"), head + c.tail_after);
+    EXPECT_EQ(rig.disk.bytes("NODELIST.002"), head + c.tail_after);
     EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
                                      "show_status Calculating CRC", "open_crc_checkpoint",
                                      "show_crc_values 1 " + std::to_string(reference_crc(kBody)),
                                      "error_box CRC mismatch", "close_status", "close_top_window",
                                      "close_top_window", "screen_shutdown"}));
-    EXPECT_EQ(rig.files.close_all_calls, 1);
-    EXPECT_TRUE(rig.files.files.at("NODELIST.002").closed);
+    EXPECT_EQ(rig.disk.close_all_calls, 1);
+    EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, 1);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
   }
 }
@@ -196,10 +205,10 @@ TEST(VerifyNewNodelist, CtrlZThatCannotBeWrittenIsReported) {
   VerifyRig rig;
   rig.run.options.ctrl_z = 1;
   const std::string head = header_for(1) + kBody;
-  rig.files.put("NODELIST.002", head + "\x1a");
-  rig.files.files.at("NODELIST.002").write_budget = 42;  // the marker, no more
+  rig.disk.add("NODELIST.002", head + "\x1a");
+  rig.disk.find("NODELIST.002")->write_budget = 42;  // the marker, no more
   EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
-  EXPECT_EQ(rig.files.bytes("NODELIST.002"), head + marker());
+  EXPECT_EQ(rig.disk.bytes("NODELIST.002"), head + marker());
   EXPECT_EQ(rig.screens.calls_starting("error_box"),
             (std::vector<std::string>{"error_box CRC mismatch",
                                       "error_box Unable to place CTRL-Z in Nodelist File!"}));
@@ -208,15 +217,15 @@ TEST(VerifyNewNodelist, CtrlZThatCannotBeWrittenIsReported) {
 
 TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {
   VerifyRig rig(1);
-  rig.files.put("NODELIST.002", header_for(1) + kBody);
+  rig.disk.add("NODELIST.002", header_for(1) + kBody);
   EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_NO_MEMORY);
   EXPECT_EQ(rig.screens.calls,
             (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
                                       "error_box MEMORY ALLOCATION ERROR", "close_top_window",
                                       "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(rig.files.close_all_calls, 1);
-  EXPECT_EQ(rig.files.opens, 0);
-  EXPECT_EQ(rig.files.bytes("NODELIST.002"), header_for(1) + kBody);
+  EXPECT_EQ(rig.disk.close_all_calls, 1);
+  EXPECT_EQ(rig.disk.opens, 0);
+  EXPECT_EQ(rig.disk.bytes("NODELIST.002"), header_for(1) + kBody);
 }
 
 TEST(VerifyNewNodelist, FileThatCannotBeOpenedPassesSilently) {
@@ -225,8 +234,8 @@ TEST(VerifyNewNodelist, FileThatCannotBeOpenedPassesSilently) {
     VerifyRig rig;
     const std::string bytes = header_for(1) + kBody;  // a wrong CRC
     if (read_only) {
-      rig.files.put("NODELIST.002", bytes);
-      rig.files.read_only.insert("NODELIST.002");
+      rig.disk.add("NODELIST.002", bytes);
+      rig.disk.find("NODELIST.002")->read_only = true;
     }
     EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
     EXPECT_EQ(rig.screens.calls,
@@ -234,7 +243,7 @@ TEST(VerifyNewNodelist, FileThatCannotBeOpenedPassesSilently) {
                                         "close_top_window", "close_top_window"}));
     EXPECT_EQ(rig.memory.live_blocks(), 0);
     if (read_only) {
-      EXPECT_EQ(rig.files.bytes("NODELIST.002"), bytes);
+      EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
     }
   }
 }
@@ -249,26 +258,26 @@ TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {
   for (int good_reads : {0, 1, 2}) {
     SCOPED_TRACE(good_reads);
     VerifyRig rig;
-    rig.files.put("NODELIST.002", bytes);
-    rig.files.reads_before_failure = good_reads;
+    rig.disk.add("NODELIST.002", bytes);
+    rig.disk.find("NODELIST.002")->reads_before_failure = good_reads;
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
                                      "show_status Calculating CRC", "open_crc_checkpoint",
                                      "error_box Error reading New NodeList", "close_status",
                                      "close_top_window", "close_top_window", "screen_shutdown"}));
-    EXPECT_EQ(rig.files.bytes("NODELIST.002"), bytes);
-    EXPECT_EQ(rig.files.close_all_calls, 1);
+    EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
+    EXPECT_EQ(rig.disk.close_all_calls, 1);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
   }
 }
 
-TEST(VerifyNewNodelist, MemoryFileReadFailure) {
+TEST(VerifyNewNodelist, ReadFailingAtTheFirstByteEndsTheRun) {
   VerifyRig rig;
-  rig.files.put("NODELIST.002", header_for(0));
-  rig.files.files.at("NODELIST.002").fail_reads = true;
+  rig.disk.add("NODELIST.002", header_for(0));
+  rig.disk.find("NODELIST.002")->fail_reads_after = 0;
   EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
   EXPECT_TRUE(rig.screens.called("error_box Error reading New NodeList"));
-  EXPECT_EQ(rig.files.bytes("NODELIST.002"), header_for(0));
+  EXPECT_EQ(rig.disk.bytes("NODELIST.002"), header_for(0));
 }
 
 }  // namespace

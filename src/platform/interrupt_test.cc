@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/posix_test_support.h"
+#include "testing/posix_support.h"
 
 namespace {
 

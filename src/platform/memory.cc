@@ -8,17 +8,3 @@ char* HeapAllocator::allocate(std::size_t size, bool zero_fill) {
 }
 
 void HeapAllocator::release(char* block) { std::free(block); }
-
-char* FailingAllocator::allocate(std::size_t size, bool zero_fill) {
-  ++count_;
-  if (fail_at_ > 0 && count_ >= fail_at_) return nullptr;
-  char* block = heap_.allocate(size, zero_fill);
-  if (block) ++live_;
-  return block;
-}
-
-void FailingAllocator::release(char* block) {
-  if (block == nullptr) return;
-  --live_;
-  heap_.release(block);
-}

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix_test_support.h"
+#include "testing/posix_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/interrupt.h"
-#include "platform/posix_test_support.h"
 #include "platform/programs.h"
+#include "testing/posix_support.h"
 
 namespace {
 

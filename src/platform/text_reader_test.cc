@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory_file.h"
+#include "testing/memory_disk.h"
 
 namespace {
 
 std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size) {
-  MemoryFile file(bytes);
-  TextReader reader(file);
+  MemoryDisk disk;
+  disk.add("IN", bytes);
+  std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+  TextReader reader(*file);
   std::vector<char> buffer(buffer_size);
   reader.set_buffer(buffer.data(), buffer.size());
   std::vector<std::string> lines;
@@ -32,8 +35,14 @@ TEST(TextReader, ReadsLinesAsDosTextMode) {
       {"bare lf", "a\nb\n", {"a", "b"}},
       {"no final lf", "a\nb", {"a", "b"}},
       {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}},
-      {"ctrl-z ends the file", "a\r\nb\x1a" "c\nd\n", {"a", "b"}},
-      {"ctrl-z at a line start", "a\n\x1a" "b\n", {"a"}},
+      {"ctrl-z ends the file",
+       "a\r\nb\x1a"
+       "c\nd\n",
+       {"a", "b"}},
+      {"ctrl-z at a line start",
+       "a\n\x1a"
+       "b\n",
+       {"a"}},
       {"empty lines kept", "\n\r\n\n", {"", "", ""}},
       {"empty file", "", {}},
       {"lone cr is no line", "\r", {}},
@@ -52,8 +61,12 @@ TEST(TextReader, ReadsLinesLongerThanItsBuffer) {
 }
 
 TEST(TextReader, RewindStartsOverAfterCtrlZ) {
-  MemoryFile file("first\r\n\x1a" "hidden\r\n");
-  TextReader reader(file);
+  MemoryDisk disk;
+  disk.add("IN",
+           "first\r\n\x1a"
+           "hidden\r\n");
+  std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+  TextReader reader(*file);
   std::string line;
   ASSERT_TRUE(reader.read_line(line));
   EXPECT_EQ(line, "first");
@@ -64,9 +77,10 @@ TEST(TextReader, RewindStartsOverAfterCtrlZ) {
 }
 
 TEST(TextReader, ReadFailureEndsTheStreamAndIsReported) {
-  MemoryFile file("a\nb\n");
-  file.fail_reads = true;
-  TextReader reader(file);
+  MemoryDisk disk;
+  disk.add("IN", "a\nb\n").reads_before_failure = 0;
+  std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+  TextReader reader(*file);
   std::string line;
   EXPECT_FALSE(reader.read_line(line));
   EXPECT_TRUE(reader.failed());

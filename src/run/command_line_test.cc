@@ -5,28 +5,14 @@
 #include <optional>
 
 #include "base/exit_codes.h"
-#include "platform/memory.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/test_run.h"
 
 namespace {
 
-struct Fixture {
-  FakeFileSystem files;
-  FakeClock clock;
-  FakeProgramRunner programs;
-  HeapAllocator memory;
-  RecordingScreens screens;
-  Run run{Platform{files, clock, programs, memory}, screens};
-
+struct Fixture : TestRun {
   // Parses `args`; returns the exit code when the parse ended the run.
   std::optional<int> parse(const std::vector<std::string>& args) {
-    try {
-      parse_command_line(run, args);
-    } catch (const ProcessEnd& end) {
-      return end.code;
-    }
-    return std::nullopt;
+    return exit_code_of([&] { parse_command_line(run, args); });
   }
 };
 
@@ -171,7 +157,7 @@ TEST(CommandLine, FreeSpaceTest) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.files.free = c.free_bytes;
+    f.disk.free = c.free_bytes;
     std::optional<int> code = f.parse({c.arg});
     EXPECT_EQ(code, c.ends ? std::optional<int>(EXIT_NO_DISK_SPACE) : std::nullopt)
         << c.arg << " free " << c.free_bytes;
@@ -187,13 +173,13 @@ TEST(CommandLine, HelpWordsAndTheirOrderAgainstOtherSwitches) {
   }
   {
     Fixture f;  // /D ahead of the help word ends the run first, silently
-    f.files.free = 999 * 1024;
+    f.disk.free = 999 * 1024;
     EXPECT_EQ(f.parse({"/D999", "/?"}), EXIT_NO_DISK_SPACE);
     EXPECT_TRUE(f.screens.calls.empty());
   }
   {
     Fixture f;  // help ahead of /D never tests the space
-    f.files.free = 0;
+    f.disk.free = 0;
     EXPECT_EQ(f.parse({"/?", "/D999"}), EXIT_OK);
   }
   {

@@ -8,9 +8,7 @@
 
 #include "base/endings.h"
 #include "base/exit_codes.h"
-#include "platform/memory.h"
-#include "run/fake_platform.h"
-#include "screen/recording_screens.h"
+#include "testing/test_run.h"
 
 namespace {
 
@@ -47,17 +45,10 @@ class FakePassSteps : public PassSteps {
   RecordingScreens& log_;
 };
 
-struct Fixture {
-  explicit Fixture(int fail_allocation_at = 0) : memory(fail_allocation_at) {}
-  // A run that ends normally leaves its buffers to the end of the process.
-  ~Fixture() { release_stream_buffers(run); }
+struct Fixture : TestRun {
+  explicit Fixture(int fail_allocation_at = 0)
+      : TestRun({.fail_allocation_at = fail_allocation_at}) {}
 
-  FakeFileSystem files;
-  FakeClock clock;
-  FakeProgramRunner programs;
-  FailingAllocator memory;
-  RecordingScreens screens;
-  Run run{Platform{files, clock, programs, memory}, screens};
   FakePassSteps steps{screens};
 
   int run_with(const std::vector<std::string>& args) {
@@ -129,7 +120,7 @@ TEST(Driver, AFatalPassEndsTheRunAtOnce) {
   EXPECT_EQ(f.after_start(),
             (Calls{"resolve 1", "apply 1", "resolve 2", "error_box ERROR Finding NodeDiff",
                    "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.disk.close_all_calls, 1);
   EXPECT_EQ(f.memory.live_blocks(), 0) << "fatal_exit releases both stream buffers";
   EXPECT_TRUE(f.programs.runs.empty());
 }
@@ -147,7 +138,7 @@ TEST(Driver, WriteErrorEndingOrder) {
   EXPECT_EQ(f.run_with({}), EXIT_WRITE_ERROR);
   EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "disk_write_error", "close_top_window",
                                     "close_top_window", "close_status", "screen_shutdown"}));
-  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.disk.close_all_calls, 1);
   EXPECT_EQ(f.memory.live_blocks(), 0);
 }
 
@@ -180,7 +171,7 @@ TEST(Driver, MemoryRunningOutInAPassEndsTheRunWithItsCode) {
   EXPECT_EQ(f.after_start(),
             (Calls{"resolve 1", "apply 1", "verify 1", "resolve 2", "apply 2",
                    "error_box MEMORY ALLOCATION ERROR", "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(f.files.close_all_calls, 1);
+  EXPECT_EQ(f.disk.close_all_calls, 1);
   EXPECT_EQ(f.memory.live_blocks(), 0);
 }
 

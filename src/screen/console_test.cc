@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/scripted_keyboard.h"
+#include "testing/fake_clock.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::pair<int, std::string> run_without_terminal(int (*body)()) {
 
 int headless_run() {
   RunOptions options;
-  ManualClock clock;
+  FakeClock clock;
   std::unique_ptr<Console> console = Console::open(options, clock);
   if (!console->headless()) return 10;
   Screens& screens = console->screens();

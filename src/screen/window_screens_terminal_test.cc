@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/scripted_keyboard.h"
 #include "screen/window_screens.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/scripted_keyboard.h"
 #include "tui/cp437.h"
 #include "tui/speaker.h"
 #include "tui/terminal.h"
@@ -116,12 +118,9 @@ class TerminalBytesTest : public ::testing::Test {
   }
 
   RunOptions options;
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys{clock};
-  struct : CharOutput {
-    void put_char(unsigned char c) override { text += static_cast<char>(c); }
-    std::string text;
-  } out;
+  StringOutput out;
   SilentSpeaker speaker;
   Emulator emulator{25, 80, true};
   int far_end = -1;

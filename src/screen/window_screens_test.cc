@@ -7,38 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer_test_support.h"
-#include "platform/scripted_keyboard.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/screen_cells.h"
+#include "testing/scripted_keyboard.h"
 #include "tui/text_window.h"
 
 namespace {
-
-class CountingDisplay : public Display {
- public:
-  void begin() override { ++begins; }
-  void show(const ScreenImage&) override { ++shows; }
-  void end() override { ++ends; }
-  int begins = 0, shows = 0, ends = 0;
-};
-
-class FakeSpeaker : public Speaker {
- public:
-  bool plays_tones() const override { return tones; }
-  void start_tone(unsigned hz) override {
-    if (on_first_tone && started.empty()) on_first_tone();
-    started.push_back(hz);
-    ++playing;
-  }
-  void stop_tone() override {
-    ++stops;
-    --playing;
-  }
-  void ring_bell() override { ++bells; }
-  bool tones = false;
-  std::vector<unsigned> started;
-  int stops = 0, playing = 0, bells = 0;
-  std::function<void()> on_first_tone;
-};
 
 class ScreensTest : public ::testing::Test, public ScreenCells {
  public:
@@ -46,11 +21,11 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
 
  protected:
   RunOptions options;
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys{clock};
-  CountingDisplay display;
+  RecordingDisplay display;
   StringOutput out;
-  FakeSpeaker speaker;
+  RecordingSpeaker speaker;
   TextWindowLayer layer{display, keys, clock, out};
   WindowScreens screens{options, layer, speaker, clock};
 

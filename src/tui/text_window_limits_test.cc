@@ -6,22 +6,18 @@
 
 #include <climits>
 
-#include "platform/scripted_keyboard.h"
-#include "tui/keyboard.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/scripted_keyboard.h"
 #include "tui/text_window.h"
 
 namespace {
 
-class NoOutput : public CharOutput {
- public:
-  void put_char(unsigned char) override {}
-};
-
 TEST(TextWindowLimits, FramesWithCornersFarOffTheScreenAreRefused) {
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys{clock};
   NullDisplay display;
-  NoOutput out;
+  StringOutput out;
   TextWindowLayer layer{display, keys, clock, out};
   const ScreenImage before = layer.image();
   struct Frame {
@@ -38,10 +34,10 @@ TEST(TextWindowLimits, FramesWithCornersFarOffTheScreenAreRefused) {
 }
 
 TEST(TextWindowLimits, BorderTextWithAHugeOffsetDoesNotFit) {
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys{clock};
   NullDisplay display;
-  NoOutput out;
+  StringOutput out;
   TextWindowLayer layer{display, keys, clock, out};
   ASSERT_GT(layer.tw_open(2, 11, 8, 40, 0, 0x07, 0x07), 0);
   const ScreenImage before = layer.image();

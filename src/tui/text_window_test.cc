@@ -5,29 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer_test_support.h"
-#include "platform/scripted_keyboard.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/screen_cells.h"
+#include "testing/scripted_keyboard.h"
 
 namespace {
-
-class RecordingDisplay : public Display {
- public:
-  void begin() override { ++begins; }
-  void show(const ScreenImage& image) override {
-    ++shows;
-    last = image;
-  }
-  void end() override { ++ends; }
-  int begins = 0, shows = 0, ends = 0;
-  ScreenImage last;
-};
 
 class LayerTest : public ::testing::Test, public ScreenCells {
  public:
   const TextWindowLayer& shown_layer() const override { return layer; }
 
  protected:
-  ManualClock clock;
+  FakeClock clock;
   ScriptedKeyboard keys{clock};
   RecordingDisplay display;
   StringOutput out;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "update/test_run.h"
+#include "testing/test_run.h"
 
 namespace {
 
@@ -16,6 +16,9 @@ const std::string kOldHeader = ";A Nodelist for Friday, May 3, 1994 -- Day numbe
 const std::string kPrevious = kOldHeader + "L1\r\nL2\r\nL3\r\n";
 const std::string kNodediff = kOldHeader + "D1\r\nA1\r\n" + kHeader + "C1\r\nD1\r\nC1\r\n";
 const std::string kNew = kHeader + "L1\r\nL3\r\n";
+
+// A run in the middle of its passes: the stream buffers are there.
+const TestRunSetup kPass{.stream_buffers = true};
 
 PassFiles default_files() {
   PassFiles f;
@@ -47,7 +50,7 @@ void expect_clean(TestRun& t, const std::string& nodediff = kNodediff,
 }
 
 TEST(ApplyNodediff, WritesTheNewListAndClosesEverything) {
-  TestRun t;
+  TestRun t(kPass);
   add_inputs(t);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
   ASSERT_NE(t.disk.find("NODELIST.130"), nullptr);
@@ -58,7 +61,7 @@ TEST(ApplyNodediff, WritesTheNewListAndClosesEverything) {
 }
 
 TEST(ApplyNodediff, ReadsThroughTheStreamBuffers) {
-  TestRun t;
+  TestRun t(kPass);
   add_inputs(t);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
   EXPECT_EQ(std::memcmp(t.run.buffers.nodediff_buffer, kNodediff.data(), kNodediff.size()), 0);
@@ -70,13 +73,13 @@ TEST(ApplyNodediff, CtrlZGoesBehindTheLastLine) {
     std::string nodediff, out;
   };
   for (const Case& c : {Case{kNodediff, kNew + "\x1a"}, Case{kOldHeader, "\x1a"}}) {
-    TestRun t;
+    TestRun t(kPass);
     t.run.options.ctrl_z = 1;
     add_inputs(t, c.nodediff);
     ASSERT_TRUE(apply_nodediff(t.run, default_files()));
     EXPECT_EQ(t.disk.find("NODELIST.130")->data, c.out);
   }
-  TestRun t;
+  TestRun t(kPass);
   add_inputs(t, kOldHeader);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, "");
@@ -104,7 +107,7 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    TestRun t(kPass);
     add_inputs(t);
     if (*c.read_only) t.disk.find(c.read_only)->read_only = true;
     if (*c.missing) t.disk.remove(c.missing);
@@ -122,7 +125,7 @@ TEST(ApplyNodediff, QuickCheckPassesOnFirstLinesEqualButForCase) {
   std::string lower = kOldHeader;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string nodediff = lower + "C4\r\n";
-  TestRun t;
+  TestRun t(kPass);
   t.run.options.quick_crc = 1;
   add_inputs(t, nodediff);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
@@ -148,7 +151,7 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    TestRun t(kPass);
     t.run.options.quick_crc = 1;
     add_inputs(t, c.nodediff, c.previous);
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_CRC_FAILURE);
@@ -175,7 +178,7 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    TestRun t(kPass);
     add_inputs(t);
     t.disk.write_budget = c.budget;
     t.disk.commit_fails = c.commit_fails;
@@ -208,7 +211,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    TestRun t(kPass);
     add_inputs(t);
     t.run.options.quick_crc = c.quick ? 1 : 0;
     t.disk.find(c.file)->fail_reads_after = c.fail_after;
@@ -220,7 +223,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
 }
 
 TEST(ApplyNodediff, NameTakenAtCommitSkipsThePass) {
-  TestRun t;
+  TestRun t(kPass);
   add_inputs(t);
   t.disk.name_taken_at_commit = true;
   EXPECT_FALSE(apply_nodediff(t.run, default_files()));
@@ -230,7 +233,7 @@ TEST(ApplyNodediff, NameTakenAtCommitSkipsThePass) {
 }
 
 TEST(EraseUsedFiles, DeletesBothInputsAndNeverTheNewList) {
-  TestRun t;
+  TestRun t(kPass);
   add_inputs(t);
   t.disk.add("NODELIST.130", kNew);
   erase_used_files(t.run, default_files());

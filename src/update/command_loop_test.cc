@@ -3,21 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory_file.h"
+#include "testing/memory_disk.h"
 
 namespace {
 
-// A new-nodelist file that keeps every write apart.
-class WriteLog : public MemoryFile {
+// A file that passes everything on to `file` and keeps every write apart.
+class WriteLog : public FileHandle {
  public:
+  explicit WriteLog(FileHandle& file) : file_(file) {}
   std::vector<std::string> writes;
+  long read(void* buffer, std::size_t n) override { return file_.read(buffer, n); }
   long write(const void* bytes, std::size_t n) override {
     writes.emplace_back(static_cast<const char*>(bytes), n);
-    return MemoryFile::write(bytes, n);
+    return file_.write(bytes, n);
   }
+  bool seek_from_start(std::int64_t offset) override { return file_.seek_from_start(offset); }
+  bool seek_from_end(std::int64_t offset) override { return file_.seek_from_end(offset); }
+  bool at_eof() override { return file_.at_eof(); }
+  void close() override { file_.close(); }
+
+ private:
+  FileHandle& file_;
 };
 
 struct Result {
@@ -27,17 +37,23 @@ struct Result {
   std::vector<std::string> writes;
 };
 
+// Runs the loop over the two inputs into an empty file that takes at most
+// `budget` bytes (negative: any number).
 Result run_diff(const std::string& nodediff, const std::string& previous, long budget = -1) {
-  MemoryFile diff_file(nodediff);
-  MemoryFile prev_file(previous);
-  WriteLog out;
-  out.write_budget = budget;
-  TextReader diff(diff_file);
-  TextReader prev(prev_file);
+  MemoryDisk disk;
+  disk.add("NODEDIFF", nodediff);
+  disk.add("PREVIOUS", previous);
+  disk.add("OUT", "").write_budget = budget;
+  std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
+  std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
+  std::unique_ptr<FileHandle> out_file = disk.open_existing("OUT");
+  WriteLog out(*out_file);
+  TextReader diff(*diff_file);
+  TextReader prev(*prev_file);
   std::string line;
   Result r;
   r.end = run_command_loop(diff, prev, out, line, &r.lines);
-  r.out = out.data;
+  r.out = disk.bytes("OUT");
   r.writes = out.writes;
   return r;
 }
@@ -150,24 +166,25 @@ TEST(CommandLoop, ShortWriteStopsAtOnce) {
 }
 
 TEST(CommandLoop, ReadFailuresAreReportedByInput) {
-  {
-    MemoryFile diff_file("h\nC1\n");
-    MemoryFile prev_file("L1\n");
-    prev_file.fail_reads = true;
-    MemoryFile out;
-    TextReader diff(diff_file), prev(prev_file);
+  struct Case {
+    const char* failing;  // the input whose reads fail
+    LoopEnd end;
+  };
+  for (const Case& c : {Case{"PREVIOUS", LoopEnd::PREVIOUS_READ_FAILED},
+                        Case{"NODEDIFF", LoopEnd::NODEDIFF_READ_FAILED}}) {
+    SCOPED_TRACE(c.failing);
+    MemoryDisk disk;
+    disk.add("NODEDIFF", "h\nC1\n");
+    disk.add("PREVIOUS", "L1\n");
+    disk.add("OUT", "");
+    disk.find(c.failing)->reads_before_failure = 0;
+    std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
+    std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
+    std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
+    TextReader diff(*diff_file), prev(*prev_file);
     std::string line;
-    EXPECT_EQ(run_command_loop(diff, prev, out, line, nullptr), LoopEnd::PREVIOUS_READ_FAILED);
-    EXPECT_EQ(out.data, "");
-  }
-  {
-    MemoryFile diff_file("h\nC1\n");
-    diff_file.fail_reads = true;
-    MemoryFile prev_file("L1\n");
-    MemoryFile out;
-    TextReader diff(diff_file), prev(prev_file);
-    std::string line;
-    EXPECT_EQ(run_command_loop(diff, prev, out, line, nullptr), LoopEnd::NODEDIFF_READ_FAILED);
+    EXPECT_EQ(run_command_loop(diff, prev, *out, line, nullptr), c.end);
+    EXPECT_EQ(disk.bytes("OUT"), "");
   }
 }
 

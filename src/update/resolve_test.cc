@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_run.h"
 #include "update/path_text.h"
-#include "update/test_run.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "update/memory_disk.h"
+#include "testing/memory_disk.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/dos_names.h"
 
@@ -27,103 +28,139 @@ std::string name_of(const std::string& path) {
   return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
+// Cuts `take` down to what `budget` still allows.
+void limit(std::size_t& take, long budget) {
+  if (budget >= 0) take = std::min(take, static_cast<std::size_t>(budget));
+}
+
+void spend(long& budget, std::size_t bytes) {
+  if (budget >= 0) budget -= static_cast<long>(bytes);
+}
+
 }  // namespace
 
+// A handle on a stored file, or on a new file that becomes one at commit.
 class MemoryDisk::Handle : public NewFile {
  public:
-  Handle(MemoryDisk& disk, std::string data, long fail_after)
-      : disk_(disk), data_(std::move(data)), fail_after_(fail_after) {
+  Handle(MemoryDisk& disk, Entry& entry)
+      : disk_(disk), entry_(&entry), reads_left_(entry.reads_before_failure) {
     ++disk_.open_handles;
   }
+  Handle(MemoryDisk& disk, std::string path)
+      : disk_(disk), own_(std::make_unique<Entry>()), pending_(true) {
+    own_->path = std::move(path);
+    ++disk_.open_handles;
+    ++disk_.uncommitted_files;
+  }
   ~Handle() override {
-    close();
+    if (!closed_) {
+      closed_ = true;
+      --disk_.open_handles;
+    }
+    discard();
     disk_.forget(this);
   }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
 
   long read(void* buffer, std::size_t n) override {
     if (closed_) return -1;
-    if (fail_after_ >= 0 && pos_ >= static_cast<std::size_t>(fail_after_)) return -1;
-    if (pos_ >= data_.size()) return 0;
-    std::size_t take = std::min(n, data_.size() - pos_);
-    if (fail_after_ >= 0) take = std::min(take, static_cast<std::size_t>(fail_after_) - pos_);
-    std::memcpy(buffer, data_.data() + pos_, take);
+    if (reads_left_ == 0) return -1;
+    if (reads_left_ > 0) --reads_left_;
+    const Entry& f = file();
+    const long fail_after = f.fail_reads_after;
+    if (fail_after >= 0 && pos_ >= static_cast<std::size_t>(fail_after)) return -1;
+    if (pos_ >= f.data.size()) return 0;
+    std::size_t take = std::min(n, f.data.size() - pos_);
+    if (fail_after >= 0) take = std::min(take, static_cast<std::size_t>(fail_after) - pos_);
+    std::memcpy(buffer, f.data.data() + pos_, take);
     pos_ += take;
     return static_cast<long>(take);
   }
-  long write(const void*, std::size_t) override { return -1; }  // inputs are read only here
+
+  long write(const void* bytes, std::size_t n) override {
+    if (closed_) return -1;
+    ++disk_.write_calls;
+    Entry& f = file();
+    std::size_t take = n;
+    limit(take, disk_.write_budget);
+    limit(take, f.write_budget);
+    spend(disk_.write_budget, take);
+    spend(f.write_budget, take);
+    if (take == 0 && n > 0) return -1;
+    if (pos_ > f.data.size()) f.data.resize(pos_, '\0');
+    if (pos_ + take > f.data.size()) f.data.resize(pos_ + take);
+    std::memcpy(f.data.data() + pos_, bytes, take);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+
   bool seek_from_start(std::int64_t offset) override {
     if (closed_ || offset < 0) return false;
     pos_ = static_cast<std::size_t>(offset);
     return true;
   }
+
   bool seek_from_end(std::int64_t offset) override {
     if (closed_) return false;
-    pos_ = static_cast<std::size_t>(static_cast<std::int64_t>(data_.size()) + offset);
+    std::int64_t target = static_cast<std::int64_t>(file().data.size()) + offset;
+    if (target < 0) return false;
+    pos_ = static_cast<std::size_t>(target);
     return true;
   }
-  bool at_eof() override { return pos_ >= data_.size(); }
+
+  bool at_eof() override { return pos_ >= file().data.size(); }
+
   void close() override {
     if (closed_) return;
     closed_ = true;
     --disk_.open_handles;
-  }
-  Commit commit() override { return Commit::FAILED; }
-
- protected:
-  MemoryDisk& disk_;
-  std::string data_;
-  std::size_t pos_ = 0;
-  long fail_after_;
-  bool closed_ = false;
-};
-
-class MemoryDisk::Created : public MemoryDisk::Handle {
- public:
-  Created(MemoryDisk& disk, std::string path) : Handle(disk, {}, -1), path_(std::move(path)) {
-    ++disk_.uncommitted_files;
-  }
-  ~Created() override { discard(); }
-
-  long write(const void* bytes, std::size_t n) override {
-    if (closed_) return -1;
-    ++disk_.write_calls;
-    std::size_t take = n;
-    if (disk_.write_budget >= 0) {
-      take = std::min(n, static_cast<std::size_t>(disk_.write_budget));
-      disk_.write_budget -= static_cast<long>(take);
-      if (take == 0 && n > 0) return -1;
-    }
-    data_.append(static_cast<const char*>(bytes), take);
-    return static_cast<long>(take);
-  }
-  void close() override {
-    Handle::close();
+    if (entry_ != nullptr) ++entry_->closes;
     discard();
   }
+
   Commit commit() override {
-    if (closed_) return Commit::FAILED;
-    Handle::close();
+    if (closed_ || !pending_) return Commit::FAILED;
+    closed_ = true;
+    --disk_.open_handles;
     if (disk_.commit_fails) {
       discard();
       return Commit::FAILED;
     }
-    if (disk_.name_taken_at_commit) disk_.add(path_, "appeared meanwhile");
-    if (disk_.find(path_) != nullptr) {
+    if (disk_.name_taken_at_commit) disk_.add(own_->path, "appeared meanwhile");
+    if (disk_.find(own_->path) != nullptr) {
       discard();
       return Commit::NAME_TAKEN;
     }
-    disk_.add(path_, data_);
+    disk_.add(own_->path, own_->data);
     discard();
     return Commit::DONE;
   }
 
+  bool on(const Entry& entry) const { return entry_ == &entry; }
+
+  // The stored file is being removed: this handle keeps its bytes alone.
+  void detach() {
+    own_ = std::make_unique<Entry>(*entry_);
+    entry_ = nullptr;
+  }
+
  private:
+  Entry& file() { return entry_ != nullptr ? *entry_ : *own_; }
+
+  // A new file that will not be committed any more.
   void discard() {
     if (pending_) --disk_.uncommitted_files;
     pending_ = false;
   }
-  std::string path_;
-  bool pending_ = true;
+
+  MemoryDisk& disk_;
+  Entry* entry_ = nullptr;      // the stored file, or
+  std::unique_ptr<Entry> own_;  // the new (or removed) file's own bytes
+  bool pending_ = false;        // a new file not yet committed or discarded
+  std::size_t pos_ = 0;
+  int reads_left_ = -1;
+  bool closed_ = false;
 };
 
 MemoryDisk::Entry& MemoryDisk::add(const std::string& path, const std::string& data) {
@@ -142,10 +179,17 @@ MemoryDisk::Entry* MemoryDisk::find(const std::string& path) {
   return nullptr;
 }
 
+const std::string& MemoryDisk::bytes(const std::string& path) {
+  Entry* e = find(path);
+  if (e == nullptr) throw std::out_of_range("no file " + path + " on the memory disk");
+  return e->data;
+}
+
 std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
   Entry* e = find(path);
   if (e == nullptr || e->directory || e->read_only) return nullptr;
-  auto handle = std::make_unique<Handle>(*this, e->data, e->fail_reads_after);
+  ++opens;
+  auto handle = std::make_unique<Handle>(*this, *e);
   live_.push_back(handle.get());
   return handle;
 }
@@ -153,7 +197,7 @@ std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
 std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
   std::string dir = directory_of(path);
   if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) return nullptr;
-  auto handle = std::make_unique<Created>(*this, path);
+  auto handle = std::make_unique<Handle>(*this, path);
   live_.push_back(handle.get());
   return handle;
 }
@@ -165,6 +209,9 @@ bool MemoryDisk::remove(const std::string& path) {
   auto it = std::find_if(entries.begin(), entries.end(),
                          [&](const Entry& e) { return key(e.path) == k && !e.directory; });
   if (it == entries.end()) return false;
+  for (Handle* h : live_) {
+    if (h->on(*it)) h->detach();
+  }
   removed.push_back(it->path);
   entries.erase(it);
   return true;
@@ -183,6 +230,7 @@ std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
 }
 
 void MemoryDisk::close_all() {
+  ++close_all_calls;
   std::vector<Handle*> open = live_;
   for (Handle* h : open) h->close();
 }

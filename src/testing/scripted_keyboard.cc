@@ -1,4 +1,4 @@
-#include "platform/scripted_keyboard.h"
+#include "testing/scripted_keyboard.h"
 
 #include <algorithm>
 

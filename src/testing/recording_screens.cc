@@ -1,4 +1,4 @@
-#include "screen/recording_screens.h"
+#include "testing/recording_screens.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-// Fakes for tests of code that waits: a clock that moves only when asked and
-// a keyboard whose keys arrive at given times on that clock.
+// A keyboard for tests of code that waits: its keys arrive at given times of
+// a FakeClock.
 #pragma once
 
 #include <cstddef>
@@ -8,28 +8,14 @@
 #include <functional>
 #include <utility>
 
-#include "platform/clock.h"
+#include "testing/fake_clock.h"
 #include "tui/keyboard.h"
 
-// A monotonic clock at a set time; sleep_ms moves it on at once.
-class ManualClock : public Clock {
- public:
-  LocalTime local_now() override { return LocalTime{2026, 12, 22, 3, 0, 0}; }
-  std::uint64_t monotonic_ms() override { return now_ms; }
-  void sleep_ms(std::uint32_t ms) override {
-    now_ms += ms;
-    slept_ms += ms;
-  }
-
-  std::uint64_t now_ms = 1'000'000;
-  std::uint64_t slept_ms = 0;  // the sum of every sleep, for checking timing
-};
-
-// Keys typed at set times of a ManualClock.  A wait moves the clock on to the
+// Keys typed at set times of a FakeClock.  A wait moves the clock on to the
 // next key or to its end, whichever comes first.
 class ScriptedKeyboard : public Keyboard {
  public:
-  explicit ScriptedKeyboard(ManualClock& clock) : clock_(clock) {}
+  explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
 
   // A key typed `after_ms` milliseconds from now (0: already waiting).
   void type(int key, std::uint64_t after_ms = 0);
@@ -46,6 +32,6 @@ class ScriptedKeyboard : public Keyboard {
 
  private:
   int take_due();
-  ManualClock& clock_;
+  FakeClock& clock_;
   std::deque<std::pair<std::uint64_t, int>> keys_;  // (time, key), in time order
 };

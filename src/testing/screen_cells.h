@@ -1,6 +1,5 @@
-// Test support for code that draws through the text-window layer: an output
-// that keeps the characters sent to standard output, and a mixin that reads
-// what the layer's screen shows.
+// Test support for code that draws through the text-window layer: a mixin
+// that reads what the layer's screen shows.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +7,6 @@
 #include <utility>
 
 #include "tui/text_window.h"
-
-class StringOutput : public CharOutput {
- public:
-  void put_char(unsigned char c) override { text += static_cast<char>(c); }
-  std::string text;
-};
 
 // Mixed into a test fixture that owns a layer; the fixture names it.
 class ScreenCells {

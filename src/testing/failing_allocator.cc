@@ -1,0 +1,15 @@
+#include "testing/failing_allocator.h"
+
+char* FailingAllocator::allocate(std::size_t size, bool zero_fill) {
+  ++count_;
+  if (fail_at_ > 0 && count_ >= fail_at_) return nullptr;
+  char* block = heap_.allocate(size, zero_fill);
+  if (block) ++live_;
+  return block;
+}
+
+void FailingAllocator::release(char* block) {
+  if (block == nullptr) return;
+  --live_;
+  heap_.release(block);
+}

@@ -1,0 +1,83 @@
+// The in-memory file system of the tests.  Files keep the order in which they
+// were added (the directory order of a search); names are compared as the
+// program's own file system compares them (drive prefix dropped, '/' and '\'
+// alike, a-z case-blind).  Handles read and write the stored bytes, so a test
+// sees at once what the code under test wrote.  The faults the tests need:
+// read-only files, reads that fail after a number of bytes or of read calls,
+// writes that stop at a byte budget, commits that fail or find their name
+// taken, and the free space the /D test reads.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+class MemoryDisk : public FileSystem {
+ public:
+  struct Entry {
+    std::string path;  // as stored: "NODELIST.123", "C:\NL\NODEDIFF.130"
+    std::string data;
+    bool read_only = false;  // open_existing refuses it, as for a file nobody may write
+    bool directory = false;  // found by exists and as a directory of new files, never opened
+    // Reads through a handle fail once this many bytes have been read;
+    // negative: never.
+    long fail_reads_after = -1;
+    // Read calls that succeed on each new handle before every later one
+    // fails; negative: all succeed.
+    int reads_before_failure = -1;
+    // Bytes that writes to this file may still store; a write beyond it comes
+    // short.  Negative: no limit.
+    long write_budget = -1;
+    // Handles on this file that were closed (by close, close_all or commit),
+    // not merely dropped.
+    int closes = 0;
+  };
+
+  // The files, in directory order.
+  std::list<Entry> entries;
+
+  // Bytes that writes to new files may still store, over all of them;
+  // negative: no limit.
+  long write_budget = -1;
+  // A commit that fails as a flush to disk would.
+  bool commit_fails = false;
+  // A file of the new file's name appears between create_new and commit.
+  bool name_taken_at_commit = false;
+  // What free_bytes answers.
+  std::uint64_t free = 1u << 30;
+
+  // What happened, for the tests to look at.
+  int opens = 0;              // handles given by open_existing
+  int write_calls = 0;        // writes through any handle
+  int open_handles = 0;       // handles not yet closed
+  int uncommitted_files = 0;  // created, neither committed nor removed yet
+  int close_all_calls = 0;
+  std::vector<std::string> removed;  // paths deleted by remove, in order
+
+  // Adds a file behind the others and returns it.
+  Entry& add(const std::string& path, const std::string& data);
+  // The entry of that name, or nullptr.
+  Entry* find(const std::string& path);
+  // The bytes of the file `path`, which must exist.
+  const std::string& bytes(const std::string& path);
+
+  std::unique_ptr<FileHandle> open_existing(const std::string& path) override;
+  std::unique_ptr<NewFile> create_new(const std::string& path) override;
+  bool exists(const std::string& path) override;
+  bool remove(const std::string& path) override;
+  std::vector<std::string> find_files(const std::string& pattern) override;
+  std::uint64_t free_bytes() override { return free; }
+  void close_all() override;
+
+  // A handle; it registers itself here while it lives.
+  class Handle;
+
+ private:
+  friend class Handle;
+  void forget(Handle* handle);
+  std::vector<Handle*> live_;
+};

@@ -1,0 +1,16 @@
+#include "testing/test_run.h"
+
+#include "base/endings.h"
+
+TestRun::TestRun(TestRunSetup setup)
+    : memory(setup.fail_allocation_at),
+      run(Platform{setup.files != nullptr ? *setup.files : disk, clock, programs, memory},
+          screens) {
+  run.run_date = clock.now;
+  if (setup.stream_buffers) {
+    run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, true);
+    run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, true);
+  }
+}
+
+TestRun::~TestRun() { release_stream_buffers(run); }

@@ -5,8 +5,9 @@
 //
 // Each scene is a whole run of the program (command line, driver, pass steps,
 // screens) over an in-memory disk holding the bundled example from
-// EXAMPLE_DIR, drawn by the real screens into the text-window layer, with a
-// keyboard nobody types on and a clock that moves only when the run waits.
+// EXAMPLE_DIR, drawn by the real screens on a console wired as zelt's own,
+// whose display records the pictures, with a keyboard nobody types on and a
+// clock that moves only when the run waits.
 // The picture is the 80x25 screen at one moment of the run; it is written to
 // standard output as SVG, or as UTF-8 text with --text.  Nothing depends on
 // the date or the machine, so the same build always gives the same bytes.
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,41 +33,25 @@
 #include "base/exit_codes.h"
 #include "base/run.h"
 #include "platform/memory.h"
-#include "platform/programs.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
-#include "screen/forwarding_screens.h"
-#include "screen/window_screens.h"
+#include "screen/console.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_devices.h"
 #include "testing/fake_programs.h"
 #include "testing/memory_disk.h"
 #include "testing/scripted_keyboard.h"
+#include "tui/screen_image.h"
 #include "tui/screen_picture.h"
 #include "tui/speaker.h"
-#include "tui/text_window.h"
 
 namespace {
 
-// Passes every call on to the real screens and takes the picture right after
-// the status window with `status_text` has been drawn.
-class CapturingScreens : public ForwardingScreens {
- public:
-  CapturingScreens(TextWindowLayer& layer, std::optional<ScreenImage>& picture)
-      : layer_(layer), picture_(picture) {}
-
-  std::string status_text;  // empty: no picture taken here
-
-  int show_status(const std::string& text) override {
-    int result = target->show_status(text);
-    if (!picture_ && !status_text.empty() && text == status_text) picture_ = layer_.image();
-    return result;
-  }
-
- private:
-  TextWindowLayer& layer_;
-  std::optional<ScreenImage>& picture_;
-};
+// True when the text `wanted` stands somewhere on the screen.
+bool shows(const ScreenImage& image, const std::string& wanted) {
+  return screen_text(image).find(wanted) != std::string::npos;
+}
 
 struct Scene {
   std::vector<std::string> args;
@@ -142,28 +128,32 @@ int main(int argc, char** argv) {
 
   FakeClock clock;
   ScriptedKeyboard keys(clock);
-  NullDisplay display;
+  RecordingDisplay display;
   StringOutput out;
   SilentSpeaker speaker;
-  TextWindowLayer layer(display, keys, clock, out);
-
-  std::optional<ScreenImage> picture;
-  // Screens that wait for a key are taken while they wait.
-  keys.on_wait = [&] {
-    if (!picture && scene.status_text.empty()) picture = layer.image();
-  };
-
   FakeProgramRunner programs;  // no scene calls a compiler
   HeapAllocator memory;
-  CapturingScreens screens(layer, picture);
-  screens.status_text = scene.status_text;
-  Run run(Platform{disk, clock, programs, memory}, screens);
-  WindowScreens window_screens(run.options, layer, speaker, clock);
-  screens.target = &window_screens;
+
+  // The run as zelt makes it: the command line first, then the console and
+  // the Run record with the options it gave.
+  const CommandLine line = parse_command_line(scene.args, disk);
+  std::unique_ptr<Console> console =
+      Console::over(line.options, clock, ConsoleDevices{display, keys, speaker, out});
+  Run run(Platform{disk, clock, programs, memory}, console->screens(), line.options, line.slots);
+
+  // The picture: the screen as it is shown when the status text appears, or
+  // at the first key wait (the layer shows its picture before it waits).
+  std::optional<ScreenImage> picture;
+  display.on_show = [&](const ScreenImage& image) {
+    if (!picture && !scene.status_text.empty() && shows(image, scene.status_text)) picture = image;
+  };
+  keys.on_wait = [&] {
+    if (!picture && scene.status_text.empty()) picture = display.last;
+  };
 
   RealPassSteps steps;
   try {
-    run_zelt(run, scene.args, steps);
+    run_zelt(run, line.end, steps);
   } catch (const ProcessEnd&) {
   }
   disk.close_all();

@@ -19,7 +19,10 @@ struct Platform {
 };
 
 struct Run {
-  Run(Platform platform_in, Screens& screens_in) : platform(platform_in), screens(screens_in) {}
+  // A run with the options and pass table its command line gave.
+  Run(Platform platform_in, Screens& screens_in, const RunOptions& options_in = {},
+      const PassSlotTable& slots_in = {})
+      : options(options_in), slots(slots_in), platform(platform_in), screens(screens_in) {}
 
   RunOptions options;
   PassSlotTable slots;

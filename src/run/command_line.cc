@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <limits>
 
-#include "base/exit_codes.h"
 #include "platform/dos_names.h"
 
 namespace {
@@ -56,7 +55,7 @@ Number read_number(const std::string& text, std::size_t pos) {
 // keeps what it held.  A slot outside 1-10 means slot 1.  A path longer than
 // a field holds is kept whole: the pass then refuses it with the message of
 // the file it names, rather than working on a cut name.
-void read_slot_switch(Run& run, const std::string& arg,
+void read_slot_switch(PassSlotTable& slots, const std::string& arg,
                       std::array<std::string, kSlotCount>& fields) {
   Number number = read_number(arg, 2);
   std::int64_t slot = number.found ? number.value : 1;
@@ -65,26 +64,21 @@ void read_slot_switch(Run& run, const std::string& arg,
   if (path_start < arg.size()) {
     fields[static_cast<std::size_t>(slot - 1)] = arg.substr(path_start);
   }
-  if (slot > run.slots.pass_count) run.slots.pass_count = static_cast<std::int16_t>(slot);
-}
-
-[[noreturn]] void help(Run& run) {
-  run.screens.show_help();
-  run.screens.screen_shutdown();
-  end_process(EXIT_OK);
+  if (slot > slots.pass_count) slots.pass_count = static_cast<std::int16_t>(slot);
 }
 
 }  // namespace
 
-void check_free_space(Run& run, std::int64_t kilobytes) {
-  if (kilobytes < 0) return;
-  std::uint64_t free_kilobytes = run.platform.files.free_bytes() / 1024;
-  if (free_kilobytes <= static_cast<std::uint64_t>(kilobytes)) end_process(EXIT_NO_DISK_SPACE);
+bool enough_free_space(FileSystem& files, std::int64_t kilobytes) {
+  if (kilobytes < 0) return true;
+  std::uint64_t free_kilobytes = files.free_bytes() / 1024;
+  return free_kilobytes > static_cast<std::uint64_t>(kilobytes);
 }
 
-void parse_command_line(Run& run, const std::vector<std::string>& args) {
-  RunOptions& o = run.options;
-  PassSlotTable& slots = run.slots;
+CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem& files) {
+  CommandLine line;
+  RunOptions& o = line.options;
+  PassSlotTable& slots = line.slots;
   for (const std::string& arg : args) {
     if (matches_whole(arg, "/K")) {
       o.erase_old = 1;
@@ -97,11 +91,11 @@ void parse_command_line(Run& run, const std::vector<std::string>& args) {
     } else if (matches_whole(arg, "/T")) {
       o.call_imnc = 1;
     } else if (matches_prefix(arg, "/O")) {
-      read_slot_switch(run, arg, slots.output_nodelist);
+      read_slot_switch(slots, arg, slots.output_nodelist);
     } else if (matches_prefix(arg, "/N")) {
-      read_slot_switch(run, arg, slots.input_nodediff);
+      read_slot_switch(slots, arg, slots.input_nodediff);
     } else if (matches_prefix(arg, "/I")) {
-      read_slot_switch(run, arg, slots.input_nodelist);
+      read_slot_switch(slots, arg, slots.input_nodelist);
     } else if (matches_whole(arg, "/S")) {
       o.silent = 1;
     } else if (matches_whole(arg, "/Z")) {
@@ -109,13 +103,18 @@ void parse_command_line(Run& run, const std::vector<std::string>& args) {
     } else if (matches_prefix(arg, "/D")) {
       // "/D" without a number asks for more than 0 KB.
       Number k = read_number(arg, 2);
-      check_free_space(run, k.found ? k.value : 0);
+      if (!enough_free_space(files, k.found ? k.value : 0)) {
+        line.end = CommandLineEnd::NO_DISK_SPACE;
+        return line;
+      }
     } else if (matches_whole(arg, "/M")) {
       o.mono = 1;
     } else if (matches_whole(arg, "/?") || matches_whole(arg, "-?") || matches_whole(arg, "?") ||
                matches_whole(arg, "HELP")) {
-      help(run);
+      line.end = CommandLineEnd::SHOW_HELP;
+      return line;
     }
     // Anything else is ignored without a word.
   }
+  return line;
 }

@@ -1,18 +1,35 @@
-// Reading the argument list into RunOptions and the PassSlotTable.
+// Reading the argument list into RunOptions and the PassSlotTable.  It runs
+// first, before the run's console and the Run record exist, so that both are
+// made with the options complete.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/run.h"
+#include "base/run_options.h"
+#include "platform/file_system.h"
+
+// How reading the arguments ended.
+enum class CommandLineEnd {
+  READ_ALL,       // every argument was read: the passes run
+  SHOW_HELP,      // a help word: the help screen, then EXIT_OK
+  NO_DISK_SPACE,  // the /D test failed: EXIT_NO_DISK_SPACE before anything is drawn
+};
+
+// What the command line asked for.
+struct CommandLine {
+  RunOptions options;
+  PassSlotTable slots;
+  CommandLineEnd end = CommandLineEnd::READ_ALL;
+};
 
 // Examines every argument (without the program name) once, in order, against
 // the switch table; the first match decides.  Unknown arguments are ignored.
-// A help word shows the help screen and ends the run with EXIT_OK; a failed
-// /D test ends it with EXIT_NO_DISK_SPACE before anything is drawn.
-void parse_command_line(Run& run, const std::vector<std::string>& args);
+// Reading stops at a help word and at a /D test that fails (free space as
+// `files` reports it); what the arguments before them set is kept.
+CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem& files);
 
-// The /D test: returns when more than `kilobytes` KB are free in the current
-// directory's file system, ends the run with EXIT_NO_DISK_SPACE otherwise.
-void check_free_space(Run& run, std::int64_t kilobytes);
+// The /D test: true when more than `kilobytes` KB are free in the current
+// directory's file system (always for a negative number).
+bool enough_free_space(FileSystem& files, std::int64_t kilobytes);

@@ -2,32 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
+#include <vector>
 
-#include "base/exit_codes.h"
-#include "testing/test_run.h"
+#include "testing/memory_disk.h"
 
 namespace {
 
-struct Fixture : TestRun {
-  // Parses `args`; returns the exit code when the parse ended the run.
-  std::optional<int> parse(const std::vector<std::string>& args) {
-    return exit_code_of([&] { parse_command_line(run, args); });
+using End = CommandLineEnd;
+
+struct Fixture {
+  MemoryDisk disk;  // only its free space is read
+  CommandLine line;
+
+  // Parses `args`; returns how the reading ended.
+  End parse(const std::vector<std::string>& args) {
+    line = parse_command_line(args, disk);
+    return line.end;
   }
 };
 
 TEST(CommandLine, NoArgumentsGivesOnePassWithNothingSet) {
   Fixture f;
-  EXPECT_EQ(f.parse({}), std::nullopt);
-  EXPECT_EQ(f.run.slots.pass_count, 1);
-  const RunOptions& o = f.run.options;
+  EXPECT_EQ(f.parse({}), End::READ_ALL);
+  EXPECT_EQ(f.line.slots.pass_count, 1);
+  const RunOptions& o = f.line.options;
   EXPECT_EQ(o.erase_old + o.verify_crc + o.quick_crc + o.call_fdnc + o.call_imnc + o.silent +
                 o.ctrl_z + o.mono,
             0);
   for (int i = 0; i < kSlotCount; ++i) {
-    EXPECT_TRUE(field_not_given(f.run.slots.input_nodelist[i]));
-    EXPECT_TRUE(field_not_given(f.run.slots.input_nodediff[i]));
-    EXPECT_TRUE(field_not_given(f.run.slots.output_nodelist[i]));
+    EXPECT_TRUE(field_not_given(f.line.slots.input_nodelist[i]));
+    EXPECT_TRUE(field_not_given(f.line.slots.input_nodediff[i]));
+    EXPECT_TRUE(field_not_given(f.line.slots.output_nodelist[i]));
   }
 }
 
@@ -64,12 +70,11 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       &RunOptions::ctrl_z,    &RunOptions::mono};
   for (const Case& c : cases) {
     Fixture f;
-    EXPECT_EQ(f.parse({c.arg}), std::nullopt) << c.arg;
+    EXPECT_EQ(f.parse({c.arg}), End::READ_ALL) << c.arg;
     for (auto flag : all) {
-      EXPECT_EQ(f.run.options.*flag, flag == c.flag ? 1 : 0) << c.arg;
+      EXPECT_EQ(f.line.options.*flag, flag == c.flag ? 1 : 0) << c.arg;
     }
-    EXPECT_EQ(f.run.slots.pass_count, 1) << c.arg;
-    EXPECT_TRUE(f.screens.calls.empty()) << c.arg;
+    EXPECT_EQ(f.line.slots.pass_count, 1) << c.arg;
   }
 }
 
@@ -105,8 +110,8 @@ TEST(CommandLine, SlotSwitches) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    EXPECT_EQ(f.parse(c.args), std::nullopt);
-    PassSlotTable& s = f.run.slots;
+    EXPECT_EQ(f.parse(c.args), End::READ_ALL);
+    PassSlotTable& s = f.line.slots;
     auto& fields = c.letter == 'I'   ? s.input_nodelist
                    : c.letter == 'N' ? s.input_nodediff
                                      : s.output_nodelist;
@@ -127,10 +132,10 @@ TEST(CommandLine, OverlongSlotPathIsKeptWholeForThePassToRefuse) {
   Fixture f;
   std::string path(200, 'p');
   f.parse({"/N2" + path, "/O3" + std::string(79, 'q')});
-  EXPECT_EQ(f.run.slots.input_nodediff[1], path);
-  EXPECT_EQ(f.run.slots.output_nodelist[2], std::string(79, 'q'));
-  EXPECT_EQ(f.run.slots.input_nodediff[2], "~");
-  EXPECT_EQ(f.run.slots.input_nodelist[1], "~");
+  EXPECT_EQ(f.line.slots.input_nodediff[1], path);
+  EXPECT_EQ(f.line.slots.output_nodelist[2], std::string(79, 'q'));
+  EXPECT_EQ(f.line.slots.input_nodediff[2], "~");
+  EXPECT_EQ(f.line.slots.input_nodelist[1], "~");
 }
 
 TEST(CommandLine, FreeSpaceTest) {
@@ -158,49 +163,45 @@ TEST(CommandLine, FreeSpaceTest) {
   for (const Case& c : cases) {
     Fixture f;
     f.disk.free = c.free_bytes;
-    std::optional<int> code = f.parse({c.arg});
-    EXPECT_EQ(code, c.ends ? std::optional<int>(EXIT_NO_DISK_SPACE) : std::nullopt)
+    EXPECT_EQ(f.parse({c.arg}), c.ends ? End::NO_DISK_SPACE : End::READ_ALL)
         << c.arg << " free " << c.free_bytes;
-    EXPECT_TRUE(f.screens.calls.empty()) << "nothing is shown for " << c.arg;
   }
 }
 
 TEST(CommandLine, HelpWordsAndTheirOrderAgainstOtherSwitches) {
   for (const char* word : {"/?", "-?", "?", "HELP", "help", "Help"}) {
     Fixture f;
-    EXPECT_EQ(f.parse({word}), EXIT_OK) << word;
-    EXPECT_EQ(f.screens.calls, (std::vector<std::string>{"show_help", "screen_shutdown"}));
+    EXPECT_EQ(f.parse({word}), End::SHOW_HELP) << word;
   }
   {
-    Fixture f;  // /D ahead of the help word ends the run first, silently
+    Fixture f;  // /D ahead of the help word ends the run first
     f.disk.free = 999 * 1024;
-    EXPECT_EQ(f.parse({"/D999", "/?"}), EXIT_NO_DISK_SPACE);
-    EXPECT_TRUE(f.screens.calls.empty());
+    EXPECT_EQ(f.parse({"/D999", "/?"}), End::NO_DISK_SPACE);
   }
   {
     Fixture f;  // help ahead of /D never tests the space
     f.disk.free = 0;
-    EXPECT_EQ(f.parse({"/?", "/D999"}), EXIT_OK);
+    EXPECT_EQ(f.parse({"/?", "/D999"}), End::SHOW_HELP);
   }
   {
     Fixture f;  // /M counts for the help screen only when it comes first
     f.parse({"/M", "?", "/K"});
-    EXPECT_EQ(f.run.options.mono, 1);
-    EXPECT_EQ(f.run.options.erase_old, 0);
+    EXPECT_EQ(f.line.options.mono, 1);
+    EXPECT_EQ(f.line.options.erase_old, 0);
   }
   {
     Fixture f;
     f.parse({"?", "/M"});
-    EXPECT_EQ(f.run.options.mono, 0);
+    EXPECT_EQ(f.line.options.mono, 0);
   }
 }
 
 TEST(CommandLine, SeparateWordsAfterASlotPrefixAreIgnored) {
   Fixture f;
-  EXPECT_EQ(f.parse({"/O", "2", "X"}), std::nullopt);
-  EXPECT_EQ(f.run.slots.pass_count, 1);
-  EXPECT_EQ(f.run.slots.output_nodelist[0], "~");
-  EXPECT_EQ(f.run.slots.output_nodelist[1], "~");
+  EXPECT_EQ(f.parse({"/O", "2", "X"}), End::READ_ALL);
+  EXPECT_EQ(f.line.slots.pass_count, 1);
+  EXPECT_EQ(f.line.slots.output_nodelist[0], "~");
+  EXPECT_EQ(f.line.slots.output_nodelist[1], "~");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/messages.h"
-#include "run/command_line.h"
 
 void run_passes(Run& run, PassSteps& steps) {
   for (int i = 0; i < run.slots.pass_count; ++i) {
@@ -34,8 +33,13 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
   }
 }
 
-void run_zelt(Run& run, const std::vector<std::string>& args, PassSteps& steps) {
-  parse_command_line(run, args);
+void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
+  if (end == CommandLineEnd::NO_DISK_SPACE) end_process(EXIT_NO_DISK_SPACE);
+  if (end == CommandLineEnd::SHOW_HELP) {
+    run.screens.show_help();
+    run.screens.screen_shutdown();
+    end_process(EXIT_OK);
+  }
   run.screens.screen_init();
   run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "base/run.h"
+#include "run/command_line.h"
 #include "run/pass_steps.h"
 
-// Runs zelt with `args` (without the program name).  Always ends through
-// end_process: EXIT_OK after the last pass, or the code of an early ending.
-[[noreturn]] void run_zelt(Run& run, const std::vector<std::string>& args, PassSteps& steps);
+// Runs zelt once its command line has been read into `run` and has ended
+// with `end`: nothing at all after a failed /D test (EXIT_NO_DISK_SPACE), the
+// help screen after a help word (EXIT_OK), otherwise the start-up, the passes
+// and the compilers.  Always ends through end_process: EXIT_OK after the
+// last pass, or the code of an early ending.
+[[noreturn]] void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps);
 
 // The pass loop over slots 1 .. pass_count.
 void run_passes(Run& run, PassSteps& steps);

@@ -8,6 +8,7 @@
 
 #include "base/endings.h"
 #include "base/exit_codes.h"
+#include "run/command_line.h"
 #include "testing/test_run.h"
 
 namespace {
@@ -51,14 +52,14 @@ struct Fixture : TestRun {
 
   FakePassSteps steps{screens};
 
+  // Reads `args` as main does and runs zelt; the exit code it ended with.
   int run_with(const std::vector<std::string>& args) {
-    try {
-      run_zelt(run, args, steps);
-    } catch (const ProcessEnd& end) {
-      return end.code;
-    }
-    ADD_FAILURE() << "run_zelt returned";
-    return -1;
+    const CommandLine line = parse_command_line(args, disk);
+    run.options = line.options;
+    run.slots = line.slots;
+    std::optional<int> code = exit_code_of([&] { run_zelt(run, line.end, steps); });
+    if (!code) ADD_FAILURE() << "run_zelt returned";
+    return code.value_or(-1);
   }
 
   // The calls after open_main_window, i.e. those of the passes and the end.
@@ -78,6 +79,22 @@ TEST(Driver, StartUpOrderAndPlainEnd) {
             (Calls{"screen_init", "open_main_window", "resolve 1", "apply 1", "screen_shutdown"}));
   EXPECT_EQ(f.run.run_date.year, 1993);
   EXPECT_EQ(f.memory.allocations(), 2);
+}
+
+TEST(Driver, AHelpWordShowsTheHelpScreenAndNothingElse) {
+  Fixture f;
+  EXPECT_EQ(f.run_with({"/M", "/?", "/K"}), EXIT_OK);
+  EXPECT_EQ(f.screens.calls, (Calls{"show_help", "screen_shutdown"}));
+  EXPECT_EQ(f.memory.allocations(), 0);
+}
+
+TEST(Driver, TooLittleFreeSpaceEndsBeforeAnythingIsShown) {
+  Fixture f;
+  f.disk.free = 999 * 1024;
+  EXPECT_EQ(f.run_with({"/K", "/D999", "/?"}), EXIT_NO_DISK_SPACE);
+  EXPECT_TRUE(f.screens.calls.empty());
+  EXPECT_EQ(f.memory.allocations(), 0);
+  EXPECT_EQ(f.disk.close_all_calls, 0);
 }
 
 TEST(Driver, PassStepsFollowTheSwitches) {

@@ -1,12 +1,10 @@
 #include "screen/console.h"
 
 #include <exception>
+#include <utility>
 
 #include "screen/window_screens.h"
-#include "tui/keyboard.h"
-#include "tui/speaker.h"
 #include "tui/terminal.h"
-#include "tui/text_window.h"
 
 namespace {
 
@@ -21,17 +19,17 @@ void terminate_with_terminal_back() {
   std::abort();
 }
 
-}  // namespace
-
-struct Console::Parts {
-  Parts(const RunOptions& options, Clock& clock, std::unique_ptr<Terminal> tty)
+// The devices of the controlling terminal, or the headless stand-ins.
+struct TerminalDevices {
+  TerminalDevices(Clock& clock, std::unique_ptr<Terminal> tty)
       : terminal(std::move(tty)),
         headless_keyboard(clock),
-        console_speaker(terminal ? terminal->fd() : -1),
-        layer(terminal ? static_cast<Display&>(*terminal) : null_display,
-              terminal ? static_cast<Keyboard&>(*terminal) : headless_keyboard, clock, stdout_out),
-        screens(options, layer, terminal ? static_cast<Speaker&>(console_speaker) : silent_speaker,
-                clock) {}
+        console_speaker(terminal ? terminal->fd() : -1) {}
+
+  ConsoleDevices devices() {
+    if (terminal) return {*terminal, *terminal, console_speaker, stdout_out};
+    return {null_display, headless_keyboard, silent_speaker, stdout_out};
+  }
 
   std::unique_ptr<Terminal> terminal;
   NullDisplay null_display;
@@ -39,39 +37,66 @@ struct Console::Parts {
   SilentSpeaker silent_speaker;
   ConsoleSpeaker console_speaker;
   StdoutCharOutput stdout_out;
+};
+
+}  // namespace
+
+// The one wiring of a console: the layer over the devices, the program's
+// screens over the layer.
+struct Console::Parts {
+  Parts(const RunOptions& options, Clock& clock, ConsoleDevices devices,
+        std::unique_ptr<TerminalDevices> own)
+      : own_devices(std::move(own)),
+        layer(devices.display, devices.keyboard, clock, devices.out),
+        screens(options, layer, devices.speaker, clock) {}
+
+  std::unique_ptr<TerminalDevices> own_devices;  // null over given devices
   TextWindowLayer layer;
   WindowScreens screens;
+
+  Terminal* terminal() const { return own_devices ? own_devices->terminal.get() : nullptr; }
 };
 
 std::unique_ptr<Console> Console::open(const RunOptions& options, Clock& clock) {
-  auto parts = std::make_unique<Parts>(options, clock, Terminal::open_controlling());
-  if (parts->terminal) {
-    g_terminal_for_terminate = parts->terminal.get();
+  auto own = std::make_unique<TerminalDevices>(clock, Terminal::open_controlling());
+  if (own->terminal) {
+    g_terminal_for_terminate = own->terminal.get();
     if (g_previous_terminate == nullptr) {
       g_previous_terminate = std::set_terminate(terminate_with_terminal_back);
     }
   }
-  return std::unique_ptr<Console>(new Console(std::move(parts)));
+  ConsoleDevices devices = own->devices();
+  return std::unique_ptr<Console>(
+      new Console(std::make_unique<Parts>(options, clock, devices, std::move(own))));
+}
+
+std::unique_ptr<Console> Console::over(const RunOptions& options, Clock& clock,
+                                       ConsoleDevices devices) {
+  return std::unique_ptr<Console>(
+      new Console(std::make_unique<Parts>(options, clock, devices, nullptr)));
 }
 
 Console::Console(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
 Console::~Console() {
-  if (g_terminal_for_terminate == parts_->terminal.get()) g_terminal_for_terminate = nullptr;
+  Terminal* terminal = parts_->terminal();
+  if (terminal != nullptr && g_terminal_for_terminate == terminal) {
+    g_terminal_for_terminate = nullptr;
+  }
   // The terminal's destructor gives it back when the screens are still up.
 }
 
 Screens& Console::screens() { return parts_->screens; }
 
 void Console::suspend() {
-  if (parts_->terminal) {
+  if (Terminal* terminal = parts_->terminal()) {
     parts_->layer.tw_flush();
-    parts_->terminal->suspend();
+    terminal->suspend();
   }
 }
 
 void Console::resume() {
-  if (parts_->terminal) parts_->terminal->resume();
+  if (Terminal* terminal = parts_->terminal()) terminal->resume();
 }
 
-bool Console::headless() const { return parts_->terminal == nullptr; }
+bool Console::headless() const { return parts_->terminal() == nullptr; }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "testing/fake_clock.h"
+#include "testing/fake_devices.h"
+#include "testing/scripted_keyboard.h"
 
 namespace {
 
@@ -65,6 +67,35 @@ TEST(Console, HeadlessDrawsNothingAndKeepsItsTiming) {
   auto [code, written] = run_without_terminal(headless_run);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(written, "\a");  // the error box's bell, and not one escape sequence
+}
+
+TEST(Console, OverGivenDevicesTheScreensDrawListenAndSoundThere) {
+  RunOptions options;
+  options.mono = 1;
+  FakeClock clock;
+  ScriptedKeyboard keys(clock);
+  RecordingDisplay display;
+  StringOutput out;
+  RecordingSpeaker speaker;
+  std::unique_ptr<Console> console =
+      Console::over(options, clock, ConsoleDevices{display, keys, speaker, out});
+  EXPECT_TRUE(console->headless());  // no terminal of its own
+  Screens& screens = console->screens();
+  screens.screen_init();
+  screens.open_main_window();
+  EXPECT_EQ(display.begins, 1);
+  EXPECT_EQ(display.last.at(0, 30).attr, 0x70);  // the title, in reverse video under /M
+  keys.type('k', 500);
+  std::uint64_t before = clock.now_ms;
+  EXPECT_EQ(screens.error_box("Quick CRC Failure"), 0);
+  EXPECT_EQ(clock.now_ms - before, 500u);  // the key typed on the keyboard ended the wait
+  EXPECT_EQ(out.text, "\a");
+  screens.disk_write_error();
+  EXPECT_EQ(speaker.started.size(), 501u);
+  console->suspend();  // nothing to hand over
+  console->resume();
+  screens.screen_shutdown();
+  EXPECT_EQ(display.ends, 1);
 }
 
 }  // namespace

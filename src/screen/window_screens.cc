@@ -30,11 +30,11 @@ void upper_case(std::string& text) {
   }
 }
 
-}  // namespace
-
+// The line shown under the title of the main window and the help screen.
 const char kNoticeLine[] =
     " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
 
+// The help screen's lines, interior rows 6 to 18.
 const char* const kHelpLines[13] = {
     "   /K  --  Deletes the old nodelist and this week's nodediff after",
     "           processing them.",
@@ -50,6 +50,8 @@ const char* const kHelpLines[13] = {
     "   /O[n][PathName] - Output Nodelist file, upto 10.",
     "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
 };
+
+}  // namespace
 
 WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
                              Clock& clock)

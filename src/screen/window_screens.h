@@ -13,15 +13,10 @@
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 
-// The line shown under the title of the main window and the help screen.
-extern const char kNoticeLine[];
-// The help screen's lines, interior rows 6 to 18.
-extern const char* const kHelpLines[13];
-
 class WindowScreens : public Screens {
  public:
-  // `options` is read when the screens need `silent` and `mono`, so it may be
-  // filled after construction.
+  // Draws through `layer` as `options` say (`silent`, `mono`); `layer`,
+  // `speaker` and `clock` must outlive the screens.
   WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker, Clock& clock);
 
   void screen_init() override;
@@ -50,7 +45,7 @@ class WindowScreens : public Screens {
  private:
   void siren();
 
-  const RunOptions& options_;
+  const RunOptions options_;
   TextWindowLayer& layer_;
   Speaker& speaker_;
   Clock& clock_;

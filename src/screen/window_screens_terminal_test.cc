@@ -144,12 +144,10 @@ TEST_F(TerminalBytesTest, MainWindowAndErrorBoxAsTheTerminalShowsThem) {
   expect_cell(0, 1, 0x2550, kBrightCyan, kAnsiBlue);
   expect_cell(12, 0, 0x2551, kBrightCyan, kAnsiBlue);
   expect_cell(24, 79, 0x255D, kBrightCyan, kAnsiBlue);
-  expect_cell(0, 24, 'Z', kAnsiBlack, kAnsiCyan);  // the title, 0x30
-  int notice = 1 + 39 - static_cast<int>(std::strlen(kNoticeLine)) / 2;
-  expect_cell(3, notice + 1, static_cast<unsigned char>(kNoticeLine[1]), kBrightYellow,
-              kAnsiMagenta);                          // the notice, 0x5E
-  expect_cell(13, 1, 'P', kBrightWhite, kAnsiBlue);   // a label, 0x1F
-  expect_cell(13, 22, 'N', kBrightGreen, kAnsiBlue);  // a name, 0x1A
+  expect_cell(0, 24, 'Z', kAnsiBlack, kAnsiCyan);       // the title, 0x30
+  expect_cell(3, 5, 'A', kBrightYellow, kAnsiMagenta);  // the notice, 0x5E
+  expect_cell(13, 1, 'P', kBrightWhite, kAnsiBlue);     // a label, 0x1F
+  expect_cell(13, 22, 'N', kBrightGreen, kAnsiBlue);    // a name, 0x1A
   expect_cell(10, 40, ' ', kBrightWhite, kAnsiBlue);
   EXPECT_FALSE(emulator.cursor_visible);
   EXPECT_EQ(emulator.scrolled_lines, 0);

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The line under the title of the main window and the help screen.
+const std::string kNotice =
+    " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
+
 class ScreensTest : public ::testing::Test, public ScreenCells {
  public:
   const TextWindowLayer& shown_layer() const override { return layer; }
@@ -29,9 +33,19 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
   TextWindowLayer layer{display, keys, clock, out};
   WindowScreens screens{options, layer, speaker, clock};
 
-  void start_run() {
-    screens.screen_init();
-    screens.open_main_window();
+  // Screens on the same layer, drawn as other options say.
+  WindowScreens screens_with(const RunOptions& other) {
+    return WindowScreens(other, layer, speaker, clock);
+  }
+  static RunOptions silent_options() {
+    RunOptions o;
+    o.silent = 1;
+    return o;
+  }
+  void start_run() { start_run(screens); }
+  static void start_run(WindowScreens& s) {
+    s.screen_init();
+    s.open_main_window();
   }
   void show_names(std::string previous, std::string diff, std::string next) {
     screens.show_pass_names(previous, diff, next);
@@ -80,7 +94,7 @@ TEST_F(ScreensTest, MainWindowFrameTitleNoticeAndCursor) {
   EXPECT_EQ(ch(0, 22), 0xCD);
   EXPECT_EQ(ch(0, 58), 0xCD);
   // The notice line, centred on interior row 2 in yellow on magenta.
-  std::string notice = kNoticeLine;
+  const std::string& notice = kNotice;
   ASSERT_LE(notice.size(), 74u);
   int start = 1 + 39 - static_cast<int>(notice.size()) / 2;
   EXPECT_EQ(text(3, start, start + static_cast<int>(notice.size()) - 1), notice);
@@ -240,13 +254,12 @@ TEST_F(ScreensTest, ErrorBoxBeforeTheMainWindowShows) {
 }
 
 TEST_F(ScreensTest, SilentSkipsTheBellOnly) {
-  options.silent = 1;
-  start_run();
-  screens.alarm_beep();
-  EXPECT_EQ(screens.error_box("Quick CRC Failure"), 0);
+  WindowScreens silent = screens_with(silent_options());
+  start_run(silent);
+  silent.alarm_beep();
+  EXPECT_EQ(silent.error_box("Quick CRC Failure"), 0);
   EXPECT_EQ(out.text, "");
-  options.silent = 0;
-  screens.alarm_beep();
+  screens.alarm_beep();  // without /S
   EXPECT_EQ(out.text, "\a");
 }
 
@@ -371,7 +384,7 @@ TEST_F(ScreensTest, HelpScreenRows) {
     EXPECT_EQ(ch(24, 77), 0xBC);
     EXPECT_EQ(text(1, 27, 53), " ZELT v1.10 -- Help Screen ");
     EXPECT_TRUE(attrs(1, 27, 53, 0x1B));
-    std::string notice = kNoticeLine;
+    const std::string& notice = kNotice;
     int start = 3 + 37 - static_cast<int>(notice.size()) / 2;
     EXPECT_EQ(text(4, start, start + static_cast<int>(notice.size()) - 1), notice);
     EXPECT_EQ(attr(4, start), 0x5E);
@@ -462,10 +475,10 @@ TEST_F(ScreensTest, DiskWriteErrorSirenTextsAndKey) {
 }
 
 TEST_F(ScreensTest, SirenSoundsWhateverSilentSaysAndNeedsNoBellWithTones) {
-  options.silent = 1;
+  WindowScreens silent = screens_with(silent_options());
   speaker.tones = true;
-  start_run();
-  screens.disk_write_error();
+  start_run(silent);
+  silent.disk_write_error();
   EXPECT_EQ(speaker.started.size(), 501u);
   EXPECT_EQ(speaker.bells, 0);
   EXPECT_EQ(out.text, "");
@@ -489,10 +502,12 @@ TEST_F(ScreensTest, ClearScreenAndShutdown) {
 }
 
 TEST_F(ScreensTest, MonoSwitchMakesTheMainWindowGreyscale) {
-  options.mono = 1;
-  start_run();
+  RunOptions mono_options;
+  mono_options.mono = 1;
+  WindowScreens mono = screens_with(mono_options);
+  start_run(mono);
   std::string previous = "a", diff = "b", next = "c";
-  screens.show_pass_names(previous, diff, next);
+  mono.show_pass_names(previous, diff, next);
   for (const Cell& cell : layer.image().cells) {
     std::uint8_t a = cell.attr & 0x7F;
     EXPECT_TRUE(a == 0x00 || a == 0x07 || a == 0x0F || a == 0x70) << std::hex << int(cell.attr);

@@ -5,15 +5,16 @@
 
 #include "base/endings.h"
 #include "base/exit_codes.h"
+#include "base/run.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
 #include "screen/console.h"
-#include "screen/forwarding_screens.h"
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>
@@ -34,25 +35,23 @@ int main(int argc, char** argv) {
   HeapAllocator memory;
 #endif
   std::unique_ptr<FileSystem> files = make_posix_file_system();
-  // The console (terminal, or headless) is opened once the run's options
-  // exist; opening it draws nothing, so an early exit writes nothing.  A
+  const CommandLine line =
+      parse_command_line(std::vector<std::string>(argv + 1, argv + argc), *files);
+
+  // The console (the terminal, or headless) is opened with the options
+  // complete; opening it draws nothing, so an early exit writes nothing.  A
   // compiler gets the terminal in its own mode and gives it back after.
-  std::unique_ptr<Console> console;
+  std::unique_ptr<Console> console = Console::open(line.options, clock);
   PosixProgramHooks hooks;
   hooks.before = [&console] { console->suspend(); };
   hooks.after = [&console] { console->resume(); };
   std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(hooks);
 
-  ForwardingScreens screens;
-  Run run(Platform{*files, clock, *programs, memory}, screens);
-  console = Console::open(run.options, clock);
-  screens.target = &console->screens();
-
+  Run run(Platform{*files, clock, *programs, memory}, console->screens(), line.options, line.slots);
   RealPassSteps steps;
-  std::vector<std::string> args(argv + 1, argv + argc);
   ExitCode code = EXIT_OK;
   try {
-    run_zelt(run, args, steps);
+    run_zelt(run, line.end, steps);
   } catch (const ProcessEnd& end) {
     code = end.code;
   }

@@ -1,17 +1,15 @@
 // Fuzzes the command-line parser with arbitrary argument lists: the input is
 // split at NUL bytes into arguments.  Checks the records' invariants after
-// every parse: pass_count within 1-10, no field empty, and an
-// ending only with the help or free-space codes.
+// every parse: pass_count within 1-10, no field empty, and one of the three
+// ways the reading ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/exit_codes.h"
 #include "run/command_line.h"
-#include "testing/test_run.h"
+#include "testing/memory_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
@@ -26,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  TestRun t;
-  t.disk.free = free;
-  Run& run = t.run;
-  if (std::optional<int> code = exit_code_of([&] { parse_command_line(run, args); })) {
-    if (*code != EXIT_OK && *code != EXIT_NO_DISK_SPACE) std::abort();
-    if (*code == EXIT_NO_DISK_SPACE && !t.screens.calls.empty()) std::abort();
+  MemoryDisk disk;  // only its free space is read
+  disk.free = free;
+  const CommandLine line = parse_command_line(args, disk);
+  if (line.end != CommandLineEnd::READ_ALL && line.end != CommandLineEnd::SHOW_HELP &&
+      line.end != CommandLineEnd::NO_DISK_SPACE) {
+    std::abort();
   }
-  if (run.slots.pass_count < 1 || run.slots.pass_count > kSlotCount) std::abort();
+  if (line.slots.pass_count < 1 || line.slots.pass_count > kSlotCount) std::abort();
   for (auto* fields :
-       {&run.slots.input_nodelist, &run.slots.input_nodediff, &run.slots.output_nodelist}) {
+       {&line.slots.input_nodelist, &line.slots.input_nodediff, &line.slots.output_nodelist}) {
     for (const std::string& f : *fields) {
       if (f.empty()) std::abort();
     }

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "crc/crc16.h"
+#include "platform/dos_text.h"
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 0x1A;
 // The header value starts this many bytes before the end of the header line
 // (CR and LF included), where a line ending in " 12345\r\n" has its space.
 constexpr std::size_t kHeaderValueOffset = 8;
@@ -101,27 +102,15 @@ NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
   return scan;
 }
 
-bool is_white_space(std::uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // The number at the eighth byte from the end of the header line (from its
-// first byte when the line is shorter): white space skipped, an optional sign,
+// first byte when the line is shorter): blanks skipped, an optional sign,
 // then decimal digits up to the first other byte; no digits give 0.  The low
 // 16 bits of the number count.
 std::uint16_t header_value(const NodelistScan& scan) {
-  const std::uint8_t* p = scan.tail;
-  const std::uint8_t* end = scan.tail + scan.tail_length;
-  while (p < end && is_white_space(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  std::uint32_t value = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<std::uint16_t>(value);
+  const std::string_view tail(reinterpret_cast<const char*>(scan.tail), scan.tail_length);
+  std::size_t i = 0;
+  while (i < tail.size() && is_blank(tail[i])) ++i;
+  return static_cast<std::uint16_t>(read_signed_decimal(tail, i).value);
 }
 
 // Appends the improper-CRC marker.  Under /Z it takes the place of the final
@@ -135,8 +124,7 @@ bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
   file.seek_from_end(over_ctrl_z ? -1 : 0);
   file.write(kImproperCrcMarker, kImproperCrcMarkerSize);
   if (!run.options.ctrl_z) return true;
-  const char ctrl_z = static_cast<char>(kCtrlZ);
-  return file.write(&ctrl_z, 1) == 1;
+  return file.write(&kCtrlZ, 1) == 1;
 }
 
 // The ending after a mismatch or a failed read: the verification's windows

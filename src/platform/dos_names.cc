@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-namespace {
+#include "platform/dos_text.h"
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 // Splits at the last dot: the part before it and the part after it.
 void split_at_last_dot(std::string_view text, std::string_view& base, std::string_view& ext) {
@@ -29,7 +29,7 @@ bool part_matches(std::string_view pattern, std::string_view name) {
       if (p != '?') return false;
       continue;
     }
-    if (p != '?' && fold(p) != fold(name[i])) return false;
+    if (p != '?' && fold_a_z(p) != fold_a_z(name[i])) return false;
   }
   return name.size() <= pattern.size();
 }
@@ -39,7 +39,7 @@ bool part_matches(std::string_view pattern, std::string_view name) {
 bool names_equal_case_blind(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (fold_a_z(a[i]) != fold_a_z(b[i])) return false;
   }
   return true;
 }

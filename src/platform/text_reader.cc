@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "platform/dos_text.h"
+
 namespace {
 constexpr char kCarriageReturn = '\r';
-constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
 TextReader::TextReader(FileHandle& handle) : handle_(handle) {}
@@ -49,7 +50,8 @@ bool TextReader::read_line(std::string& line) {
     const char* p = start;
     const char* run_end = start + take;
     while (p < run_end) {
-      const char* cr = static_cast<const char*>(std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
+      const char* cr = static_cast<const char*>(
+          std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
       const char* piece_end = cr ? cr : run_end;
       line.append(p, static_cast<std::size_t>(piece_end - p));
       p = cr ? cr + 1 : run_end;

@@ -1,9 +1,9 @@
 #include "run/command_line.h"
 
 #include <cstddef>
-#include <limits>
 
 #include "platform/dos_names.h"
+#include "platform/dos_text.h"
 
 namespace {
 
@@ -17,39 +17,6 @@ bool matches_prefix(const std::string& arg, const char* literal) {
   return arg.size() >= 2 && names_equal_case_blind(arg.substr(0, 2), literal);
 }
 
-// A signed decimal number read from text[pos...]: an optional sign, then
-// every digit that follows.  `found` is false when no digit came (nothing is
-// consumed then).  Values beyond the int64 range saturate.
-struct Number {
-  bool found = false;
-  std::int64_t value = 0;
-  std::size_t end = 0;  // index after the last digit
-};
-
-Number read_number(const std::string& text, std::size_t pos) {
-  Number n;
-  n.end = pos;
-  std::size_t i = pos;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t magnitude = 0;
-  std::size_t digits_start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    int digit = text[i] - '0';
-    magnitude = magnitude > (kMax - digit) / 10 ? kMax : magnitude * 10 + digit;
-    ++i;
-  }
-  if (i == digits_start) return n;
-  n.found = true;
-  n.value = negative ? -magnitude : magnitude;
-  n.end = i;
-  return n;
-}
-
 // "/I", "/N", "/O": a slot number and a path.  Without a number the slot is
 // 1 and the path starts right after the prefix; without a path the field
 // keeps what it held.  A slot outside 1-10 means slot 1.  A path longer than
@@ -57,7 +24,7 @@ Number read_number(const std::string& text, std::size_t pos) {
 // the file it names, rather than working on a cut name.
 void read_slot_switch(PassSlotTable& slots, const std::string& arg,
                       std::array<std::string, kSlotCount>& fields) {
-  Number number = read_number(arg, 2);
+  SignedDecimal number = read_signed_decimal(arg, 2);
   std::int64_t slot = number.found ? number.value : 1;
   if (slot < 1 || slot > kSlotCount) slot = 1;
   std::size_t path_start = number.found ? number.end : 2;
@@ -102,7 +69,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
       o.ctrl_z = 1;
     } else if (matches_prefix(arg, "/D")) {
       // "/D" without a number asks for more than 0 KB.
-      Number k = read_number(arg, 2);
+      SignedDecimal k = read_signed_decimal(arg, 2);
       if (!enough_free_space(files, k.found ? k.value : 0)) {
         line.end = CommandLineEnd::NO_DISK_SPACE;
         return line;

@@ -1,5 +1,7 @@
 #include "screen/window_screens.h"
 
+#include "platform/dos_text.h"
+
 namespace {
 
 // Attributes (foreground on background).
@@ -23,12 +25,6 @@ constexpr int kDoubleLine = 1;
 
 // An error box waits this many clock ticks (about 10 seconds) for a key.
 constexpr int kErrorBoxTicks = 182;
-
-void upper_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
 
 // The line shown under the title of the main window and the help screen.
 const char kNoticeLine[] =
@@ -81,13 +77,13 @@ void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string&
                                     std::string& new_nodelist) {
   activate_main_window();
   layer_.tw_goto(12, 0);
-  upper_case(previous_nodelist);
+  upper_case_a_z(previous_nodelist);
   layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
                    previous_nodelist.c_str());
-  upper_case(nodediff);
+  upper_case_a_z(nodediff);
   layer_.tw_printf("\033A%cCurrent NodeDiff:    \033A%c%s\n", kInterior, kFileName,
                    nodediff.c_str());
-  upper_case(new_nodelist);
+  upper_case_a_z(new_nodelist);
   layer_.tw_printf("\033A%cCurrent NodeList:    \033A%c%s", kInterior, kFileName,
                    new_nodelist.c_str());
   layer_.tw_flush();

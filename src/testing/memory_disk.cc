@@ -5,15 +5,14 @@
 #include <stdexcept>
 
 #include "platform/dos_names.h"
+#include "platform/dos_text.h"
 
 namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The path as compared: drive dropped, '/' made '\', a-z folded.
 std::string key(const std::string& path) {
   std::string out = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-  for (char& c : out) c = c == '/' ? '\\' : fold(c);
+  for (char& c : out) c = c == '/' ? '\\' : fold_a_z(c);
   return out;
 }
 

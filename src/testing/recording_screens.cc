@@ -2,13 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-void upper_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-}  // namespace
+#include "platform/dos_text.h"
 
 std::vector<std::string> RecordingScreens::calls_starting(const std::string& prefix) const {
   std::vector<std::string> out;
@@ -33,9 +27,9 @@ void RecordingScreens::activate_main_window() { record("activate_main_window"); 
 
 void RecordingScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
                                        std::string& new_nodelist) {
-  upper_case(previous_nodelist);
-  upper_case(nodediff);
-  upper_case(new_nodelist);
+  upper_case_a_z(previous_nodelist);
+  upper_case_a_z(nodediff);
+  upper_case_a_z(new_nodelist);
   record("show_pass_names " + previous_nodelist + "|" + nodediff + "|" + new_nodelist);
 }
 

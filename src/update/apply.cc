@@ -5,13 +5,13 @@
 #include "base/endings.h"
 #include "base/messages.h"
 #include "platform/dos_names.h"
+#include "platform/dos_text.h"
 #include "platform/text_reader.h"
 #include "update/command_loop.h"
 
 namespace {
 
 constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
-constexpr char kCtrlZ = '\x1a';
 // Room for the lines of a real nodelist, so that the line buffer grows at
 // most once or twice in a pass.
 constexpr std::size_t kLineReserve = 512;

@@ -1,12 +1,8 @@
 #include "update/command_loop.h"
 
-#include <limits>
+#include "platform/dos_text.h"
 
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 // Writes `line` with CR LF behind it in one write; the CR LF is appended to
 // the buffer itself, which the next read clears.
@@ -18,20 +14,9 @@ bool write_line(FileHandle& out, std::string& line) {
 }  // namespace
 
 std::int64_t parse_count(const std::string& line) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::size_t i = 1;
   while (i < line.size() && is_blank(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-    negative = line[i] == '-';
-    ++i;
-  }
-  std::int64_t value = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    int digit = line[i] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return negative ? -value : value;
+  return read_signed_decimal(line, i).value;
 }
 
 LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,

@@ -35,7 +35,6 @@ std::vector<std::uint8_t> random_bytes(std::size_t n) {
 }
 
 void BM_ByteCrc(benchmark::State& state) {
-  crc16_build_table();
   std::vector<std::uint8_t> data = random_bytes(kCrcBlockSize);
   for (auto _ : state) {
     std::uint16_t reg = 0;
@@ -49,9 +48,7 @@ BENCHMARK(BM_ByteCrc);
 // One block of the verification's size, in the cache, and 80 MB, streamed
 // from memory.
 void BM_BlockCrc(benchmark::State& state) {
-  crc16_build_table();
-  CrcBlockTable blocks;
-  crc16_build_block_table(crc16_table(), blocks);
+  const CrcBlockTable& blocks = kCrcBlockTable;
   std::vector<std::uint8_t> data = random_bytes(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::uint16_t reg = crc16_update_block(blocks, 0, data.data(), data.size());
@@ -84,9 +81,7 @@ std::string generate_nodelist(std::size_t size) {
       body.append(line, static_cast<std::size_t>(n));
     }
   }
-  crc16_build_table();
-  CrcBlockTable blocks;
-  crc16_build_block_table(crc16_table(), blocks);
+  const CrcBlockTable& blocks = kCrcBlockTable;
   std::uint16_t crc = crc16_finish(crc16_update_block(
       blocks, 0, reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
   std::snprintf(line, sizeof line,

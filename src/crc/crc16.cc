@@ -5,16 +5,6 @@
 
 namespace {
 
-constexpr std::uint16_t kPolynomial = 0x1021;
-
-// The table of the whole process, filled by crc16_build_table.
-CrcTable g_table = {};
-
-// One step of the table-driven register update with table `t`.
-inline std::uint16_t step(const std::uint16_t* t, std::uint16_t reg, std::uint8_t byte) {
-  return static_cast<std::uint16_t>(t[reg >> 8] ^ static_cast<std::uint16_t>(reg << 8) ^ byte);
-}
-
 // Eight bytes from memory as a word whose lowest byte is the first of them.
 inline std::uint64_t load_little_endian(const std::uint8_t* p) {
   std::uint64_t word;
@@ -25,36 +15,11 @@ inline std::uint64_t load_little_endian(const std::uint8_t* p) {
 
 }  // namespace
 
-const CrcTable& crc16_table() { return g_table; }
-
-void crc16_build_table() {
-  for (unsigned i = 0; i < 256; ++i) {
-    std::uint16_t v = static_cast<std::uint16_t>(i << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      if (v & 0x8000) {
-        v = static_cast<std::uint16_t>(static_cast<std::uint16_t>(v << 1) ^ kPolynomial);
-      } else {
-        v = static_cast<std::uint16_t>(v << 1);
-      }
-    }
-    g_table.entry[i] = v;
-  }
-}
-
 std::uint16_t crc16_update(std::uint16_t reg, std::uint8_t byte) {
-  return step(g_table.entry, reg, byte);
+  return crc16_step(kCrcTable.entry, reg, byte);
 }
 
 std::uint16_t crc16_finish(std::uint16_t reg) { return crc16_update(crc16_update(reg, 0), 0); }
-
-void crc16_build_block_table(const CrcTable& table, CrcBlockTable& out) {
-  for (unsigned v = 0; v < 256; ++v) out.slice[0][v] = table.entry[v];
-  // Each further slice is the one before it times x^8: one more zero byte
-  // shifted through the register.
-  for (std::size_t j = 1; j < kCrcSlices; ++j) {
-    for (unsigned v = 0; v < 256; ++v) out.slice[j][v] = step(table.entry, out.slice[j - 1][v], 0);
-  }
-}
 
 std::uint16_t crc16_update_block(const CrcBlockTable& blocks, std::uint16_t reg,
                                  const std::uint8_t* data, std::size_t n) {
@@ -85,6 +50,6 @@ std::uint16_t crc16_update_block(const CrcBlockTable& blocks, std::uint16_t reg,
     data += 16;
     n -= 16;
   }
-  for (std::size_t i = 0; i < n; ++i) reg = step(s[0], reg, data[i]);
+  for (std::size_t i = 0; i < n; ++i) reg = crc16_step(s[0], reg, data[i]);
   return reg;
 }

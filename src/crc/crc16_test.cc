@@ -16,19 +16,34 @@ std::uint16_t crc_of(const std::string& bytes) {
   return crc16_finish(reg);
 }
 
+// The tables are there when the program is compiled.
+static_assert(kCrcTable.entry[1] == 0x1021);
+static_assert(kCrcBlockTable.slice[0][255] == 0x1EF0);
+
 TEST(Crc16, KnownValues) {
-  crc16_build_table();
   EXPECT_EQ(crc_of(""), 0);
   EXPECT_EQ(crc_of("123456789"), 0x31C3);
-  EXPECT_EQ(crc16_table().entry[0], 0);
-  EXPECT_EQ(crc16_table().entry[1], 0x1021);
-  // The last entry, all eight steps reducing: checked against the bitwise
-  // reference (0xFF followed by two zero bytes).
-  EXPECT_EQ(crc16_table().entry[255], reference_crc("\xff"));
+  struct Entry {
+    int index;
+    std::uint16_t value;
+  };
+  // Entries of the published CRC-16/XMODEM table; 0xFF needs all eight
+  // reducing steps.
+  for (Entry e : {Entry{0, 0x0000}, Entry{1, 0x1021}, Entry{2, 0x2042}, Entry{0x12, 0x3273},
+                  Entry{0x80, 0x9188}, Entry{0xFF, 0x1EF0}}) {
+    EXPECT_EQ(kCrcTable.entry[e.index], e.value) << e.index;
+  }
+}
+
+TEST(Crc16, EveryEntryIsTheCrcOfItsByte) {
+  // From a zero register a byte b is reduced through entry b alone: the
+  // entry is the bitwise CRC of that one byte.
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(kCrcTable.entry[b], reference_crc(std::string(1, static_cast<char>(b)))) << b;
+  }
 }
 
 TEST(Crc16, MatchesTheBitwiseReference) {
-  crc16_build_table();
   const std::vector<std::string> messages = {
       "A",
       "\x80",
@@ -41,28 +56,16 @@ TEST(Crc16, MatchesTheBitwiseReference) {
 }
 
 TEST(Crc16, HighBytesAreNotSignExtended) {
-  crc16_build_table();
-  // A byte of 0x80 or above enters only the low byte of the register.
+  // A byte of 0x80 or above enters only the low byte of the register:
+  // entry 0x12 is 0x3273.
   for (unsigned b = 0x80; b <= 0xFF; ++b) {
-    EXPECT_EQ(crc16_update(0x1200, static_cast<std::uint8_t>(b)), crc16_table().entry[0x12] ^ b)
-        << b;
+    EXPECT_EQ(crc16_update(0x1200, static_cast<std::uint8_t>(b)), 0x3273 ^ b) << b;
   }
   EXPECT_EQ(crc16_update(0, 0xFF), 0x00FF);
 }
 
-TEST(Crc16, BuildingTwiceGivesTheSameTable) {
-  crc16_build_table();
-  CrcTable once = crc16_table();
-  crc16_build_table();
-  crc16_build_table();
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(crc16_table().entry[i], once.entry[i]) << i;
-  EXPECT_EQ(crc_of("123456789"), 0x31C3);
-}
-
 TEST(Crc16, BlockRoutineGivesTheByteRegister) {
-  crc16_build_table();
-  CrcBlockTable blocks;
-  crc16_build_block_table(crc16_table(), blocks);
+  const CrcBlockTable& blocks = kCrcBlockTable;
 
   std::mt19937 random(20261222);
   std::vector<std::uint8_t> data(5000);
@@ -86,9 +89,7 @@ TEST(Crc16, BlockRoutineGivesTheByteRegister) {
 }
 
 TEST(Crc16, BlockRoutineChainsAcrossSplits) {
-  crc16_build_table();
-  CrcBlockTable blocks;
-  crc16_build_block_table(crc16_table(), blocks);
+  const CrcBlockTable& blocks = kCrcBlockTable;
   std::mt19937 random(7);
   std::vector<std::uint8_t> data(3001);
   for (auto& b : data) b = static_cast<std::uint8_t>(random());

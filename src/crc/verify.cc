@@ -66,9 +66,6 @@ void keep_header_tail(NodelistScan& scan, const std::uint8_t* bytes, std::size_t
 // each block is held back until the next read shows whether more follows,
 // so the result does not depend on where the blocks end.
 NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
-  CrcBlockTable blocks;
-  crc16_build_block_table(crc16_table(), blocks);
-
   NodelistScan scan;
   bool in_header = true;
   int held = -1;
@@ -93,7 +90,7 @@ NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
     }
     if (n == 0) continue;
     if (held >= 0) scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
-    scan.reg = crc16_update_block(blocks, scan.reg, p, n - 1);
+    scan.reg = crc16_update_block(kCrcBlockTable, scan.reg, p, n - 1);
     held = p[n - 1];
   }
   if (held >= 0 && held != kCtrlZ) {
@@ -145,7 +142,6 @@ bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
 void verify_new_nodelist(Run& run, const std::string& path) {
   Screens& screens = run.screens;
   screens.show_status("Calculating CRC");
-  crc16_build_table();
   screens.open_crc_checkpoint();
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);

@@ -55,6 +55,9 @@ class FileRig {
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
 };
 
+// The line that marks a nodelist whose CRC is wrong.
+const std::string kMarker = ";A This NODELIST file has an improper CRC!";
+
 const std::string kBody = ";S Test\r\n,1,Node_One,Somewhere,A_Sysop,-Unpublished-,300,IBN\r\n";
 
 std::string header_for(unsigned value) {
@@ -79,8 +82,7 @@ TEST(VerifyFiles, MismatchMarksTheFileOnDisk) {
     const std::string head = header_for(reference_crc(kBody) ^ 0x100) + kBody;
     write_bytes(rig.path("NODELIST.002"), head + (ctrl_z ? "\x1a" : ""));
     EXPECT_EQ(rig.verify(rig.path("NODELIST.002")), EXIT_CRC_FAILURE);
-    EXPECT_EQ(read_bytes(rig.path("NODELIST.002")),
-              head + kImproperCrcMarker + (ctrl_z ? "\x1a" : ""));
+    EXPECT_EQ(read_bytes(rig.path("NODELIST.002")), head + kMarker + (ctrl_z ? "\x1a" : ""));
   }
 }
 
@@ -156,7 +158,7 @@ TEST(VerifyFiles, RealCfidoListsVerifyOnlyWithCrLf) {
     // line is the colon before the number: the header value reads as 0.
     write_bytes(rig.path("NODELIST.LST"), stored);
     EXPECT_EQ(rig.verify(rig.path("NODELIST.LST")), EXIT_CRC_FAILURE);
-    EXPECT_EQ(read_bytes(rig.path("NODELIST.LST")), stored + kImproperCrcMarker);
+    EXPECT_EQ(read_bytes(rig.path("NODELIST.LST")), stored + kMarker);
 
     const std::string converted = with_cr_lf(stored);
     write_bytes(rig.path("NODELIST.LST"), converted);
@@ -166,7 +168,7 @@ TEST(VerifyFiles, RealCfidoListsVerifyOnlyWithCrLf) {
       EXPECT_EQ(ended, EXIT_CRC_FAILURE);
       EXPECT_NE(std::find(rig.calls.begin(), rig.calls.end(), "show_crc_values 43182 47808"),
                 rig.calls.end());
-      EXPECT_EQ(read_bytes(rig.path("NODELIST.LST")), converted + kImproperCrcMarker);
+      EXPECT_EQ(read_bytes(rig.path("NODELIST.LST")), converted + kMarker);
     } else {
       EXPECT_FALSE(ended.has_value());
       EXPECT_EQ(read_bytes(rig.path("NODELIST.LST")), converted);

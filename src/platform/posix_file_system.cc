@@ -93,6 +93,9 @@ class PosixFile : public FileHandle {
     handles_->push_back(this);
   }
   ~PosixFile() override { close(); }
+  // The descriptor has one owner: a copy would close it twice.
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
 
   long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
   long write(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
@@ -127,6 +130,9 @@ class PosixNewFile : public NewFile {
     handles_->push_back(this);
   }
   ~PosixNewFile() override { close(); }
+  // The descriptor and the temporary file have one owner.
+  PosixNewFile(const PosixNewFile&) = delete;
+  PosixNewFile& operator=(const PosixNewFile&) = delete;
 
   long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,7 +12,6 @@
 #include "testing/fake_clock.h"
 #include "testing/fake_devices.h"
 #include "testing/scripted_keyboard.h"
-#include "tui/cp437.h"
 #include "tui/speaker.h"
 #include "tui/terminal.h"
 #include "tui/terminal_renderer.h"
@@ -224,19 +222,17 @@ TEST_F(TerminalBytesTest, SmallerTerminalShowsTheTopLeftPart) {
   std::string bytes;
   renderer.render(layer->image(), bytes);
   small.feed(bytes);
+  pump();  // the same screen on the full-size terminal
   EXPECT_EQ(small.scrolled_lines, 0);
+  EXPECT_EQ(small.at(0, 0).ch, 0x2554u);                            // the corner of the main window
+  EXPECT_EQ(small.at(13, 22).ch, static_cast<std::uint32_t>('N'));  // its first name
   for (int r = 0; r < 20; ++r) {
     for (int c = 0; c < 60; ++c) {
-      std::uint8_t byte = layer->image().at(r, c).ch;
-      std::string_view want = cp437_utf8(byte);
       Emulator::Seen seen = small.at(r, c);
-      std::uint32_t expected = static_cast<unsigned char>(want[0]);
-      if (want.size() == 3) {
-        expected = (static_cast<std::uint32_t>(want[0] & 0x0F) << 12) |
-                   (static_cast<std::uint32_t>(want[1] & 0x3F) << 6) |
-                   static_cast<std::uint32_t>(want[2] & 0x3F);
-      }
-      ASSERT_EQ(seen.ch, expected) << r << "," << c;
+      Emulator::Seen full = emulator.at(r, c);
+      ASSERT_EQ(seen.ch, full.ch) << r << "," << c;
+      ASSERT_EQ(seen.fg, full.fg) << r << "," << c;
+      ASSERT_EQ(seen.bg, full.bg) << r << "," << c;
     }
   }
 }

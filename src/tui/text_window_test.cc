@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,23 @@ TEST_F(LayerTest, OpenRefusesBadFramesAndBoxTypes) {
     int top, left, bottom, right, box;
     int code;
   } cases[] = {
-      {2, 2, 6, 10, 6, TW_BAD_BOX_TYPE},  {2, 2, 6, 10, -1, TW_BAD_BOX_TYPE},
-      {-1, 2, 6, 10, 0, TW_BAD_POSITION}, {2, 2, 25, 10, 0, TW_BAD_POSITION},
-      {2, 2, 6, 80, 1, TW_BAD_POSITION},  {2, 2, 3, 10, 0, TW_BAD_POSITION},  // no interior row
-      {2, 2, 6, 3, 1, TW_BAD_POSITION},   {6, 2, 2, 10, 5, TW_BAD_POSITION},
+      {2, 2, 6, 10, 6, TW_BAD_BOX_TYPE},
+      {2, 2, 6, 10, -1, TW_BAD_BOX_TYPE},
+      {-1, 2, 6, 10, 0, TW_BAD_POSITION},
+      {2, 2, 25, 10, 0, TW_BAD_POSITION},
+      {2, 2, 6, 80, 1, TW_BAD_POSITION},
+      {2, 2, 3, 10, 0, TW_BAD_POSITION},  // no interior row
+      {2, 2, 6, 3, 1, TW_BAD_POSITION},
+      {6, 2, 2, 10, 5, TW_BAD_POSITION},
+      // Corners far off the screen, at the ends of the int range (found by
+      // fuzz/text_window_fuzz.cc: their differences and sums overflowed).
+      {0, 0, INT_MIN, 10, 0, TW_BAD_POSITION},
+      {0, 0, 10, INT_MIN, 0, TW_BAD_POSITION},
+      {49, 0, INT_MIN, 79, 0, TW_BAD_POSITION},
+      {INT_MIN, 0, 10, 10, 0, TW_BAD_POSITION},
+      {0, 0, INT_MAX, 10, 0, TW_BAD_POSITION},
+      {INT_MAX, 0, 10, 10, 0, TW_BAD_POSITION},
+      {0, 5, 10, -INT_MAX, 0, TW_BAD_POSITION},
   };
   ScreenImage before = layer.image();
   for (const Case& c : cases) {
@@ -83,13 +97,20 @@ TEST_F(LayerTest, OpenRefusesBadFramesAndBoxTypes) {
 }
 
 TEST_F(LayerTest, BoxTypesTwoToFourHaveTheirOwnBorders) {
-  for (int type = 2; type <= 4; ++type) {
-    ASSERT_GT(layer.tw_open(1, 1, 5, 9, type, 0x1B, 0x1F), 0);
-    const std::uint8_t* box = tw_box_characters(type);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ch(1, 1), box[0]);
-    EXPECT_EQ(ch(3, 9), box[4]);
-    EXPECT_EQ(ch(5, 9), box[7]);
+  struct Case {
+    int type;
+    // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right
+    std::uint8_t border[8];
+  } cases[] = {
+      {2, {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE}},  // double horizontal, single vertical
+      {3, {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD}},  // single horizontal, double vertical
+      {4, {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB}},  // solid block
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(layer.tw_open(1, 1, 5, 9, c.type, 0x1B, 0x1F), 0);
+    const std::uint8_t drawn[8] = {ch(1, 1), ch(1, 5), ch(1, 9), ch(3, 1),
+                                   ch(3, 9), ch(5, 1), ch(5, 5), ch(5, 9)};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(drawn[i], c.border[i]) << "type " << c.type << " " << i;
     layer.tw_close();
   }
   EXPECT_EQ(tw_box_characters(5), nullptr);
@@ -291,6 +312,10 @@ TEST_F(LayerTest, BorderTextStandsFromTheOffsetAndMustFit) {
   ScreenImage before = layer.image();
   EXPECT_EQ(layer.tw_border_text("one too far", TW_BORDER_TOP, 75 - 4 - 11 + 2, 0x4A),
             TW_DOES_NOT_FIT);
+  // Offsets at the end of the int range (found by fuzzing: the sum with the
+  // window's column overflowed).
+  EXPECT_EQ(layer.tw_border_text("x", TW_BORDER_TOP, INT_MAX - 1, 0x4A), TW_DOES_NOT_FIT);
+  EXPECT_EQ(layer.tw_border_text("", TW_BORDER_BOTTOM, INT_MAX, 0x4A), TW_DOES_NOT_FIT);
   EXPECT_EQ(layer.image().cells, before.cells);
   layer.tw_open(0, 0, 5, 5, 5, 0x07, 0x07);
   EXPECT_EQ(layer.tw_border_text("x", TW_BORDER_TOP, 0, 0x07), TW_NO_BORDER);

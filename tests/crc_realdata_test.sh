@@ -2,7 +2,7 @@
 # Real nodelists made by zelt from a nodediff and checked with /C: every
 # CFido list one week after another (stored with LF alone; zelt writes CR LF,
 # and the CRC holds), the bad NODELIST.093 marked, and fsxNet lists likewise.
-# Skipped when the shared real data or the nodediff maker is absent.
+# Skipped when the shared real data is absent.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
@@ -11,12 +11,7 @@ for dir in "$SRC/../shared/realdata" /work/shared/realdata; do
   if [ -d "$dir/cfido" ] && [ -d "$dir/fsxnet" ]; then data="$dir"; break; fi
 done
 maker="$SRC/tools/make_nodediff.py"
-if [ -z "$data" ]; then echo "skip - no real nodelists here"; exit 0; fi
-if [ ! -f "$maker" ]; then echo "skip - no nodediff maker in this tree"; exit 0; fi
-d="$(new_scratch)"
-put_example "$d"
-run_headless "$d"
-if [ ! -e "$d/NODELIST.352" ]; then echo "skip - this build does not apply nodediffs yet"; exit 0; fi
+[ -n "$data" ] || skip_all "no real nodelists beside the source tree or in /work/shared/realdata"
 
 MARKER=';A This NODELIST file has an improper CRC!'
 

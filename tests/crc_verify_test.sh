@@ -20,15 +20,6 @@ bad_plain() { expected_plain | sed 's/Day number 352 : 21642/Day number 352 : 21
 
 size_of() { stat -c %s "$1"; }
 
-# A build that does not write new nodelists yet cannot be checked here.
-d="$(new_scratch)"
-put_example "$d"
-run_headless "$d"
-if [ ! -e "$d/NODELIST.352" ]; then
-  echo "skip - this build does not apply nodediffs yet"
-  exit 0
-fi
-
 # A correct new list: exit 0, not one byte changed.
 d="$(new_scratch)"
 put_example "$d"

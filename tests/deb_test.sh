@@ -8,10 +8,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
 for tool in cpack dpkg-deb dpkg gzip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skip - $tool is not installed"
-    exit 0
-  fi
+  command -v "$tool" >/dev/null || skip_all "$tool is not installed"
 done
 build="$(dirname "$ZELT")"
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"

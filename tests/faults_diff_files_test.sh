@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# A nodediff that is read-only (the pass is skipped, exit 0), missing, a
-# directory, a FIFO or a device (no ordinary file matches: exit 1), and FIFOs
-# or devices beside the real one (passed over).  No case may hang, change an
-# input or leave a file behind.
+# A nodediff that is a directory, a FIFO or a device (no ordinary file
+# matches: exit 1), and FIFOs or devices beside the real one (passed over).
+# No case may hang, change an input or leave a file behind.  (A missing or
+# read-only one: update_missing_test.sh.)
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
-scenario "nodediff read-only" 0 "chmod a-w NODEDIFF.352"
-scenario "nodediff missing" 1 "rm NODEDIFF.352"
 scenario "nodediff is a directory" 1 "rm NODEDIFF.352 && mkdir NODEDIFF.352"
 scenario "nodediff is a FIFO" 1 "rm NODEDIFF.352 && mkfifo NODEDIFF.352"
 scenario "nodediff is a device" 1 "rm NODEDIFF.352 && ln -s /dev/null NODEDIFF.352"

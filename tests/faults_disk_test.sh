@@ -58,7 +58,7 @@ if mount_small "$d" 4m; then
   check "with room on the disk the list is written" cmp -s "$d/NODELIST.352" "$pair/expected.352"
   check "with room on the disk /K erased the inputs" [ ! -e "$d/NODELIST.345" -a ! -e "$d/NODEDIFF.352" ]
 else
-  echo "skip - no tmpfs can be mounted here"
+  skip_part "a full file system: no tmpfs can be mounted here"
 fi
 
 # A 64 KB file system as the output directory (/O1), the inputs elsewhere.
@@ -73,7 +73,7 @@ if mount_small "$d/out" 64k; then
   check "full output file system: nothing left in the output directory" \
     [ -z "$(ls -A "$d/out")" ]
 else
-  echo "skip - no tmpfs can be mounted here"
+  skip_part "a full output file system: no tmpfs can be mounted here"
 fi
 
 # An output directory that cannot be written: read-only for root (a
@@ -96,7 +96,7 @@ if [ "$writable" -eq 0 ]; then
   check "unwritable output directory stays empty" [ -z "$(ls -A "$d/out")" ]
   [ "$(id -u)" -ne 0 ] && chmod u+w "$d/out"
 else
-  echo "skip - no unwritable directory can be made here"
+  skip_part "an unwritable output directory: none can be made here"
 fi
 
 # An output name that is the nodediff's own (/O1NODEDIFF gives NODEDIFF.352):

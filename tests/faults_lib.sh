@@ -96,8 +96,7 @@ require_big_space() {
   local free_kb
   free_kb="$(df -Pk "$scratch_root" | awk 'NR == 2 { print $4 }')"
   if [ "${free_kb:-0}" -lt 1048576 ]; then
-    echo "skip - less than 1 GB free under $scratch_root for the large-pass scenarios"
-    exit 0
+    skip_all "less than 1 GB free under $scratch_root for the large-pass scenarios"
   fi
 }
 

@@ -32,7 +32,7 @@ for n in 1 2 3; do
   put_example "$d"
   remember_inputs "$d"
   status=0
-  (cd "$d" && ZELT_FAIL_ALLOCATION=$n exec python3 "$SRC/tests/faults_pty.py" --keys "   " \
+  (cd "$d" && ZELT_FAIL_ALLOCATION=$n exec python3 "$SRC/tests/pty_run.py" --keys "   " \
     "$d/terminal-bytes" "$ZELT_FAULT" /C /Z /K) || status=$?
   check "allocation $n fails on a terminal: exit 3" [ "$status" -eq 3 ]
   check "allocation $n fails on a terminal: the message is shown" \

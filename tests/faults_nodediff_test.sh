@@ -100,15 +100,21 @@ check "lines of 100 000 characters are written whole" \
 # A line too long for the memory the run may have (40 MB under a 60 MB
 # address-space limit, in which the example runs): exit 3 like any failed
 # allocation, no list, no temporary, nothing erased.
-put_diff 'b"A1\r\n" + b"x" * 40000000'
-status=0
-(cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /K </dev/null >/dev/null 2>&1) || status=$?
-check "a line too long for memory: exit 3" [ "$status" -eq 3 ]
-check_nothing_lost "$d" "a line too long for memory"
-put_diff 'diff'
-status=0
-(cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /Z </dev/null >/dev/null 2>&1) || status=$?
-check "the example runs within the same limit" [ "$status" -eq 0 ]
+# The sanitizer build reserves far more address space than that, and its
+# allocator ends the process instead of failing an allocation.
+if sanitized; then
+  skip_part "a line too long for memory: no address-space limit under AddressSanitizer"
+else
+  put_diff 'b"A1\r\n" + b"x" * 40000000'
+  status=0
+  (cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /K </dev/null >/dev/null 2>&1) || status=$?
+  check "a line too long for memory: exit 3" [ "$status" -eq 3 ]
+  check_nothing_lost "$d" "a line too long for memory"
+  put_diff 'diff'
+  status=0
+  (cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /Z </dev/null >/dev/null 2>&1) || status=$?
+  check "the example runs within the same limit" [ "$status" -eq 0 ]
+fi
 
 # An empty nodediff: an empty list, whose CRC (0) matches its missing header.
 put_diff 'b""'

@@ -12,7 +12,7 @@ temp_glob() { echo "$1/.NODELIST.352.zelt-*"; }
 
 # on_terminal NAME EXPECTED_STATUS ACTION...: the big pair in a fresh
 # directory, zelt run on a pseudo-terminal, ACTION (options of
-# faults_pty.py) once the temporary of the new list exists.
+# pty_run.py) once the temporary of the new list exists.
 on_terminal() {
   local name="$1" expected="$2"
   shift 2
@@ -20,7 +20,7 @@ on_terminal() {
   put_big "$d"
   remember_inputs "$d"
   status=0
-  (cd "$d" && exec python3 "$SRC/tests/faults_pty.py" --when "$(temp_glob "$d")" "$@" \
+  (cd "$d" && exec python3 "$SRC/tests/pty_run.py" --when "$(temp_glob "$d")" "$@" \
     "$d/terminal-bytes" "$ZELT") || status=$?
   check "$name: exit status $expected" [ "$status" -eq "$expected" ]
   check_nothing_lost "$d" "$name"
@@ -64,7 +64,7 @@ if command -v tmux >/dev/null; then
   fi
   rm -rf "$d"
 else
-  echo "skip - tmux is not installed"
+  skip_part "a tmux pane killed: tmux is not installed"
 fi
 
 finish

@@ -6,6 +6,7 @@ set -euo pipefail
 ZELT_FAULT="$(dirname "$ZELT")/zelt_fault_injection"
 
 failures=0
+skipped=0
 # A fresh scratch directory, removed when the script ends.
 scratch_root="$(mktemp -d)"
 trap 'rm -rf "$scratch_root"' EXIT
@@ -48,9 +49,31 @@ require() {  # require DESCRIPTION COMMAND...
   fi
 }
 
+# The sanitizer build of zelt (AddressSanitizer, UndefinedBehaviorSanitizer)
+# is under test: CTest says so in ZELT_SANITIZED.
+sanitized() { [ "${ZELT_SANITIZED:-0}" = 1 ]; }
+
+# skip_all REASON: nothing of this script can run here.  Exit code 77 makes
+# CTest report the test as skipped, never as passed.
+skip_all() {
+  echo "skip - $1"
+  exit 77
+}
+
+# skip_part REASON: a part of this script cannot run here; the rest runs,
+# and the script ends as skipped unless a check failed.
+skip_part() {
+  echo "skip - $1"
+  skipped=$((skipped + 1))
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
+  fi
+  if [ "$skipped" -ne 0 ]; then
+    echo "$skipped part(s) skipped; every check that ran passed"
+    exit 77
   fi
 }

@@ -10,10 +10,7 @@ ZELT="$1" SRC="$2"
 # Character positions below count characters, not bytes.
 export LC_ALL=C.UTF-8
 
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: skipped"
-  exit 0
-fi
+command -v tmux >/dev/null || skip_all "tmux is not installed"
 
 runs=0
 sock="zelt-screen-$$-0"

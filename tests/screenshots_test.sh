@@ -70,6 +70,6 @@ if command -v tmux >/dev/null; then
   check "crc.svg is the CRC checkpoint zelt shows" on_terminal crc "$crc_dir" /C
   tmux_ kill-server 2>/dev/null || true
 else
-  echo "skip - tmux is not installed: the pictures are not compared with a terminal"
+  skip_part "tmux is not installed: the pictures are not compared with a terminal"
 fi
 finish

@@ -33,7 +33,7 @@ for sig in TERM INT HUP; do
   status=0
   wait "$pid" || status=$?
   if [ "$seen" = no ]; then
-    echo "skip - SIG$sig: the run ended before its temporary file was seen"
+    skip_part "SIG$sig: the run ended before its temporary file was seen"
     rm -f "$d/NODELIST.130"
     continue
   fi

@@ -21,26 +21,9 @@ run_on_terminal() {
     "$ZELT" "$@") >/dev/null 2>&1 || status=$?
 }
 
-# Whether the binary draws its screens yet: the help screen on a terminal
-# writes something there.
-screens_draw() {
-  if [ -z "${screens_draw_known:-}" ]; then
-    local d saved_screen="$screen" saved_status="$status"
-    d="$(new_scratch)"
-    run_on_terminal "$d" HELP
-    if [ -s "$screen" ]; then screens_draw_known=yes; else screens_draw_known=no; fi
-    screen="$saved_screen" status="$saved_status"
-  fi
-  [ "$screens_draw_known" = yes ]
-}
-
 # check_shown DESCRIPTION TEXT: TEXT appeared on the terminal of the last
-# run_on_terminal.  Skipped (and said so) while the screens draw nothing.
+# run_on_terminal.
 check_shown() {
-  if ! screens_draw; then
-    echo "skip - $1 (this build draws no screens)"
-    return
-  fi
   check "$1" grep -aqF -- "$2" "$screen"
 }
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Nodelist update with the real binary: inputs that cannot be opened end
-# their pass and the run goes on; no usable nodediff ends the run with 1.
+# Nodelist update with the real binary: inputs that are missing or read-only
+# end their pass and the run goes on; no usable nodediff ends the run with 1.
+# Whatever happens, the pass that could not run changes none of its inputs
+# (not even under /K) and leaves no new list and no temporary behind.  These
+# are the end-to-end cases of missing and read-only inputs.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
+. "$SRC/tests/faults_lib.sh"
 . "$SRC/tests/update_lib.sh"
 
-# Two passes; pass 1 cannot open one of its inputs, pass 2 runs.
-two_passes() {  # DIR: pass 1 in DIR/a, pass 2 in DIR/b
-  run_on_terminal "$1" "/I1a/NODELIST" "/N1a/NODEDIFF" "/O1a/NODELIST" \
+# Two passes with /C /K; pass 1 in DIR/a, pass 2 in DIR/b.
+two_passes() {  # DIR
+  run_on_terminal "$1" /C /K "/I1a/NODELIST" "/N1a/NODEDIFF" "/O1a/NODELIST" \
     "/I2b/NODELIST" "/N2b/NODEDIFF" "/O2b/NODELIST"
 }
 
@@ -27,18 +31,18 @@ for case in "missing previous" "read-only previous" "read-only nodediff"; do
       chmod a-w "$d/a/NODEDIFF.352"
       message="Error loading NodeDiff, continuing to next pass" ;;
   esac
-  before="$(cd "$d/a" && cat ./* | md5sum)"
+  remember_inputs "$d/a"
   two_passes "$d"
   check "$case: exit 0" [ "$status" -eq 0 ]
   check_shown "$case: its message" "$message"
-  check "$case: no new list, no temporary" [ "$(listing "$d/a" | grep -c 352)" -eq 1 ]
-  check "$case: its inputs unchanged" [ "$(cd "$d/a" && cat ./* | md5sum)" = "$before" ]
+  check_nothing_lost "$d/a" "$case"
   check "$case: pass 2 ran" cmp -s "$d/b/NODELIST.352" <(expected_without_ctrl_z)
+  check "$case: pass 2 erased its used files" [ ! -e "$d/b/NODELIST.345" ]
 done
 
 # No nodediff at all, and only nodediffs without a day number: exit 1, the
 # later pass does not run.
-for case in "no nodediff" "no valid nodediff"; do
+for case in "missing nodediff" "no valid nodediff"; do
   d="$(new_scratch)"
   mkdir -p "$d/a" "$d/b"
   put_example "$d/b"
@@ -52,10 +56,13 @@ for case in "no nodediff" "no valid nodediff"; do
   else
     message="ERROR Finding NodeDiff"
   fi
+  remember_inputs "$d/a"
   two_passes "$d"
   check "$case: exit 1" [ "$status" -eq 1 ]
   check_shown "$case: its message" "$message"
+  check_nothing_lost "$d/a" "$case"
   check "$case: pass 2 did not run" [ ! -e "$d/b/NODELIST.352" ]
+  check "$case: pass 2 erased nothing" [ -e "$d/b/NODELIST.345" -a -e "$d/b/NODEDIFF.352" ]
 done
 
 finish

@@ -16,8 +16,7 @@ for candidate in "$SRC/../shared/realdata" /work/shared/realdata; do
   fi
 done
 if [ -z "$data" ]; then
-  echo "skip - no real nodelists beside the source tree or in /work/shared/realdata"
-  exit 0
+  skip_all "no real nodelists beside the source tree or in /work/shared/realdata"
 fi
 
 work="$(new_scratch)"

@@ -3,15 +3,13 @@
 # /C /Z /K on the example, and the endings that leave early -- a CRC
 # mismatch (7), a full disk (4), a verification buffer that cannot be had
 # (3).  No run may show a memory error or leak a block.  Skipped when
-# valgrind is not installed.
+# valgrind is not installed, and for the sanitizer build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
-if ! command -v valgrind >/dev/null; then
-  echo "skip - valgrind is not installed"
-  exit 0
-fi
+command -v valgrind >/dev/null || skip_all "valgrind is not installed"
+sanitized && skip_all "valgrind cannot run the sanitizer build of zelt"
 
 # memcheck DIR PROGRAM ARGS...: runs PROGRAM under memcheck in DIR, headless;
 # sets $status (99 when valgrind found an error or a leak) and $log.

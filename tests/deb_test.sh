@@ -3,13 +3,15 @@
 # directory; it holds exactly the program, the gzip-compressed manual page,
 # the README and its pictures, depends on the libraries the program links,
 # and the program it carries runs the bundled example.  Skipped without
-# cpack, dpkg-deb and gzip.
+# cpack, dpkg-deb and gzip, and for the sanitizer build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
 for tool in cpack dpkg-deb dpkg gzip; do
   command -v "$tool" >/dev/null || skip_all "$tool is not installed"
 done
+# A package carries the program as it ships, never the sanitizer build.
+sanitized && skip_all "no package is made from the sanitizer build"
 build="$(dirname "$ZELT")"
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
 arch="$(dpkg --print-architecture)"

@@ -1,8 +1,9 @@
 #include "platform/clock.h"
 
-#include <ctime>
-#include <cerrno>
 #include <time.h>
+
+#include <cerrno>
+#include <ctime>
 
 LocalTime SystemClock::local_now() {
   std::time_t now = std::time(nullptr);

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct LocalTime {
-  int year = 0;    // e.g. 2026
-  int month = 0;   // 1-12
-  int day = 0;     // 1-31
+  int year = 0;   // e.g. 2026
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -15,6 +15,7 @@ struct LocalTime {
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The local date and time now.
   virtual LocalTime local_now() = 0;
   // Milliseconds from an arbitrary start; never goes back.
   virtual std::uint64_t monotonic_ms() = 0;

@@ -81,6 +81,7 @@ class MemoryDisk::Handle : public NewFile {
     if (closed_) return -1;
     ++disk_.write_calls;
     Entry& f = file();
+    if (f.log_writes) f.writes.emplace_back(static_cast<const char*>(bytes), n);
     std::size_t take = n;
     limit(take, disk_.write_budget);
     limit(take, f.write_budget);

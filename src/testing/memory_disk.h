@@ -35,6 +35,10 @@ class MemoryDisk : public FileSystem {
     // Handles on this file that were closed (by close, close_all or commit),
     // not merely dropped.
     int closes = 0;
+    // When set, the bytes of every write to this file are kept in `writes`,
+    // one element a write.
+    bool log_writes = false;
+    std::vector<std::string> writes;
   };
 
   // The files, in directory order.

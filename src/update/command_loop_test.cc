@@ -11,25 +11,6 @@
 
 namespace {
 
-// A file that passes everything on to `file` and keeps every write apart.
-class WriteLog : public FileHandle {
- public:
-  explicit WriteLog(FileHandle& file) : file_(file) {}
-  std::vector<std::string> writes;
-  long read(void* buffer, std::size_t n) override { return file_.read(buffer, n); }
-  long write(const void* bytes, std::size_t n) override {
-    writes.emplace_back(static_cast<const char*>(bytes), n);
-    return file_.write(bytes, n);
-  }
-  bool seek_from_start(std::int64_t offset) override { return file_.seek_from_start(offset); }
-  bool seek_from_end(std::int64_t offset) override { return file_.seek_from_end(offset); }
-  bool at_eof() override { return file_.at_eof(); }
-  void close() override { file_.close(); }
-
- private:
-  FileHandle& file_;
-};
-
 struct Result {
   std::string out;
   LoopEnd end;
@@ -43,18 +24,19 @@ Result run_diff(const std::string& nodediff, const std::string& previous, long b
   MemoryDisk disk;
   disk.add("NODEDIFF", nodediff);
   disk.add("PREVIOUS", previous);
-  disk.add("OUT", "").write_budget = budget;
+  MemoryDisk::Entry& out_entry = disk.add("OUT", "");
+  out_entry.write_budget = budget;
+  out_entry.log_writes = true;  // every write kept apart
   std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
   std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
-  std::unique_ptr<FileHandle> out_file = disk.open_existing("OUT");
-  WriteLog out(*out_file);
+  std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
   TextReader diff(*diff_file);
   TextReader prev(*prev_file);
   std::string line;
   Result r;
-  r.end = run_command_loop(diff, prev, out, line, &r.lines);
-  r.out = disk.bytes("OUT");
-  r.writes = out.writes;
+  r.end = run_command_loop(diff, prev, *out, line, &r.lines);
+  r.out = out_entry.data;
+  r.writes = out_entry.writes;
   return r;
 }
 

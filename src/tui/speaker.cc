@@ -1,48 +1,28 @@
 #include "tui/speaker.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#if defined(__linux__)
-#include <linux/kd.h>
-#endif
+#include "platform/tty.h"
 
 namespace {
 // The PC's timer clock; a tone of f Hz divides it by f.
 constexpr unsigned long kTimerHz = 1193180;
 }  // namespace
 
-ConsoleSpeaker::ConsoleSpeaker(int fd) : fd_(fd) {
-#if defined(__linux__)
-  // A virtual console answers KDGKBTYPE; silencing it proves KIOCSOUND works.
-  char type = 0;
-  plays_tones_ = fd_ >= 0 && ioctl(fd_, KDGKBTYPE, &type) == 0 && ioctl(fd_, KIOCSOUND, 0) == 0;
-#endif
-}
+// Silencing a virtual console proves that its tones can play.
+ConsoleSpeaker::ConsoleSpeaker(int fd)
+    : fd_(fd), plays_tones_(fd >= 0 && tty_is_console(fd) && tty_tone(fd, 0)) {}
 
 ConsoleSpeaker::~ConsoleSpeaker() { stop_tone(); }
 
 void ConsoleSpeaker::start_tone(unsigned hz) {
-#if defined(__linux__)
   if (!plays_tones_) return;
-  unsigned long divisor = hz > 18 ? kTimerHz / hz : 0;
-  ioctl(fd_, KIOCSOUND, divisor);
-#else
-  (void)hz;
-#endif
+  tty_tone(fd_, hz > 18 ? kTimerHz / hz : 0);
 }
 
 void ConsoleSpeaker::stop_tone() {
-#if defined(__linux__)
-  if (plays_tones_) ioctl(fd_, KIOCSOUND, 0);
-#endif
+  if (plays_tones_) tty_tone(fd_, 0);
 }
 
 void ConsoleSpeaker::ring_bell() {
   if (fd_ < 0) return;
-  const char bell = '\a';
-  while (write(fd_, &bell, 1) < 0 && errno == EINTR) {
-  }
+  tty_write_now(fd_, "\a", 1);
 }

@@ -10,18 +10,13 @@
 // A resize (SIGWINCH) redraws everything.
 #pragma once
 
-#include <termios.h>
-
 #include <memory>
 #include <string>
 
+#include "platform/tty.h"
 #include "tui/keyboard.h"
 #include "tui/screen_image.h"
 #include "tui/terminal_renderer.h"
-
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the global
-// locale of the process is not changed.
-bool locale_is_utf8();
 
 // Gives an active terminal back at once (its mode, cursor shown, default
 // colours, an empty screen; only cursor and colours while another program
@@ -72,9 +67,7 @@ class Terminal : public Display, public Keyboard {
   void redraw_if_resized();
 
   int fd_;
-  bool is_tty_ = false;
-  struct termios saved_ {};
-  struct termios raw_ {};
+  TtyModes modes_;
   TerminalRenderer renderer_;
   ScreenImage last_;
   bool have_last_ = false;

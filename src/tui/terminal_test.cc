@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/tty.h"
 #include "tui/cp437.h"
 #include "tui/speaker.h"
 #include "tui/terminal_renderer.h"

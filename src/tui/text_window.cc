@@ -1,12 +1,11 @@
 #include "tui/text_window.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
+
+#include "platform/tty.h"
 
 namespace {
 
@@ -29,10 +28,7 @@ std::uint64_t ticks_to_ms(int ticks) {
 
 }  // namespace
 
-void StdoutCharOutput::put_char(unsigned char c) {
-  while (write(1, &c, 1) < 0 && errno == EINTR) {
-  }
-}
+void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
 
 std::uint8_t mono_attribute(std::uint8_t attr) {
   std::uint8_t blink = attr & 0x80;

@@ -9,14 +9,14 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/update_lib.sh"
 
 data=""
-for candidate in "$SRC/../shared/realdata" /work/shared/realdata; do
+for candidate in "$SRC/../shared/realdata"; do
   if [ -d "$candidate/fsxnet" ]; then
     data="$candidate"
     break
   fi
 done
 if [ -z "$data" ]; then
-  echo "skip - no real nodelists beside the source tree or in /work/shared/realdata"
+  echo "skip - no real nodelists beside the source tree (../shared/realdata)"
   exit 0
 fi
 

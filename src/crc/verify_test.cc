@@ -219,24 +219,44 @@ TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {
   EXPECT_EQ(rig.files.bytes("NODELIST.002"), header_for(1) + kBody);
 }
 
-TEST(VerifyNewNodelist, FileThatCannotBeOpenedPassesSilently) {
-  for (bool read_only : {false, true}) {
-    SCOPED_TRACE(read_only ? "read-only" : "missing");
+TEST(VerifyNewNodelist, ReadOnlyListIsCheckedButNotMarked) {
+  // A umask without the owner's write bit creates the list read-only: it is
+  // still read and checked; only the marker needs write access.
+  const std::string wrong = header_for(1) + kBody;
+  const std::string right = header_for(reference_crc(kBody)) + kBody;
+  for (const bool good : {true, false}) {
+    const std::string& bytes = good ? right : wrong;
+    SCOPED_TRACE(good ? "right CRC" : "wrong CRC");
     VerifyRig rig;
-    const std::string bytes = header_for(1) + kBody;  // a wrong CRC
-    if (read_only) {
-      rig.files.put("NODELIST.002", bytes);
-      rig.files.read_only.insert("NODELIST.002");
+    rig.files.put("NODELIST.002", bytes);
+    rig.files.read_only.insert("NODELIST.002");
+    if (good) {
+      EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
+      EXPECT_EQ(rig.screens.calls,
+                (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
+                                          "close_top_window", "close_top_window"}));
+    } else {
+      EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+      EXPECT_EQ(rig.screens.calls_starting("error_box"),
+                (std::vector<std::string>{"error_box CRC mismatch"}));
+      EXPECT_TRUE(rig.screens.called("show_crc_values 1 " + std::to_string(reference_crc(kBody))));
+      EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
     }
-    EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
-    EXPECT_EQ(rig.screens.calls,
-              (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                        "close_top_window", "close_top_window"}));
+    EXPECT_EQ(rig.files.read_opens, 1);
+    EXPECT_EQ(rig.files.bytes("NODELIST.002"), bytes);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
-    if (read_only) {
-      EXPECT_EQ(rig.files.bytes("NODELIST.002"), bytes);
-    }
   }
+}
+
+TEST(VerifyNewNodelist, MissingListIsNotKnownToBeRight) {
+  VerifyRig rig;
+  EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+  EXPECT_EQ(rig.screens.calls,
+            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
+                                      "error_box Error reading New NodeList", "close_status",
+                                      "close_top_window", "close_top_window", "screen_shutdown"}));
+  EXPECT_EQ(rig.files.files.count("NODELIST.002"), 0u);
+  EXPECT_EQ(rig.memory.live_blocks(), 0);
 }
 
 TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {

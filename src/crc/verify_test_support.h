@@ -23,14 +23,16 @@ namespace crc_test {
 // `reads_before_failure` fail (negative: none fail).
 class SharedMemoryHandle : public FileHandle {
  public:
-  SharedMemoryHandle(MemoryFile& file, int reads_before_failure)
-      : file_(file), reads_left_(reads_before_failure) {}
+  SharedMemoryHandle(MemoryFile& file, int reads_before_failure, bool writable = true)
+      : file_(file), reads_left_(reads_before_failure), writable_(writable) {}
   long read(void* buffer, std::size_t n) override {
     if (reads_left_ == 0) return -1;
     if (reads_left_ > 0) --reads_left_;
     return file_.read(buffer, n);
   }
-  long write(const void* data, std::size_t n) override { return file_.write(data, n); }
+  long write(const void* data, std::size_t n) override {
+    return writable_ ? file_.write(data, n) : -1;
+  }
   bool seek_from_start(std::int64_t offset) override { return file_.seek_from_start(offset); }
   bool seek_from_end(std::int64_t offset) override { return file_.seek_from_end(offset); }
   bool at_eof() override { return file_.at_eof(); }
@@ -39,10 +41,11 @@ class SharedMemoryHandle : public FileHandle {
  private:
   MemoryFile& file_;
   int reads_left_;
+  bool writable_;
 };
 
 // In-memory files by path.  A path in `read_only` cannot be opened for
-// writing, like a file without write permission.
+// writing, like a file without write permission; it can still be read.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, MemoryFile> files;
@@ -50,6 +53,7 @@ class MemoryFileSystem : public FileSystem {
   int reads_before_failure = -1;  // for every handle opened
   int close_all_calls = 0;
   int opens = 0;
+  int read_opens = 0;  // of those, opens for reading only
 
   void put(const std::string& path, const std::string& bytes) { files[path] = MemoryFile(bytes); }
   const std::string& bytes(const std::string& path) { return files.at(path).data; }
@@ -61,6 +65,15 @@ class MemoryFileSystem : public FileSystem {
     it->second.closed = false;
     it->second.position = 0;
     return std::make_unique<SharedMemoryHandle>(it->second, reads_before_failure);
+  }
+  std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    ++opens;
+    ++read_opens;
+    it->second.closed = false;
+    it->second.position = 0;
+    return std::make_unique<SharedMemoryHandle>(it->second, reads_before_failure, false);
   }
   std::unique_ptr<NewFile> create_new(const std::string&) override { return nullptr; }
   bool exists(const std::string& path) override { return files.count(path) != 0; }

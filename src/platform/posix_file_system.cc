@@ -250,22 +250,11 @@ bool is_ordinary_file(const std::string& dir, const dirent& entry) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileHandle> open_existing(const std::string& path) override {
-    std::string real = resolve_case_blind(to_posix_path(path));
-    if (real.empty()) return nullptr;
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode)) {
-      return nullptr;
-    }
-    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
-    // not wait for a writer; the fstat below then refuses it.
-    int fd = open(real.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd, handles_);
+    return open_regular(path, O_RDWR);
+  }
+
+  std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override {
+    return open_regular(path, O_RDONLY);
   }
 
   std::unique_ptr<NewFile> create_new(const std::string& path) override {
@@ -341,6 +330,30 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // Opens a regular file with `access` (O_RDWR or O_RDONLY).  For reading
+  // and writing the file must also have a write bit: a read-only file is
+  // protected as on DOS, also from root.
+  std::unique_ptr<FileHandle> open_regular(const std::string& path, int access) {
+    std::string real = resolve_case_blind(to_posix_path(path));
+    if (real.empty()) return nullptr;
+    const bool for_writing = access == O_RDWR;
+    auto usable = [for_writing](const struct stat& st) {
+      return S_ISREG(st.st_mode) && (!for_writing || writable_bits(st.st_mode));
+    };
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !usable(st)) return nullptr;
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
+    // not wait for a writer; the fstat below then refuses it.
+    int fd = open(real.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !usable(st) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, handles_);
+  }
+
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
   unsigned temp_counter_ = 0;
   // Keeps temporaries apart even between processes of the same id in

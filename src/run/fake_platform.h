@@ -18,6 +18,7 @@ class FakeFileSystem : public FileSystem {
   int close_all_calls = 0;
 
   std::unique_ptr<FileHandle> open_existing(const std::string&) override { return nullptr; }
+  std::unique_ptr<FileHandle> open_for_reading(const std::string&) override { return nullptr; }
   std::unique_ptr<NewFile> create_new(const std::string&) override { return nullptr; }
   bool exists(const std::string&) override { return false; }
   bool remove(const std::string&) override { return false; }

@@ -150,6 +150,14 @@ std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
   return handle;
 }
 
+std::unique_ptr<FileHandle> MemoryDisk::open_for_reading(const std::string& path) {
+  Entry* e = find(path);
+  if (e == nullptr || e->directory) return nullptr;
+  auto handle = std::make_unique<Handle>(*this, e->data, e->fail_reads_after);
+  live_.push_back(handle.get());
+  return handle;
+}
+
 std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
   std::string dir = directory_of(path);
   if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) return nullptr;

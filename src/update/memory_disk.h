@@ -43,6 +43,7 @@ class MemoryDisk : public FileSystem {
   Entry* find(const std::string& path);
 
   std::unique_ptr<FileHandle> open_existing(const std::string& path) override;
+  std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override;
   std::unique_ptr<NewFile> create_new(const std::string& path) override;
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;

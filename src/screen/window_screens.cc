@@ -23,6 +23,10 @@ constexpr int kDoubleLine = 1;
 
 // An error box waits this many clock ticks (about 10 seconds) for a key.
 constexpr int kErrorBoxTicks = 182;
+// The pass's names stand on interior rows 12 to 14 of the main window, whose
+// interior has 23 rows.
+constexpr int kFirstNameRow = 12;
+constexpr int kMainInteriorRows = 23;
 
 void upper_case(std::string& text) {
   for (char& c : text) {
@@ -78,7 +82,15 @@ void WindowScreens::activate_main_window() {
 void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
                                     std::string& new_nodelist) {
   activate_main_window();
-  layer_.tw_goto(12, 0);
+  // The names of an earlier pass may have been longer (and wrapped further):
+  // blank every row from the first name's down, so that no tail of them is
+  // left behind a shorter name.
+  layer_.tw_set_attr(kInterior);
+  for (int row = kFirstNameRow; row < kMainInteriorRows; ++row) {
+    layer_.tw_goto(row, 0);
+    layer_.tw_clear_eol();
+  }
+  layer_.tw_goto(kFirstNameRow, 0);
   upper_case(previous_nodelist);
   layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
                    previous_nodelist.c_str());

@@ -61,6 +61,10 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
   void show_names(std::string previous, std::string diff, std::string next) {
     screens.show_pass_names(previous, diff, next);
   }
+  // `text` filled with blanks to the main window's 78 interior columns.
+  static std::string pad(const std::string& text) {
+    return text + std::string(78 - text.size(), ' ');
+  }
 
   // The frame of the error box as it stands while the box waits for its key.
   struct Box {
@@ -132,6 +136,22 @@ TEST_F(ScreensTest, PassNamesStandUpperCasedAfterTheirLabels) {
     EXPECT_TRUE(attrs(row, 22, 33, 0x1A));
   }
   EXPECT_EQ(cursor(), std::make_pair(15, 34));
+}
+
+TEST_F(ScreensTest, ShorterNamesOfALaterPassLeaveNothingOfTheEarlierOnes) {
+  start_run();
+  show_names("/p1/nodelist.", std::string(70, 'd'), "/p1/" + std::string(60, 'n'));
+  show_names("/P2/NODELIST.123", "ME", "X");
+  EXPECT_EQ(text(13, 1, 78), pad("Previous NodeList:   /P2/NODELIST.123"));
+  EXPECT_EQ(text(14, 1, 78), pad("Current NodeDiff:    ME"));
+  EXPECT_EQ(text(15, 1, 78), pad("Current NodeList:    X"));
+  for (int row = 16; row <= 23; ++row) EXPECT_EQ(text(row, 1, 78), pad("")) << row;
+  // The blanks behind each name are the interior's, not a name's colour.
+  EXPECT_TRUE(attrs(13, 38, 78, 0x1F));
+  EXPECT_TRUE(attrs(14, 24, 78, 0x1F));
+  EXPECT_TRUE(attrs(15, 23, 78, 0x1F));
+  for (int row = 16; row <= 23; ++row) EXPECT_TRUE(attrs(row, 1, 78, 0x1F)) << row;
+  EXPECT_EQ(cursor(), std::make_pair(15, 23));
 }
 
 TEST_F(ScreensTest, PassNamesOnlyFoldAToZ) {

@@ -31,6 +31,7 @@ bool TextReader::fill() {
 
 bool TextReader::read_line(std::string& line) {
   line.clear();
+  line_feed_ = false;
   bool any = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return any;
@@ -49,7 +50,8 @@ bool TextReader::read_line(std::string& line) {
     const char* p = start;
     const char* run_end = start + take;
     while (p < run_end) {
-      const char* cr = static_cast<const char*>(std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
+      const char* cr = static_cast<const char*>(
+          std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
       const char* piece_end = cr ? cr : run_end;
       line.append(p, static_cast<std::size_t>(piece_end - p));
       p = cr ? cr + 1 : run_end;
@@ -66,6 +68,7 @@ bool TextReader::read_line(std::string& line) {
       return any;
     }
     pos_ += take + 1;  // past the line feed
+    line_feed_ = true;
     return true;
   }
 }

@@ -9,14 +9,20 @@
 
 namespace {
 
-std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size) {
+// The lines of `bytes`, and for each a '1' when it ended in a line feed and a
+// '0' when the end of the file or a Ctrl-Z cut it off.
+std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size,
+                                  std::string* feeds = nullptr) {
   MemoryFile file(bytes);
   TextReader reader(file);
   std::vector<char> buffer(buffer_size);
   reader.set_buffer(buffer.data(), buffer.size());
   std::vector<std::string> lines;
   std::string line;
-  while (reader.read_line(line)) lines.push_back(line);
+  while (reader.read_line(line)) {
+    lines.push_back(line);
+    if (feeds) *feeds += reader.line_had_line_feed() ? '1' : '0';
+  }
   return lines;
 }
 
@@ -24,24 +30,35 @@ struct ReadCase {
   const char* name;
   std::string bytes;
   std::vector<std::string> lines;
+  std::string feeds;
 };
 
 TEST(TextReader, ReadsLinesAsDosTextMode) {
   const std::vector<ReadCase> cases = {
-      {"crlf", "a\r\nb\r\n", {"a", "b"}},
-      {"bare lf", "a\nb\n", {"a", "b"}},
-      {"no final lf", "a\nb", {"a", "b"}},
-      {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}},
-      {"ctrl-z ends the file", "a\r\nb\x1a" "c\nd\n", {"a", "b"}},
-      {"ctrl-z at a line start", "a\n\x1a" "b\n", {"a"}},
-      {"empty lines kept", "\n\r\n\n", {"", "", ""}},
-      {"empty file", "", {}},
-      {"lone cr is no line", "\r", {}},
-      {"nul bytes are text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"crlf", "a\r\nb\r\n", {"a", "b"}, "11"},
+      {"bare lf", "a\nb\n", {"a", "b"}, "11"},
+      {"no final lf", "a\nb", {"a", "b"}, "10"},
+      {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}, "1"},
+      {"ctrl-z ends the file",
+       "a\r\nb\x1a"
+       "c\nd\n",
+       {"a", "b"},
+       "10"},
+      {"ctrl-z at a line start",
+       "a\n\x1a"
+       "b\n",
+       {"a"},
+       "1"},
+      {"empty lines kept", "\n\r\n\n", {"", "", ""}, "111"},
+      {"empty file", "", {}, ""},
+      {"lone cr is no line", "\r", {}, ""},
+      {"nul bytes are text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, "1"},
   };
   for (const ReadCase& c : cases) {
     for (std::size_t size : {1u, 2u, 3u, 7u, 32767u}) {
-      EXPECT_EQ(read_all(c.bytes, size), c.lines) << c.name << " buffer " << size;
+      std::string feeds;
+      EXPECT_EQ(read_all(c.bytes, size, &feeds), c.lines) << c.name << " buffer " << size;
+      EXPECT_EQ(feeds, c.feeds) << c.name << " buffer " << size;
     }
   }
 }
@@ -52,7 +69,9 @@ TEST(TextReader, ReadsLinesLongerThanItsBuffer) {
 }
 
 TEST(TextReader, RewindStartsOverAfterCtrlZ) {
-  MemoryFile file("first\r\n\x1a" "hidden\r\n");
+  MemoryFile file(
+      "first\r\n\x1a"
+      "hidden\r\n");
   TextReader reader(file);
   std::string line;
   ASSERT_TRUE(reader.read_line(line));

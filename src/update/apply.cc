@@ -24,19 +24,23 @@ bool abandon_pass(Run& run, const char* message) {
   return false;
 }
 
-// The quick check: the first lines of the two inputs must agree.  Returns
-// false when an input could not be read (the pass is abandoned); ends the run
-// when the lines differ.
+// The quick check: the first lines of the two inputs, each with its line
+// feed, must agree.  Returns false when an input could not be read (the pass
+// is abandoned); ends the run when the lines differ.
 bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
   run.screens.show_status("Performing QuickCRC");
-  // An input without any line differs from one whose first line is empty.
+  // An input without any line differs from one whose first line is empty,
+  // and a first line that ends the file without a line feed differs from the
+  // same text with one.
   std::string nodediff_first;
   std::string previous_first;
   const bool nodediff_has_line = nodediff.read_line(nodediff_first);
+  const bool nodediff_line_feed = nodediff.line_had_line_feed();
   const bool previous_has_line = previous.read_line(previous_first);
+  const bool previous_line_feed = previous.line_had_line_feed();
   if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
   if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
-  if (nodediff_has_line != previous_has_line ||
+  if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure);
     fatal_exit(run, EXIT_CRC_FAILURE);

@@ -121,6 +121,8 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
 TEST(ApplyNodediff, QuickCheckPassesOnFirstLinesEqualButForCase) {
   std::string lower = kOldHeader;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A bare LF ends the line as CR LF does: text streams drop the CR.
+  lower.replace(lower.size() - 2, 2, "\n");
   const std::string nodediff = lower + "C4\r\n";
   TestRun t;
   t.run.options.quick_crc = 1;
@@ -145,6 +147,10 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
       {"accented letters are not folded", "\xc3\xa9\r\nC1\r\n", "\xc3\x89\r\nx\r\n"},
       {"empty nodediff", "", kPrevious},
       {"no line against an empty line", "", "\r\nL1\r\n"},
+      {"a first line that ends the file without its line feed",
+       kOldHeader.substr(0, kOldHeader.size() - 2), kPrevious},
+      {"the same, cut off by a Ctrl-Z", kOldHeader.substr(0, kOldHeader.size() - 2) + "\x1a",
+       kPrevious},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

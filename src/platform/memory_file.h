@@ -23,6 +23,7 @@ class MemoryFile : public NewFile {
 
   long read(void* buffer, std::size_t n) override;
   long write(const void* bytes, std::size_t n) override;
+  long write_optional(const void* bytes, std::size_t n) override { return write(bytes, n); }
   bool seek_from_start(std::int64_t offset) override;
   bool seek_from_end(std::int64_t offset) override;
   bool at_eof() override;

@@ -137,6 +137,8 @@ class PosixNewFile : public NewFile {
     return put;
   }
 
+  long write_optional(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
+
   bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }

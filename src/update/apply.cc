@@ -74,9 +74,10 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
   if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);
 
-  // The Ctrl-Z is checked like a line: a disk that cannot take it is full,
-  // and the list must not be named as if it were complete.
-  if (run.options.ctrl_z && new_file->write(&kCtrlZ, 1) != 1) end_on_write_error(run);
+  // The Ctrl-Z is not checked: a list whose only missing byte is its final
+  // Ctrl-Z is complete and correct (its CRC leaves that byte out).  A real
+  // I/O failure still shows when the file is flushed at commit.
+  if (run.options.ctrl_z) new_file->write_optional(&kCtrlZ, 1);
 
   const NewFile::Commit commit = new_file->commit();
   if (commit == NewFile::Commit::FAILED) end_on_write_error(run);

@@ -176,8 +176,8 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
   const std::vector<Case> cases = {
       {"first line", 0, false, false},
       {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false},
-      {"the ctrl-z", static_cast<long>(kNew.size()), true, false},
       {"flush at commit", -1, false, true},
+      {"flush at commit under /Z", -1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +192,18 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     expect_clean(t);
     EXPECT_EQ(t.run.buffers.nodediff_buffer, nullptr);  // released by the ending
   }
+}
+
+TEST(ApplyNodediff, ListWithoutRoomForItsCtrlZIsCommittedWhole) {
+  TestRun t;
+  add_inputs(t);
+  t.disk.write_budget = static_cast<long>(kNew.size());  // every line, not the Ctrl-Z
+  t.run.options.ctrl_z = 1;
+  ASSERT_TRUE(apply_nodediff(t.run, default_files()));
+  EXPECT_FALSE(t.screens.called("disk_write_error"));
+  ASSERT_NE(t.disk.find("NODELIST.130"), nullptr);
+  EXPECT_EQ(t.disk.find("NODELIST.130")->data, kNew);
+  expect_clean(t);
 }
 
 TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {

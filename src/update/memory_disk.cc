@@ -67,6 +67,7 @@ class MemoryDisk::Handle : public NewFile {
     closed_ = true;
     --disk_.open_handles;
   }
+  long write_optional(const void* bytes, std::size_t n) override { return write(bytes, n); }
   Commit commit() override { return Commit::FAILED; }
 
  protected:

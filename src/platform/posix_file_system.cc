@@ -204,23 +204,31 @@ class PosixNewFile : public NewFile {
     return Commit::DONE;
   }
 
-  // For file systems without hard links (FAT, some network shares).  Sets
-  // errno and returns false when the name is taken or no safe rename exists.
+  // For file systems without hard links (FAT, some network shares): an
+  // exclusive rename where the file system has one, else a plain rename(2)
+  // once the name is seen to be free (a file appearing in that instant
+  // would be replaced; no other way exists there).  Sets errno and returns
+  // false when the name is taken or the rename failed.
   bool rename_without_replacing(const std::string& final_path) {
-    int link_error = errno;
-    if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP &&
-        link_error != ENOSYS) {
-      return false;
-    }
+    if (!unsupported(errno)) return false;
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
         0) {
       return true;
     }
-#else
-    errno = link_error;
+    if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
-    return false;
+    struct stat st;
+    if (!case_blind_entries(dir_, name_).empty() || lstat(final_path.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    return rename(temp_path_.c_str(), final_path.c_str()) == 0;
+  }
+
+  // The errors of a file system that lacks an operation.
+  static bool unsupported(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
   }
 
   bool sync_directory() {

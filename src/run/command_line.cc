@@ -112,6 +112,8 @@ void parse_command_line(Run& run, const std::vector<std::string>& args) {
       check_free_space(run, k.found ? k.value : 0);
     } else if (matches_whole(arg, "/M")) {
       o.mono = 1;
+    } else if (matches_whole(arg, "/E")) {
+      o.report_skips = 1;
     } else if (matches_whole(arg, "/?") || matches_whole(arg, "-?") || matches_whole(arg, "?") ||
                matches_whole(arg, "HELP")) {
       help(run);

@@ -52,5 +52,5 @@ void run_zelt(Run& run, const std::vector<std::string>& args, PassSteps& steps) 
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
   if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
   run.screens.screen_shutdown();
-  end_process(EXIT_OK);
+  end_process(run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK);
 }

@@ -116,6 +116,36 @@ TEST(Driver, SkippedAndAbandonedPassesDoNotStopTheRun) {
                    "apply 3", "resolve 4", "apply 4", "verify 4", "erase 4", "screen_shutdown"}));
 }
 
+TEST(Driver, UnderESkippedPassEndsTheRunWithFiveAfterTheCompilers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool file_unusable;  // what the abandoned pass 1 reports
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"/E, a file could not be opened", {"/E", "/O2X", "/F"}, true, EXIT_PASS_SKIPPED},
+      {"no /E", {"/O2X", "/F"}, true, EXIT_OK},
+      {"/E, the pass ended for another reason", {"/E", "/O2X", "/F"}, false, EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.programs.found = {{"FDNC.EXE", "/bin/FDNC.EXE"}};
+    f.steps.apply = [&](::Run& run, int slot) {
+      if (slot != 1) return true;
+      if (c.file_unusable) run.pass_skipped = true;
+      return false;
+    };
+    EXPECT_EQ(f.run_with(c.args), c.exit_code);
+    // The later pass and the compiler ran all the same.
+    EXPECT_EQ(f.after_start(),
+              (Calls{"resolve 1", "apply 1", "resolve 2", "apply 2", "show_status Calling FDNC",
+                     "clear_screen", "screen_shutdown"}));
+    EXPECT_EQ(f.programs.runs.size(), 1u);
+  }
+}
+
 TEST(Driver, AFatalPassEndsTheRunAtOnce) {
   Fixture f;
   f.steps.resolve = [](::Run& run, int slot) {

@@ -39,7 +39,7 @@ void upper_case(std::string& text) {
 const char kNoticeLine[] =
     " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
 
-const char* const kHelpLines[13] = {
+const char* const kHelpLines[14] = {
     "   /K  --  Deletes the old nodelist and this week's nodediff after",
     "           processing them.",
     "   /M  --  Monochrome Mode.",
@@ -53,6 +53,7 @@ const char* const kHelpLines[13] = {
     "   /N[n][PathName] - Input Nodediff file, upto 10.",
     "   /O[n][PathName] - Output Nodelist file, upto 10.",
     "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+    "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
 };
 
 WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,

@@ -15,8 +15,8 @@
 
 // The line shown under the title of the main window and the help screen.
 extern const char kNoticeLine[];
-// The help screen's lines, interior rows 6 to 18.
-extern const char* const kHelpLines[13];
+// The help screen's lines, interior rows 6 to 19.
+extern const char* const kHelpLines[14];
 
 class WindowScreens : public Screens {
  public:

@@ -422,7 +422,7 @@ TEST_F(ScreensTest, HelpScreenRows) {
     EXPECT_EQ(attr(4, start), 0x5E);
     EXPECT_EQ(text(6, 22, 57), "For more information, read the docs!");
     EXPECT_TRUE(attrs(6, 22, 57, 0x1C));
-    const char* expected[13] = {
+    const char* expected[14] = {
         "   /K  --  Deletes the old nodelist and this week's nodediff after",
         "           processing them.",
         "   /M  --  Monochrome Mode.",
@@ -436,18 +436,19 @@ TEST_F(ScreensTest, HelpScreenRows) {
         "   /N[n][PathName] - Input Nodediff file, upto 10.",
         "   /O[n][PathName] - Output Nodelist file, upto 10.",
         "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+        "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
     };
-    for (int i = 0; i < 13; ++i) {
-      int row = 2 + 6 + i;  // interior rows 6-18
+    for (int i = 0; i < 14; ++i) {
+      int row = 2 + 6 + i;  // interior rows 6-19
       std::string line = expected[i];
       EXPECT_EQ(text(row, 3, 76), line + std::string(74 - line.size(), ' ')) << row;
       EXPECT_TRUE(attrs(row, 3, 76, 0x1F)) << row;
     }
-    EXPECT_EQ(text(21, 3, 76), std::string(74, ' '));
+    EXPECT_EQ(text(22, 3, 76), std::string(74, ' '));
     EXPECT_EQ(text(23, 27, 52), "Press any key to continue.");
     EXPECT_TRUE(attrs(23, 27, 52, 0x1A));
     // After the last line, which has no line feed.
-    EXPECT_EQ(cursor(), std::make_pair(20, 3 + static_cast<int>(std::strlen(expected[12]))));
+    EXPECT_EQ(cursor(), std::make_pair(21, 3 + static_cast<int>(std::strlen(expected[13]))));
   };
   keys.type('k', 4000);
   std::uint64_t start = clock.now_ms;

@@ -17,8 +17,11 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kLineReserve = 512;
 
 // Ends the pass without a new nodelist: the box, then every file closed (the
-// uncommitted new file is removed with it).
-bool abandon_pass(Run& run, const char* message) {
+// uncommitted new file is removed with it).  `file_unusable`: one of the
+// pass's files could not be opened, created or read, which /E reports; a new
+// list that appeared meanwhile is not such a case.
+bool abandon_pass(Run& run, const char* message, bool file_unusable = true) {
+  if (file_unusable) run.pass_skipped = true;
   run.screens.error_box(message);
   run.platform.files.close_all();
   return false;
@@ -81,7 +84,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   const NewFile::Commit commit = new_file->commit();
   if (commit == NewFile::Commit::FAILED) end_on_write_error(run);
-  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists);
+  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists, false);
   fs.close_all();
   return true;
 }

@@ -112,6 +112,7 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
     files.new_nodelist_path = c.new_path;
     EXPECT_FALSE(apply_nodediff(t.run, files));
     EXPECT_EQ(t.screens.calls, std::vector<std::string>{"error_box " + c.message});
+    EXPECT_TRUE(t.run.pass_skipped);  // what /E reports
     EXPECT_EQ(t.disk.find(c.new_path), nullptr);
     EXPECT_EQ(t.disk.open_handles, 0);
     EXPECT_EQ(t.disk.uncommitted_files, 0);
@@ -128,6 +129,7 @@ TEST(ApplyNodediff, QuickCheckPassesOnFirstLinesEqualButForCase) {
   t.run.options.quick_crc = 1;
   add_inputs(t, nodediff);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
+  EXPECT_FALSE(t.run.pass_skipped);
   // Both inputs were read again from their start: the whole old list is copied.
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, kPrevious);
   EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
@@ -232,6 +234,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
     t.disk.find(c.file)->fail_reads_after = c.fail_after;
     EXPECT_FALSE(apply_nodediff(t.run, default_files()));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
+    EXPECT_TRUE(t.run.pass_skipped);
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
   }
@@ -243,6 +246,7 @@ TEST(ApplyNodediff, NameTakenAtCommitSkipsThePass) {
   t.disk.name_taken_at_commit = true;
   EXPECT_FALSE(apply_nodediff(t.run, default_files()));
   EXPECT_TRUE(t.screens.called("error_box Nodelist already exists, continuing to next pass"));
+  EXPECT_FALSE(t.run.pass_skipped);  // that week's list is there: not for /E
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, "appeared meanwhile");
   expect_clean(t);
 }

@@ -28,9 +28,7 @@ TEST(Interrupt, RemovesTemporariesRestoresTerminalAndEndsWithTheSignal) {
     ASSERT_EQ(pipe(report), 0);
     std::string dir = scratch.path();
     int status = run_in_child([&] {
-      // The test may itself run with these ignored (nohup, a background job
-      // of a non-interactive shell); the program starts with them caught.
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      default_interrupt_signals();
       close(report[0]);
       restore_report_fd = report[1];
       install_interrupt_handlers();

@@ -8,13 +8,15 @@
 // left without the final Ctrl-Z that the update writes, bit 6 the file is
 // missing); the file's bytes follow.
 //
-// The outcome is checked against a bitwise CRC-16/XMODEM and a plain reading
-// of the header value written here: a match returns and leaves the file as
-// it was; a mismatch ends with 7 and the file grows by exactly the 42 marker
-// bytes (under /Z they take the place of the final Ctrl-Z, which follows
-// them), or stays as it was when it is read-only; a missing file and a
-// failed read end with 7 and a failed allocation with 3, the file untouched;
-// the read buffer is always released.
+// Every input runs once on each CRC engine this processor has (the
+// carry-less ones and the slice-by-16 fallback).  The outcome is checked
+// against a bitwise CRC-16/XMODEM and a plain reading of the header value
+// written here: a match returns and leaves the file as it was; a mismatch
+// ends with 7 and the file grows by exactly the 42 marker bytes (under /Z
+// they take the place of the final Ctrl-Z, which follows them), or stays as
+// it was when it is read-only; a missing file and a failed read end with 7
+// and a failed allocation with 3, the file untouched; the read buffer is
+// always released.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "crc/crc16_engine.h"
 #include "crc/verify.h"
 #include "crc/verify_test_support.h"
 #include "platform/memory.h"
@@ -96,58 +99,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool match = crc_test::reference_crc(body) == header_value(header);
 
-  crc_test::MemoryFileSystem files;
-  if (!missing) files.put("NODELIST.130", contents);
-  if (reads_fail) files.reads_before_failure = 0;
-  if (read_only) files.read_only.insert("NODELIST.130");
-  FakeClock clock;
-  FakeProgramRunner programs;
-  FailingAllocator memory(no_memory ? 1 : 0);
-  RecordingScreens screens;
-  Run run(Platform{files, clock, programs, memory}, screens);
-  run.options.ctrl_z = ctrl_z;
-  run.options.verify_crc = true;
+  for (CrcEngine engine : kCrcEngines) {
+    if (!crc16_use_engine(engine)) continue;
+    crc_test::MemoryFileSystem files;
+    if (!missing) files.put("NODELIST.130", contents);
+    if (reads_fail) files.reads_before_failure = 0;
+    if (read_only) files.read_only.insert("NODELIST.130");
+    FakeClock clock;
+    FakeProgramRunner programs;
+    FailingAllocator memory(no_memory ? 1 : 0);
+    RecordingScreens screens;
+    Run run(Platform{files, clock, programs, memory}, screens);
+    run.options.ctrl_z = ctrl_z;
+    run.options.verify_crc = true;
 
-  int code = -1;  // -1: the verification returned
-  try {
-    verify_new_nodelist(run, "NODELIST.130");
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  }
-  require(memory.live_blocks() == 0);
-  if (missing) {
-    require(code == (no_memory ? EXIT_NO_MEMORY : EXIT_CRC_FAILURE));
-    require(files.files.count("NODELIST.130") == 0);
-    return 0;
-  }
-  const std::string& after = files.bytes("NODELIST.130");
+    int code = -1;  // -1: the verification returned
+    try {
+      verify_new_nodelist(run, "NODELIST.130");
+    } catch (const ProcessEnd& end) {
+      code = end.code;
+    }
+    require(memory.live_blocks() == 0);
+    if (missing) {
+      require(code == (no_memory ? EXIT_NO_MEMORY : EXIT_CRC_FAILURE));
+      require(files.files.count("NODELIST.130") == 0);
+      continue;
+    }
+    const std::string& after = files.bytes("NODELIST.130");
 
-  if (no_memory) {
-    require(code == EXIT_NO_MEMORY && after == contents);
-  } else if (reads_fail) {
-    require(code == EXIT_CRC_FAILURE && after == contents);
-  } else if (match) {
-    require(code == -1 && after == contents);
-    require(screens.calls_starting("show_crc_values").empty());
-  } else {
-    require(code == EXIT_CRC_FAILURE);
-    // Both values were shown, the header's first.
-    const std::string shown = "show_crc_values " + std::to_string(header_value(header)) + " " +
-                              std::to_string(crc_test::reference_crc(body));
-    require(std::find(screens.calls.begin(), screens.calls.end(), shown) != screens.calls.end());
-    const std::string marker = kImproperCrcMarker;
-    require(marker.size() == 42);
-    if (read_only) {
-      // Only the marking needs write access.
-      require(after == contents);
-    } else if (!ctrl_z) {
-      require(after == contents + marker);
-    } else if (!contents.empty() && contents.back() == '\x1a') {
-      require(after == contents.substr(0, contents.size() - 1) + marker + '\x1a');
+    if (no_memory) {
+      require(code == EXIT_NO_MEMORY && after == contents);
+    } else if (reads_fail) {
+      require(code == EXIT_CRC_FAILURE && after == contents);
+    } else if (match) {
+      require(code == -1 && after == contents);
+      require(screens.calls_starting("show_crc_values").empty());
     } else {
-      // Nothing to overwrite: every byte stays and the Ctrl-Z follows.
-      require(after == contents + marker + '\x1a');
+      require(code == EXIT_CRC_FAILURE);
+      // Both values were shown, the header's first.
+      const std::string shown = "show_crc_values " + std::to_string(header_value(header)) + " " +
+                                std::to_string(crc_test::reference_crc(body));
+      require(std::find(screens.calls.begin(), screens.calls.end(), shown) != screens.calls.end());
+      const std::string marker = kImproperCrcMarker;
+      require(marker.size() == 42);
+      if (read_only) {
+        // Only the marking needs write access.
+        require(after == contents);
+      } else if (!ctrl_z) {
+        require(after == contents + marker);
+      } else if (!contents.empty() && contents.back() == '\x1a') {
+        require(after == contents.substr(0, contents.size() - 1) + marker + '\x1a');
+      } else {
+        // Nothing to overwrite: every byte stays and the Ctrl-Z follows.
+        require(after == contents + marker + '\x1a');
+      }
     }
   }
+  crc16_use_engine(crc16_best_engine());
   return 0;
 }

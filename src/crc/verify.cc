@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crc/crc16.h"
+#include "crc/crc16_engine.h"
 #include "run/exit_codes.h"
 
 namespace {
@@ -91,7 +92,7 @@ NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
     }
     if (n == 0) continue;
     if (held >= 0) scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
-    scan.reg = crc16_update_block(blocks, scan.reg, p, n - 1);
+    scan.reg = crc16_update_fast(blocks, scan.reg, p, n - 1);
     held = p[n - 1];
   }
   if (held >= 0 && held != kCtrlZ) {

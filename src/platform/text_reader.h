@@ -45,6 +45,7 @@ class TextReader {
   std::size_t size_ = sizeof own_buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t ctrl_z_ = 0;  // offset of the buffer's first Ctrl-Z, end_ when it has none
   bool ended_ = false;      // end of file or Ctrl-Z seen
   bool line_feed_ = false;  // the last line read ended in a line feed
   bool failed_ = false;

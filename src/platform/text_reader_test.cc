@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,77 @@ TEST(TextReader, ReadsLinesAsDosTextMode) {
       EXPECT_EQ(feeds, c.feeds) << c.name << " buffer " << size;
     }
   }
+}
+
+// DOS text mode byte by byte: the file ends at its first Ctrl-Z, CRs are
+// dropped, a line feed ends a line, and a last piece without one is a line
+// when anything of it is left.
+std::vector<std::string> dos_text_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      continue;
+    }
+    line += c;
+    open = true;
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextReader, AgreesWithByteByByteTextModeOnRandomFiles) {
+  // Files made mostly of the bytes the reader looks for, so that line ends,
+  // CRs and Ctrl-Z fall on every place of a buffer, several to a buffer.
+  std::mt19937 random(1222);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a', '\0', '\xff'};
+  const unsigned weights[] = {6, 2, 3, 4, 1, 1, 1};
+  std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string bytes(random() % 200, ' ');
+    for (char& c : bytes) c = alphabet[pick(random)];
+    const std::vector<std::string> expected = dos_text_lines(bytes);
+    for (std::size_t size : {1u, 2u, 3u, 5u, 16u, 64u, 32767u}) {
+      ASSERT_EQ(read_all(bytes, size), expected) << "trial " << trial << " buffer " << size;
+    }
+  }
+}
+
+// Reads that succeed `good_reads` times, then fail.
+class FailingLaterFile : public MemoryFile {
+ public:
+  FailingLaterFile(std::string bytes, int good_reads)
+      : MemoryFile(std::move(bytes)), good_reads_(good_reads) {}
+  long read(void* buffer, std::size_t n) override {
+    if (good_reads_-- <= 0) return -1;
+    return MemoryFile::read(buffer, n);
+  }
+
+ private:
+  int good_reads_;
+};
+
+TEST(TextReader, ReadFailureAfterSomeLinesKeepsThemAndEndsTheStream) {
+  // A 7-byte buffer: the first read holds "one\r\ntw", the second fails.
+  FailingLaterFile file("one\r\ntwo\r\nthree\r\n", 1);
+  TextReader reader(file);
+  char buffer[7];
+  reader.set_buffer(buffer, sizeof buffer);
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "one");
+  EXPECT_FALSE(reader.failed());
+  // The piece before the failure is what the stream had: the last line.
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "tw");
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.read_line(line));
 }
 
 TEST(TextReader, ReadsLinesLongerThanItsBuffer) {

@@ -10,7 +10,9 @@
 // through a 32767-byte buffer and writes each line with CR LF in one write;
 // BaselineSync adds the one fsync that makes the copy durable, which the
 // nodelist update does too.  CommandLoop is the update without its commit.  heap_peak_kb is the
-// most heap the step held at once.
+// most heap the step held at once.  ReadLines is the line reader alone over the old list, beside
+// ReadFloor, the least that splitting the same bytes into lines takes (one memchr per line and a
+// copy into a string, no CR or Ctrl-Z handling).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -256,10 +258,78 @@ void baseline(benchmark::State& state, bool sync) {
 void BM_Baseline(benchmark::State& state) { baseline(state, false); }
 void BM_BaselineSync(benchmark::State& state) { baseline(state, true); }
 
+// The program's line reader over the old list, every line taken and dropped.
+void BM_ReadLines(benchmark::State& state) {
+  const Inputs& in = inputs_for(state.range(0));
+  std::unique_ptr<FileSystem> files = make_posix_file_system();
+  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  std::string line;
+  line.reserve(512);
+  struct stat st;
+  stat(in.previous.c_str(), &st);
+  for (auto _ : state) {
+    std::unique_ptr<FileHandle> file = files->open_existing(in.previous);
+    if (!file) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    TextReader reader(*file);
+    reader.set_buffer(buffer.get(), kStreamBufferSize);
+    long lines = 0;
+    while (reader.read_line(line)) ++lines;
+    if (lines != in.new_lines || reader.failed()) state.SkipWithError("wrong line count");
+    file->close();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * st.st_size);
+}
+
+// The floor of line reading: the same file through the same buffer size, each line found with
+// one memchr and copied into a string; the final Ctrl-Z is no line.
+void BM_ReadFloor(benchmark::State& state) {
+  const Inputs& in = inputs_for(state.range(0));
+  static char buffer[kStreamBufferSize];
+  std::string line;
+  line.reserve(512);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    int fd = open(in.previous.c_str(), O_RDONLY);
+    if (fd < 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    long lines = 0;
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+      bytes += static_cast<std::size_t>(got);
+      const char* p = buffer;
+      const char* end = buffer + got;
+      while (p < end) {
+        const char* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (nl == nullptr) {
+          line.append(p, static_cast<std::size_t>(end - p));
+          break;
+        }
+        line.append(p, static_cast<std::size_t>(nl - p));
+        benchmark::DoNotOptimize(line.data());
+        line.clear();
+        ++lines;
+        p = nl + 1;
+      }
+    }
+    close(fd);
+    line.clear();  // the final Ctrl-Z
+    if (lines != in.new_lines) state.SkipWithError("wrong line count");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 BENCHMARK(BM_Baseline)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineSync)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandLoop)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Apply)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scratch files go when the run ends.
 void remove_inputs() {

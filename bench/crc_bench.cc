@@ -1,8 +1,13 @@
-// Speed of the nodelist CRC: the byte routine, the 16-byte block routine, and
-// the whole verification of a generated 80 MB nodelist on disk.
+// Speed of the nodelist CRC: the byte routine, each block engine this
+// processor runs (crc16_engine.h), and the whole verification of a generated
+// 80 MB nodelist on disk with each engine.
 //
 //   crc_bench [benchmark flags]      the benchmarks (MB/s as bytes_per_second)
-//   crc_bench --verify FILE          verifies FILE once and says how it ended
+//   crc_bench --verify FILE [ENGINE] verifies FILE once (with the named engine,
+//                                    else the program's own choice) and says
+//                                    how it ended
+//   crc_bench --engines              names the engines this processor runs,
+//                                    the program's choice last
 //
 // Set ZELT_CRC_BENCH_FILE to benchmark the verification of that file in place
 // of a generated one (bench/crc_compare.sh does).
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "crc/crc16.h"
+#include "crc/crc16_engine.h"
 #include "crc/verify.h"
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
@@ -46,17 +52,16 @@ void BM_ByteCrc(benchmark::State& state) {
 BENCHMARK(BM_ByteCrc);
 
 // One block of the verification's size, in the cache, and 80 MB, streamed
-// from memory.
-void BM_BlockCrc(benchmark::State& state) {
+// from memory, with one engine.
+void BM_BlockCrc(benchmark::State& state, CrcEngine engine) {
   const CrcBlockTable& blocks = kCrcBlockTable;
   std::vector<std::uint8_t> data = random_bytes(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::uint16_t reg = crc16_update_block(blocks, 0, data.data(), data.size());
+    std::uint16_t reg = crc16_update_with(engine, blocks, 0, data.data(), data.size());
     benchmark::DoNotOptimize(reg);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_BlockCrc)->Arg(kCrcBlockSize)->Arg(kListBytes);
 
 // A nodelist of about `size` bytes with the right CRC in its header line and
 // a final Ctrl-Z.
@@ -99,7 +104,8 @@ std::optional<int> verify_once(const std::string& path) {
   return exit_code_of([&] { verify_new_nodelist(t.run, path); });
 }
 
-void BM_VerifyFile(benchmark::State& state) {
+void BM_VerifyFile(benchmark::State& state, CrcEngine engine) {
+  crc16_use_engine(engine);
   std::string path;
   std::string made;
   if (const char* given = std::getenv("ZELT_CRC_BENCH_FILE")) {
@@ -130,13 +136,51 @@ void BM_VerifyFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
   if (!made.empty()) unlink(made.c_str());
+  crc16_use_engine(crc16_best_engine());
 }
-BENCHMARK(BM_VerifyFile)->Unit(benchmark::kMillisecond);
+
+// The engine of `name`, nothing when there is none of that name.
+std::optional<CrcEngine> engine_named(const std::string& name) {
+  for (CrcEngine e : kCrcEngines) {
+    if (name == crc16_engine_name(e)) return e;
+  }
+  return std::nullopt;
+}
+
+// BM_BlockCrc/ENGINE/SIZE and BM_VerifyFile/ENGINE for every engine this
+// processor runs.
+void register_engine_benchmarks() {
+  for (CrcEngine e : kCrcEngines) {
+    if (!crc16_engine_available(e)) continue;
+    const std::string name = crc16_engine_name(e);
+    benchmark::RegisterBenchmark(("BM_BlockCrc/" + name).c_str(), BM_BlockCrc, e)
+        ->Arg(kCrcBlockSize)
+        ->Arg(kListBytes);
+    benchmark::RegisterBenchmark(("BM_VerifyFile/" + name).c_str(), BM_VerifyFile, e)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--verify") {
+  if (argc == 2 && std::string(argv[1]) == "--engines") {
+    for (CrcEngine e : kCrcEngines) {
+      if (crc16_engine_available(e) && e != crc16_best_engine()) {
+        std::printf("%s\n", crc16_engine_name(e));
+      }
+    }
+    std::printf("%s\n", crc16_engine_name(crc16_best_engine()));
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--verify") {
+    if (argc == 4) {
+      std::optional<CrcEngine> engine = engine_named(argv[3]);
+      if (!engine || !crc16_use_engine(*engine)) {
+        std::fprintf(stderr, "no engine %s on this processor\n", argv[3]);
+        return 2;
+      }
+    }
     std::optional<int> ended = verify_once(argv[2]);
     if (!ended) {
       std::printf("match\n");
@@ -151,6 +195,7 @@ int main(int argc, char** argv) {
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return 1;
     return std::fclose(out) == 0 ? 0 : 1;
   }
+  register_engine_benchmarks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

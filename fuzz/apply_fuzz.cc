@@ -48,6 +48,16 @@ std::vector<std::string> text_lines(const std::string& bytes) {
   return lines;
 }
 
+// True when the first line of `bytes` ends in a line feed (before any
+// Ctrl-Z): the quick check compares the line feeds too.
+bool first_line_has_line_feed(const std::string& bytes) {
+  for (char c : bytes) {
+    if (c == '\x1a') return false;
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
 // The count behind a command letter, as a number of lines: anything beyond
 // the input's length means "to its end", so large values are clamped.
 long long model_count(const std::string& line) {
@@ -153,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (quick && !reads_fail) {
     // An input without any line differs from one whose first line is empty.
     bool same = diff.empty() == prev.empty() &&
+                first_line_has_line_feed(diff_bytes) == first_line_has_line_feed(prev_bytes) &&
                 same_folded(diff.empty() ? "" : diff[0], prev.empty() ? "" : prev[0]);
     if (!same) {
       require(code == EXIT_CRC_FAILURE);
@@ -161,13 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(code == -1 || code == EXIT_WRITE_ERROR || (quick && code == EXIT_CRC_FAILURE));
   const Model model = run_model(diff, prev);
-  std::string expected;
-  for (const std::string& line : model.out) expected += line + "\r\n";
-  if (ctrl_z) expected += '\x1a';
-  // Without read faults a budget fails the run exactly when the list does
+  std::string lines_only;
+  for (const std::string& line : model.out) lines_only += line + "\r\n";
+  // The Ctrl-Z of /Z is not needed for a complete list: one that fits the
+  // budget only without it is committed without it.
+  const bool room_for_ctrl_z = !budget || static_cast<long>(lines_only.size()) < fault_at;
+  const std::string expected = lines_only + (ctrl_z && room_for_ctrl_z ? "\x1a" : "");
+  // Without read faults a budget fails the run exactly when the lines do
   // not fit into it.
   if (budget && !reads_fail) {
-    require((code == EXIT_WRITE_ERROR) == (static_cast<long>(expected.size()) > fault_at));
+    require((code == EXIT_WRITE_ERROR) == (static_cast<long>(lines_only.size()) > fault_at));
   }
   if (!applied) {
     // A pass that ends without a list has met a fault: a failed read or a
@@ -182,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (budget) require(static_cast<long>(written.size()) <= fault_at);
 
   // The invariants the model implies, stated on their own.
-  std::size_t body = written.size() - (ctrl_z ? 1 : 0);
+  std::size_t body = lines_only.size();
   long long lines = 0;
   for (std::size_t i = 0; i < body; ++i) {
     if (written[i] == '\n') {

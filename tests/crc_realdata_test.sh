@@ -7,11 +7,11 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
 data=""
-for dir in "$SRC/../shared/realdata" /work/shared/realdata; do
+for dir in "$SRC/../shared/realdata"; do
   if [ -d "$dir/cfido" ] && [ -d "$dir/fsxnet" ]; then data="$dir"; break; fi
 done
 maker="$SRC/tools/make_nodediff.py"
-[ -n "$data" ] || skip_all "no real nodelists beside the source tree or in /work/shared/realdata"
+[ -n "$data" ] || skip_all "no real nodelists beside the source tree (../shared/realdata)"
 
 MARKER=';A This NODELIST file has an improper CRC!'
 

@@ -54,6 +54,27 @@ check "/Z: the wrong list ends with the marker and one Ctrl-Z" \
   cmp -s "$d/NODELIST.352" <(bad_plain; printf '%s\032' "$MARKER")
 check "/Z: /K erases nothing after a mismatch" test -e "$d/NODELIST.345" -a -e "$d/NODEDIFF.352"
 
+# A umask without the owner's write bit creates the new list read-only: it is
+# still checked.  Wrong: exit 7, unmarked, both inputs kept under /K.  Right:
+# exit 0, inputs erased.
+d="$(new_scratch)"
+put_bad_example "$d"
+umask 0277
+run_headless "$d" /C /K
+umask 0022
+check "umask 0277, wrong list: /C exits 7" [ "$status" -eq 7 ]
+check "umask 0277, wrong list: the list is left as written (it cannot be marked)" \
+  cmp -s "$d/NODELIST.352" <(bad_plain)
+check "umask 0277, wrong list: /K erases nothing" test -e "$d/NODELIST.345" -a -e "$d/NODEDIFF.352"
+d="$(new_scratch)"
+put_example "$d"
+umask 0277
+run_headless "$d" /C /K /Z
+umask 0022
+check "umask 0277, right list: /C /K exits 0" [ "$status" -eq 0 ]
+check "umask 0277, right list: the new list is the expected one" cmp -s "$d/NODELIST.352" "$EXAMPLE_NEW"
+check "umask 0277, right list: /K erased both inputs" test ! -e "$d/NODELIST.345" -a ! -e "$d/NODEDIFF.352"
+
 # On a terminal the mismatch shows both values and its error box.
 d="$(new_scratch)"
 put_bad_example "$d"

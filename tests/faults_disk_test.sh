@@ -42,6 +42,20 @@ status=0
 check "file-size limit reached: exit 4" [ "$status" -eq 4 ]
 check_nothing_lost "$d" "file-size limit"
 
+# A list that fills the file-size limit exactly has no room for the Ctrl-Z of
+# /Z: it is complete without it, so it is kept under its name and the run
+# ends with 0.
+d="$(new_scratch)"
+printf ';A header\r\n' >"$d/NODELIST.345"
+{ printf ';A header\r\nD1\r\nA1\r\n'; head -c 1022 /dev/zero | tr '\0' y; printf '\r\n'; } >"$d/NODEDIFF.352"
+status=0
+(cd "$d" && ulimit -f 1 && exec setsid -w "$ZELT" /Z </dev/null >/dev/null 2>&1) || status=$?
+check "no room for the Ctrl-Z: exit 0" [ "$status" -eq 0 ]
+check "no room for the Ctrl-Z: the list is its 1024 bytes of lines" \
+  cmp -s "$d/NODELIST.352" <(head -c 1022 /dev/zero | tr '\0' y; printf '\r\n')
+check "no room for the Ctrl-Z: no temporary is left" \
+  test -z "$(find "$d" -name '.*zelt*')"
+
 # A file system that holds the inputs but not the new list beside them.
 d="$(new_scratch)"
 if mount_small "$d" 4m; then

@@ -53,4 +53,32 @@ status=0
   status=$?
 check "/F with FDNC.EXE not found exits 0" [ "$status" -eq 0 ]
 
+# /E: a pass skipped because a file could not be opened ends the run with 5,
+# after the compilers; without /E the same run ends with 0; a pass skipped
+# because its list already exists is no such case.
+e_run() {  # e_run DIR ARGS...: zelt /F with a stand-in FDNC.EXE that leaves a mark
+  local dir="$1"
+  shift
+  mkdir -p "$dir/bin"
+  printf '#!/bin/sh\ntouch "$(dirname "$0")/../fdnc-ran"\n' >"$dir/bin/FDNC.EXE"
+  chmod +x "$dir/bin/FDNC.EXE"
+  rm -f "$dir/fdnc-ran"
+  status=0
+  (cd "$dir" && PATH="$dir/bin:$PATH" COMSPEC=/bin/sh setsid -w "$ZELT" /F /S "$@" \
+    </dev/null >/dev/null 2>&1) || status=$?
+}
+d="$(new_scratch)"
+cp "$SRC/examples/NODEDIFF.352" "$d/"  # no previous list
+e_run "$d" /E
+check "/E with the previous list missing exits 5" [ "$status" -eq 5 ]
+check "/E with the previous list missing: the compiler still ran" test -e "$d/fdnc-ran"
+e_run "$d"
+check "without /E the same run exits 0" [ "$status" -eq 0 ]
+check "without /E the compiler ran" test -e "$d/fdnc-ran"
+d="$(new_scratch)"
+put_example "$d"
+cp "$SRC/examples/expected/NODELIST.352" "$d/"
+e_run "$d" /E
+check "/E with the new list already there exits 0" [ "$status" -eq 0 ]
+
 finish

@@ -5,6 +5,9 @@
 # After a change to a screen, run scripts/screenshots and commit the result.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
+# The pictures are drawn with the UTF-8 box characters; a machine without
+# LANG (POSIX locale) would rightly get ASCII ones.
+export LC_ALL=C.UTF-8
 
 build="$(dirname "$ZELT")"
 first="$(new_scratch)"
@@ -54,6 +57,8 @@ if command -v tmux >/dev/null; then
     done
     tmux_ kill-session -t "$scene"
     if [ "$got" != "$want" ]; then
+      echo "the terminal showed:" >&2
+      printf '%s\n' "$got" >&2
       diff <(echo "$want") <(echo "$got") | head -20 >&2 || true
       return 1
     fi

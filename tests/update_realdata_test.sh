@@ -9,14 +9,14 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/update_lib.sh"
 
 data=""
-for candidate in "$SRC/../shared/realdata" /work/shared/realdata; do
+for candidate in "$SRC/../shared/realdata"; do
   if [ -d "$candidate/fsxnet" ]; then
     data="$candidate"
     break
   fi
 done
 if [ -z "$data" ]; then
-  skip_all "no real nodelists beside the source tree or in /work/shared/realdata"
+  skip_all "no real nodelists beside the source tree (../shared/realdata)"
 fi
 
 work="$(new_scratch)"
@@ -115,4 +115,70 @@ for d in "$work"/issue*; do
   check "/Q refuses $(cat "$d/source")" [ "$status" -eq 7 -a ! -e "$d/NODELIST.130" ]
 done
 check "issued-twice weeks were found" [ "$issues" -eq 3 ]
+
+# Missed weeks: runs of three and five consecutive fsxNet weeks of one year,
+# with only the first list and every week's nodediff: one run catches up
+# every week in between, byte for byte.
+chains="$(new_scratch)"
+python3 - "$data" "$chains" "$SRC/tools" <<'PY'
+import os, re, sys
+data, work, tools = sys.argv[1:4]
+sys.path.insert(0, tools)
+import make_nodediff
+
+def normal(path):
+    want = open(path, "rb").read()
+    if b"\n" in want.replace(b"\r\n", b""):
+        want = want.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    return want
+
+root = os.path.join(data, "fsxnet")
+
+def first_chain(length):
+    """The first run of `length` consecutive weeks of one year whose new
+    lists all end alike (with or without Ctrl-Z): (year, weeks, paths)."""
+    for year in sorted(y for y in os.listdir(root) if y.isdigit()):
+        days = {int(m.group(1)): os.path.join(root, year, n)
+                for n in os.listdir(os.path.join(root, year))
+                for m in [re.fullmatch(r"FSXNET\.(\d{3})", n)] if m}
+        for first in sorted(days):
+            weeks = [first + 7 * i for i in range(length)]
+            if all(w in days for w in weeks) and \
+                    len({normal(days[w]).endswith(b"\x1a") for w in weeks[1:]}) == 1:
+                return year, weeks, [days[w] for w in weeks]
+    return None
+
+for length in (3, 5):
+    found = first_chain(length)
+    if not found:
+        continue
+    year, weeks, paths = found
+    d = os.path.join(work, "chain%d-%s-%03d" % (length, year, weeks[0]))
+    os.mkdir(d)
+    with open(os.path.join(d, "NODELIST.%03d" % weeks[0]), "wb") as g:
+        g.write(open(paths[0], "rb").read())
+    # The nodediffs newest first, so that the search meets the oldest last on
+    # most file systems; the chain must not depend on it.
+    for i in reversed(range(1, length)):
+        with open(os.path.join(d, "NODEDIFF.%03d" % weeks[i]), "wb") as g:
+            g.write(make_nodediff.make_diff(make_nodediff.text_lines(paths[i - 1]),
+                                            make_nodediff.text_lines(paths[i])))
+        with open(os.path.join(d, "want.%03d" % weeks[i]), "wb") as g:
+            g.write(normal(paths[i]))
+    with open(os.path.join(d, "args"), "w") as g:
+        g.write("/Q /C /Z" if normal(paths[-1]).endswith(b"\x1a") else "/Q /C")
+PY
+chained=0
+for d in "$chains"/chain*; do
+  [ -d "$d" ] || continue
+  chained=$((chained + 1))
+  # shellcheck disable=SC2046
+  run_headless "$d" $(cat "$d/args")
+  check "$(basename "$d"): exit 0" [ "$status" -eq 0 ]
+  for want in "$d"/want.*; do
+    check "$(basename "$d"): NODELIST.${want##*.} caught up byte for byte" \
+      cmp -s "$d/NODELIST.${want##*.}" "$want"
+  done
+done
+check "chains of three and five real weeks were found" [ "$chained" -eq 2 ]
 finish

@@ -7,6 +7,7 @@ enum ExitCode : int {
   EXIT_NO_NODEDIFF = 1,      // no nodediff file, or none with a day number
   EXIT_NO_MEMORY = 3,        // a buffer could not be allocated
   EXIT_WRITE_ERROR = 4,      // writing the new nodelist failed
+  EXIT_PASS_SKIPPED = 5,     // /E: a pass could not open or create a file
   EXIT_COMPILER_FAILED = 6,  // a nodelist compiler could not be started
   EXIT_CRC_FAILURE = 7,      // quick check or CRC verification failed
   EXIT_NO_DISK_SPACE = 8,    // /D found too little free space

@@ -28,6 +28,10 @@ struct Run {
   PassSlotTable slots;
   StreamBuffers buffers;
   LocalTime run_date;  // read once, after the main window is open
+  // Set when a pass was skipped because one of its files could not be
+  // opened or created (not when its new list already existed); under /E
+  // the run then ends with EXIT_PASS_SKIPPED.
+  bool pass_skipped = false;
   Platform platform;
   Screens& screens;
 };

@@ -17,6 +17,9 @@ struct RunOptions {
   std::uint8_t silent = 0;      // /S: no beeps (the disk-error siren stays)
   std::uint8_t ctrl_z = 0;      // /Z: end the new nodelist with Ctrl-Z
   std::uint8_t mono = 0;        // /M: monochrome screen
+  // /E: a pass skipped because one of its files could not be opened or
+  // created ends the run with EXIT_PASS_SKIPPED.
+  std::uint8_t report_skips = 0;
 };
 
 constexpr int kSlotCount = 10;

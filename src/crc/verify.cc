@@ -8,6 +8,7 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "crc/crc16.h"
+#include "crc/crc16_engine.h"
 #include "platform/dos_text.h"
 
 namespace {
@@ -90,7 +91,7 @@ NodelistScan scan_nodelist(FileHandle& file, std::uint8_t* block) {
     }
     if (n == 0) continue;
     if (held >= 0) scan.reg = crc16_update(scan.reg, static_cast<std::uint8_t>(held));
-    scan.reg = crc16_update_block(kCrcBlockTable, scan.reg, p, n - 1);
+    scan.reg = crc16_update_fast(kCrcBlockTable, scan.reg, p, n - 1);
     held = p[n - 1];
   }
   if (held >= 0 && held != kCtrlZ) {
@@ -127,12 +128,12 @@ bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
 // The ending after a mismatch or a failed read: the verification's windows
 // go, every file is closed, the screen is cleared and the run ends with
 // EXIT_CRC_FAILURE.
-[[noreturn]] void end_on_crc_failure(Run& run, FileHandle& file) {
+[[noreturn]] void end_on_crc_failure(Run& run, FileHandle* file) {
   run.screens.close_status();
   run.screens.close_top_window();
   run.screens.close_top_window();
   run.platform.files.close_all();
-  file.close();
+  if (file != nullptr) file->close();
   run.screens.screen_shutdown();
   end_process(EXIT_CRC_FAILURE);
 }
@@ -155,24 +156,18 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   }
   BlockBuffer buffer(run.platform.memory, block);
 
-  // Missing, read-only or otherwise not to be opened for writing: nothing is
-  // checked and nothing is said, as after a match.
-  std::unique_ptr<FileHandle> file = run.platform.files.open_existing(path);
-  if (!file) {
-    buffer.release();
-    screens.close_top_window();
-    screens.close_top_window();
-    return;
-  }
-
-  NodelistScan scan = scan_nodelist(*file, buffer.bytes());
+  // Reading needs no write permission: a list created read-only (a umask
+  // without the owner's write bit) is checked like any other.  A list that
+  // cannot be read at all, or whose read fails, is not known to be good: the
+  // run stops before anything trusts it (no erasing, no compilers), and the
+  // file is left as it is.
+  std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(path);
+  NodelistScan scan;
+  if (file) scan = scan_nodelist(*file, buffer.bytes());
   buffer.release();
-  if (scan.read_failed) {
-    // The file could not be read back, so it is not known to be good: the
-    // run stops before anything trusts it (no erasing, no compilers), and
-    // the file is left as it is.
+  if (!file || scan.read_failed) {
     screens.error_box(kCrcReadErrorMessage);
-    end_on_crc_failure(run, *file);
+    end_on_crc_failure(run, file.get());
   }
 
   std::uint16_t computed = crc16_finish(scan.reg);
@@ -186,9 +181,13 @@ void verify_new_nodelist(Run& run, const std::string& path) {
 
   // The file is marked before the box waits for its key, so that a run
   // interrupted there never leaves a wrong list looking like a good one.
-  const bool ctrl_z_placed = mark_improper_crc(run, *file, scan.last_byte);
+  // Only the marking needs write access; a list that cannot be opened for it
+  // stays unmarked, and the run still ends as a mismatch.
+  file->close();
+  file = run.platform.files.open_existing(path);
+  const bool ctrl_z_placed = !file || mark_improper_crc(run, *file, scan.last_byte);
   screens.show_crc_values(claimed, computed);
   screens.error_box("CRC mismatch");
   if (!ctrl_z_placed) screens.error_box("Unable to place CTRL-Z in Nodelist File!");
-  end_on_crc_failure(run, *file);
+  end_on_crc_failure(run, file.get());
 }

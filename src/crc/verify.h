@@ -24,11 +24,12 @@ inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
 // everything after its first line (a final Ctrl-Z left out) with the number
 // at the eighth byte from the end of that line.
 //
-// Returns after a match, or silently when the file cannot be opened for
-// reading and writing (missing or read-only).  On a mismatch it shows both
+// The file is read through a read-only open, so its permission bits need
+// not allow writing.  Returns after a match.  On a mismatch it shows both
 // values, appends the improper-CRC marker (under /Z in place of the final
-// Ctrl-Z, which then follows the marker) and ends the run with
-// EXIT_CRC_FAILURE; a read that fails also ends the run with
+// Ctrl-Z, which then follows the marker) when the file can be opened for
+// writing, and ends the run with EXIT_CRC_FAILURE.  A file that cannot be
+// opened or read shows kCrcReadErrorMessage and also ends the run with
 // EXIT_CRC_FAILURE, the file untouched.  When the read buffer cannot be had
 // the run ends with EXIT_NO_MEMORY.
 void verify_new_nodelist(Run& run, const std::string& path);

@@ -86,27 +86,35 @@ TEST(VerifyFiles, MismatchMarksTheFileOnDisk) {
   }
 }
 
-TEST(VerifyFiles, ReadOnlyNewNodelistPassesSilently) {
-  FileRig rig;
-  const std::string bytes = header_for(1) + kBody;  // a wrong CRC
-  write_bytes(rig.path("NODELIST.002"), bytes);
-  fs::permissions(rig.path("NODELIST.002"),
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_FALSE(rig.verify(rig.path("NODELIST.002")).has_value());
-  EXPECT_EQ(rig.calls,
-            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                      "close_top_window", "close_top_window"}));
-  EXPECT_EQ(read_bytes(rig.path("NODELIST.002")), bytes);
+TEST(VerifyFiles, ReadOnlyNewNodelistIsChecked) {
+  // Write-protected as a umask of 0277 creates it: read and checked all the
+  // same; a wrong one ends the run unmarked, a right one passes.
+  const std::string wrong = header_for(1) + kBody;
+  const std::string right = header_for(reference_crc(kBody)) + kBody;
+  for (const bool good : {true, false}) {
+    SCOPED_TRACE(good ? "right CRC" : "wrong CRC");
+    FileRig rig;
+    const std::string& bytes = good ? right : wrong;
+    write_bytes(rig.path("NODELIST.002"), bytes);
+    fs::permissions(rig.path("NODELIST.002"), fs::perms::owner_read);
+    const std::optional<int> ended = rig.verify(rig.path("NODELIST.002"));
+    if (good) {
+      EXPECT_FALSE(ended.has_value());
+    } else {
+      EXPECT_EQ(ended, EXIT_CRC_FAILURE);
+      EXPECT_TRUE(std::count(rig.calls.begin(), rig.calls.end(), "error_box CRC mismatch") == 1);
+    }
+    fs::permissions(rig.path("NODELIST.002"), fs::perms::owner_all);
+    EXPECT_EQ(read_bytes(rig.path("NODELIST.002")), bytes);
+  }
 }
 
-// The shared real nodelists, beside the source tree or in the shared folder;
-// empty when neither is there.
+// The shared real nodelists in ../shared/realdata beside the source tree;
+// empty when they are not there.
 fs::path real_data_dir() {
-  for (const fs::path& dir : {fs::path(ZELT_SOURCE_DIR) / ".." / "shared" / "realdata",
-                              fs::path("/work/shared/realdata")}) {
-    std::error_code ec;
-    if (fs::is_directory(dir / "fsxnet", ec) && fs::is_directory(dir / "cfido", ec)) return dir;
-  }
+  const fs::path dir = fs::path(ZELT_SOURCE_DIR) / ".." / "shared" / "realdata";
+  std::error_code ec;
+  if (fs::is_directory(dir / "fsxnet", ec) && fs::is_directory(dir / "cfido", ec)) return dir;
   return {};
 }
 

@@ -141,7 +141,7 @@ TEST(VerifyNewNodelist, MatchClosesItsTwoWindowsAndTheFile) {
             (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
                                       "close_top_window", "close_top_window"}));
   EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
-  EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, 1);
+  EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, rig.disk.opens);  // every handle closed
   EXPECT_EQ(rig.disk.close_all_calls, 0);
   EXPECT_EQ(rig.memory.allocations(), 1);
   EXPECT_EQ(rig.memory.live_blocks(), 0);
@@ -196,7 +196,7 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
                                      "error_box CRC mismatch", "close_status", "close_top_window",
                                      "close_top_window", "screen_shutdown"}));
     EXPECT_EQ(rig.disk.close_all_calls, 1);
-    EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, 1);
+    EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, rig.disk.opens);  // every handle closed
     EXPECT_EQ(rig.memory.live_blocks(), 0);
   }
 }
@@ -228,24 +228,44 @@ TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {
   EXPECT_EQ(rig.disk.bytes("NODELIST.002"), header_for(1) + kBody);
 }
 
-TEST(VerifyNewNodelist, FileThatCannotBeOpenedPassesSilently) {
-  for (bool read_only : {false, true}) {
-    SCOPED_TRACE(read_only ? "read-only" : "missing");
+TEST(VerifyNewNodelist, ReadOnlyListIsCheckedButNotMarked) {
+  // A umask without the owner's write bit creates the list read-only: it is
+  // still read and checked; only the marker needs write access.
+  const std::string wrong = header_for(1) + kBody;
+  const std::string right = header_for(reference_crc(kBody)) + kBody;
+  for (const bool good : {true, false}) {
+    const std::string& bytes = good ? right : wrong;
+    SCOPED_TRACE(good ? "right CRC" : "wrong CRC");
     VerifyRig rig;
-    const std::string bytes = header_for(1) + kBody;  // a wrong CRC
-    if (read_only) {
-      rig.disk.add("NODELIST.002", bytes);
-      rig.disk.find("NODELIST.002")->read_only = true;
+    rig.disk.add("NODELIST.002", bytes);
+    rig.disk.find("NODELIST.002")->read_only = true;
+    if (good) {
+      EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
+      EXPECT_EQ(rig.screens.calls,
+                (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
+                                          "close_top_window", "close_top_window"}));
+    } else {
+      EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+      EXPECT_EQ(rig.screens.calls_starting("error_box"),
+                (std::vector<std::string>{"error_box CRC mismatch"}));
+      EXPECT_TRUE(rig.screens.called("show_crc_values 1 " + std::to_string(reference_crc(kBody))));
+      EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
     }
-    EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
-    EXPECT_EQ(rig.screens.calls,
-              (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                        "close_top_window", "close_top_window"}));
+    EXPECT_EQ(rig.disk.read_opens, 1);
+    EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
-    if (read_only) {
-      EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
-    }
   }
+}
+
+TEST(VerifyNewNodelist, MissingListIsNotKnownToBeRight) {
+  VerifyRig rig;
+  EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+  EXPECT_EQ(rig.screens.calls,
+            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
+                                      "error_box Error reading New NodeList", "close_status",
+                                      "close_top_window", "close_top_window", "screen_shutdown"}));
+  EXPECT_EQ(rig.disk.find("NODELIST.002"), nullptr);
+  EXPECT_EQ(rig.memory.live_blocks(), 0);
 }
 
 TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {

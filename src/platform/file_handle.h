@@ -42,6 +42,11 @@ class NewFile : public FileHandle {
     FAILED,      // flushing to disk failed (a write error)
   };
 
+  // Writes like write(), but a short count does not keep the file from being
+  // committed: for bytes the file is complete without (the final Ctrl-Z of
+  // a list).  Returns the count written or -1.
+  virtual long write_optional(const void* data, std::size_t n) = 0;
+
   // Flushes, syncs and names the file; the handle is closed afterwards
   // whatever the result, and the temporary is gone unless DONE.
   virtual Commit commit() = 0;

@@ -21,6 +21,11 @@ class FileSystem {
   // grant no write access counts as read-only, also for root.
   virtual std::unique_ptr<FileHandle> open_existing(const std::string& path) = 0;
 
+  // Opens an existing regular file for reading only; its permission bits
+  // need not allow writing.  Fails (nullptr) when the file is missing, not a
+  // regular file, or cannot be read.  Writes through the handle fail.
+  virtual std::unique_ptr<FileHandle> open_for_reading(const std::string& path) = 0;
+
   // Starts the new file `path` (see NewFile).  Fails (nullptr) when its
   // directory is missing or not writable.
   virtual std::unique_ptr<NewFile> create_new(const std::string& path) = 0;

@@ -28,6 +28,7 @@ TEST(Interrupt, RemovesTemporariesRestoresTerminalAndEndsWithTheSignal) {
     ASSERT_EQ(pipe(report), 0);
     std::string dir = scratch.path();
     int status = run_in_child([&] {
+      default_interrupt_signals();
       close(report[0]);
       restore_report_fd = report[1];
       install_interrupt_handlers();

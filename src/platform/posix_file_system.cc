@@ -143,6 +143,8 @@ class PosixNewFile : public NewFile {
     return put;
   }
 
+  long write_optional(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
+
   bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }
@@ -208,23 +210,31 @@ class PosixNewFile : public NewFile {
     return Commit::DONE;
   }
 
-  // For file systems without hard links (FAT, some network shares).  Sets
-  // errno and returns false when the name is taken or no safe rename exists.
+  // For file systems without hard links (FAT, some network shares): an
+  // exclusive rename where the file system has one, else a plain rename(2)
+  // once the name is seen to be free (a file appearing in that instant
+  // would be replaced; no other way exists there).  Sets errno and returns
+  // false when the name is taken or the rename failed.
   bool rename_without_replacing(const std::string& final_path) {
-    int link_error = errno;
-    if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP &&
-        link_error != ENOSYS) {
-      return false;
-    }
+    if (!unsupported(errno)) return false;
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
         0) {
       return true;
     }
-#else
-    errno = link_error;
+    if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
-    return false;
+    struct stat st;
+    if (!case_blind_entries(dir_, name_).empty() || lstat(final_path.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    return rename(temp_path_.c_str(), final_path.c_str()) == 0;
+  }
+
+  // The errors of a file system that lacks an operation.
+  static bool unsupported(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
   }
 
   bool sync_directory() {
@@ -256,22 +266,11 @@ bool is_ordinary_file(const std::string& dir, const dirent& entry) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileHandle> open_existing(const std::string& path) override {
-    std::string real = resolve_case_blind(to_posix_path(path));
-    if (real.empty()) return nullptr;
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode)) {
-      return nullptr;
-    }
-    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
-    // not wait for a writer; the fstat below then refuses it.
-    int fd = open(real.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable_bits(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd, handles_);
+    return open_regular(path, O_RDWR);
+  }
+
+  std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override {
+    return open_regular(path, O_RDONLY);
   }
 
   std::unique_ptr<NewFile> create_new(const std::string& path) override {
@@ -347,6 +346,30 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // Opens a regular file with `access` (O_RDWR or O_RDONLY).  For reading
+  // and writing the file must also have a write bit: a read-only file is
+  // protected as on DOS, also from root.
+  std::unique_ptr<FileHandle> open_regular(const std::string& path, int access) {
+    std::string real = resolve_case_blind(to_posix_path(path));
+    if (real.empty()) return nullptr;
+    const bool for_writing = access == O_RDWR;
+    auto usable = [for_writing](const struct stat& st) {
+      return S_ISREG(st.st_mode) && (!for_writing || writable_bits(st.st_mode));
+    };
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !usable(st)) return nullptr;
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
+    // not wait for a writer; the fstat below then refuses it.
+    int fd = open(real.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !usable(st) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, handles_);
+  }
+
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
   unsigned temp_counter_ = 0;
   // Keeps temporaries apart even between processes of the same id in

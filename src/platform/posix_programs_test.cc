@@ -158,6 +158,7 @@ TEST(PosixPrograms, ChildGetsOrdinarySignalsAndParentOutlivesCtrlC) {
   make_program(program,
                "grep SigIgn /proc/$$/status > " + shell_quote(record) + "\nkill -INT \"$1\"\n");
   int status = run_in_child([&] {
+    default_interrupt_signals();
     install_interrupt_handlers();
     setenv("COMSPEC", "/bin/sh", 1);
     std::unique_ptr<ProgramRunner> programs = make_posix_program_runner({});

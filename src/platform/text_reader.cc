@@ -14,7 +14,7 @@ void TextReader::set_buffer(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return;
   buffer_ = buffer;
   size_ = size;
-  pos_ = end_ = 0;
+  pos_ = end_ = ctrl_z_ = 0;
 }
 
 bool TextReader::fill() {
@@ -27,29 +27,29 @@ bool TextReader::fill() {
   }
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
+  // The first Ctrl-Z is looked for once per fill: no line of this buffer
+  // reaches past it.
+  const void* z = std::memchr(buffer_, kCtrlZ, end_);
+  ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_) : end_;
   return true;
 }
 
 bool TextReader::read_line(std::string& line) {
   line.clear();
+  line_feed_ = false;
   bool any = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return any;
+    // The line ends at the next line feed before the Ctrl-Z; without one it
+    // runs on to the Ctrl-Z or the end of this buffer's worth.
     const char* start = buffer_ + pos_;
-    std::size_t avail = end_ - pos_;
-    // Scan this buffer's worth for the line end or the end-of-file byte and
-    // take the bytes before it in one step; CRs are dropped on the way.
-    const char* stop = nullptr;
-    for (std::size_t i = 0; i < avail; ++i) {
-      if (start[i] == '\n' || start[i] == kCtrlZ) {
-        stop = start + i;
-        break;
-      }
-    }
-    std::size_t take = stop ? static_cast<std::size_t>(stop - start) : avail;
-    const char* p = start;
-    const char* run_end = start + take;
-    while (p < run_end) {
+    const char* limit = buffer_ + ctrl_z_;
+    const char* lf =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(limit - start)));
+    const char* run_end = lf ? lf : limit;
+    // The bytes before it go into the line in pieces between the CRs, which
+    // are dropped.
+    for (const char* p = start; p < run_end;) {
       const char* cr = static_cast<const char*>(
           std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
       const char* piece_end = cr ? cr : run_end;
@@ -57,23 +57,23 @@ bool TextReader::read_line(std::string& line) {
       p = cr ? cr + 1 : run_end;
     }
     if (!line.empty()) any = true;
-    if (stop == nullptr) {
-      pos_ = end_;
-      continue;
+    if (lf) {
+      pos_ = static_cast<std::size_t>(lf - buffer_) + 1;  // past the line feed
+      line_feed_ = true;
+      return true;
     }
-    if (*stop == kCtrlZ) {
+    if (ctrl_z_ < end_) {
       // Nothing behind a Ctrl-Z is read, now or later.
       ended_ = true;
-      pos_ = end_ = 0;
+      pos_ = end_ = ctrl_z_ = 0;
       return any;
     }
-    pos_ += take + 1;  // past the line feed
-    return true;
+    pos_ = end_;
   }
 }
 
 bool TextReader::rewind() {
-  pos_ = end_ = 0;
+  pos_ = end_ = ctrl_z_ = 0;
   ended_ = false;
   if (!handle_.seek_from_start(0)) {
     failed_ = true;

@@ -25,6 +25,10 @@ class TextReader {
   // is still returned.
   bool read_line(std::string& line);
 
+  // True when the line that read_line returned last ended in a line feed;
+  // false for a last line cut off by the end of the file or a Ctrl-Z.
+  bool line_had_line_feed() const { return line_feed_; }
+
   // Goes back to the start of the file.  Returns false when the seek failed.
   bool rewind();
 
@@ -41,6 +45,8 @@ class TextReader {
   std::size_t size_ = sizeof own_buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  bool ended_ = false;  // end of file or Ctrl-Z seen
+  std::size_t ctrl_z_ = 0;  // offset of the buffer's first Ctrl-Z, end_ when it has none
+  bool ended_ = false;      // end of file or Ctrl-Z seen
+  bool line_feed_ = false;  // the last line read ended in a line feed
   bool failed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 
 namespace {
 
-std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size) {
+// The lines of `bytes`, and for each a '1' when it ended in a line feed and a
+// '0' when the end of the file or a Ctrl-Z cut it off.
+std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size,
+                                  std::string* feeds = nullptr) {
   MemoryDisk disk;
   disk.add("IN", bytes);
   std::unique_ptr<FileHandle> file = disk.open_existing("IN");
@@ -19,7 +23,10 @@ std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_s
   reader.set_buffer(buffer.data(), buffer.size());
   std::vector<std::string> lines;
   std::string line;
-  while (reader.read_line(line)) lines.push_back(line);
+  while (reader.read_line(line)) {
+    lines.push_back(line);
+    if (feeds) *feeds += reader.line_had_line_feed() ? '1' : '0';
+  }
   return lines;
 }
 
@@ -27,32 +34,96 @@ struct ReadCase {
   const char* name;
   std::string bytes;
   std::vector<std::string> lines;
+  std::string feeds;
 };
 
 TEST(TextReader, ReadsLinesAsDosTextMode) {
   const std::vector<ReadCase> cases = {
-      {"crlf", "a\r\nb\r\n", {"a", "b"}},
-      {"bare lf", "a\nb\n", {"a", "b"}},
-      {"no final lf", "a\nb", {"a", "b"}},
-      {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}},
+      {"crlf", "a\r\nb\r\n", {"a", "b"}, "11"},
+      {"bare lf", "a\nb\n", {"a", "b"}, "11"},
+      {"no final lf", "a\nb", {"a", "b"}, "10"},
+      {"cr inside a line dropped", "a\rb\r\r\n", {"ab"}, "1"},
       {"ctrl-z ends the file",
        "a\r\nb\x1a"
        "c\nd\n",
-       {"a", "b"}},
+       {"a", "b"},
+       "10"},
       {"ctrl-z at a line start",
        "a\n\x1a"
        "b\n",
-       {"a"}},
-      {"empty lines kept", "\n\r\n\n", {"", "", ""}},
-      {"empty file", "", {}},
-      {"lone cr is no line", "\r", {}},
-      {"nul bytes are text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+       {"a"},
+       "1"},
+      {"empty lines kept", "\n\r\n\n", {"", "", ""}, "111"},
+      {"empty file", "", {}, ""},
+      {"lone cr is no line", "\r", {}, ""},
+      {"nul bytes are text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, "1"},
   };
   for (const ReadCase& c : cases) {
     for (std::size_t size : {1u, 2u, 3u, 7u, 32767u}) {
-      EXPECT_EQ(read_all(c.bytes, size), c.lines) << c.name << " buffer " << size;
+      std::string feeds;
+      EXPECT_EQ(read_all(c.bytes, size, &feeds), c.lines) << c.name << " buffer " << size;
+      EXPECT_EQ(feeds, c.feeds) << c.name << " buffer " << size;
     }
   }
+}
+
+// DOS text mode byte by byte: the file ends at its first Ctrl-Z, CRs are
+// dropped, a line feed ends a line, and a last piece without one is a line
+// when anything of it is left.
+std::vector<std::string> dos_text_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      continue;
+    }
+    line += c;
+    open = true;
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextReader, AgreesWithByteByByteTextModeOnRandomFiles) {
+  // Files made mostly of the bytes the reader looks for, so that line ends,
+  // CRs and Ctrl-Z fall on every place of a buffer, several to a buffer.
+  std::mt19937 random(1222);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a', '\0', '\xff'};
+  const unsigned weights[] = {6, 2, 3, 4, 1, 1, 1};
+  std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string bytes(random() % 200, ' ');
+    for (char& c : bytes) c = alphabet[pick(random)];
+    const std::vector<std::string> expected = dos_text_lines(bytes);
+    for (std::size_t size : {1u, 2u, 3u, 5u, 16u, 64u, 32767u}) {
+      ASSERT_EQ(read_all(bytes, size), expected) << "trial " << trial << " buffer " << size;
+    }
+  }
+}
+
+TEST(TextReader, ReadFailureAfterSomeLinesKeepsThemAndEndsTheStream) {
+  // A 7-byte buffer: the first read holds "one\r\ntw", the second fails.
+  MemoryDisk disk;
+  disk.add("IN", "one\r\ntwo\r\nthree\r\n").reads_before_failure = 1;
+  std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+  TextReader reader(*file);
+  char buffer[7];
+  reader.set_buffer(buffer, sizeof buffer);
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "one");
+  EXPECT_FALSE(reader.failed());
+  // The piece before the failure is what the stream had: the last line.
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "tw");
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.read_line(line));
 }
 
 TEST(TextReader, ReadsLinesLongerThanItsBuffer) {

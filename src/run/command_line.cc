@@ -76,6 +76,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
       }
     } else if (matches_whole(arg, "/M")) {
       o.mono = 1;
+    } else if (matches_whole(arg, "/E")) {
+      o.report_skips = 1;
     } else if (matches_whole(arg, "/?") || matches_whole(arg, "-?") || matches_whole(arg, "?") ||
                matches_whole(arg, "HELP")) {
       line.end = CommandLineEnd::SHOW_HELP;

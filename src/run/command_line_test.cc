@@ -54,6 +54,9 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       {"/Z", &RunOptions::ctrl_z},
       {"/z", &RunOptions::ctrl_z},
       {"/M", &RunOptions::mono},
+      {"/E", &RunOptions::report_skips},
+      {"/e", &RunOptions::report_skips},
+      {"/E5", nullptr},
       {"/K2", nullptr},
       {"/KK", nullptr},
       {"K", nullptr},
@@ -67,7 +70,7 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
   const std::vector<std::uint8_t RunOptions::*> all = {
       &RunOptions::erase_old, &RunOptions::verify_crc, &RunOptions::quick_crc,
       &RunOptions::call_fdnc, &RunOptions::call_imnc,  &RunOptions::silent,
-      &RunOptions::ctrl_z,    &RunOptions::mono};
+      &RunOptions::ctrl_z,    &RunOptions::mono,       &RunOptions::report_skips};
   for (const Case& c : cases) {
     Fixture f;
     EXPECT_EQ(f.parse({c.arg}), End::READ_ALL) << c.arg;

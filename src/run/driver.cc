@@ -7,14 +7,32 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 
-void run_passes(Run& run, PassSteps& steps) {
-  for (int i = 0; i < run.slots.pass_count; ++i) {
-    PassFiles files;
-    if (!steps.resolve_pass_files(run, i + 1, files)) continue;
-    if (!steps.apply_nodediff(run, files)) continue;
-    if (run.options.verify_crc) steps.verify_new_nodelist(run, files);
-    if (run.options.erase_old) steps.erase_used_files(run, files);
+namespace {
+
+// The most weekly steps one pass takes: the missed weeks of a year and this
+// week's.  It also bounds a directory whose nodediffs go round the year.
+constexpr int kMaxStepsPerPass = 53;
+
+// One pass: its first step, then as long as a step's new list is in place
+// and the following week's nodediff is there, that week's step.  Each step
+// is applied, verified and erased as a pass of its own.
+void run_pass(Run& run, PassSteps& steps, int slot) {
+  PassFiles files;
+  bool go = steps.resolve_pass_files(run, slot, files);
+  for (int step = 1;; ++step) {
+    if (go && steps.apply_nodediff(run, files)) {
+      if (run.options.verify_crc) steps.verify_new_nodelist(run, files);
+      if (run.options.erase_old) steps.erase_used_files(run, files);
+    }
+    if (step == kMaxStepsPerPass || !steps.following_week(run, files)) return;
+    go = steps.begin_step(run, files);
   }
+}
+
+}  // namespace
+
+void run_passes(Run& run, PassSteps& steps) {
+  for (int i = 0; i < run.slots.pass_count; ++i) run_pass(run, steps, i + 1);
 }
 
 void run_compiler(Run& run, const std::string& file_name, const std::string& status_text,
@@ -57,5 +75,5 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
   if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
   run.screens.screen_shutdown();
-  end_process(EXIT_OK);
+  end_process(run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK);
 }

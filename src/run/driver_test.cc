@@ -41,6 +41,15 @@ class FakePassSteps : public PassSteps {
   void erase_used_files(Run&, const PassFiles& files) override {
     log_.calls.push_back("erase " + std::to_string(files.new_day));
   }
+  // By default no pass has a following week.
+  std::function<bool(Run&, PassFiles&)> following = [](::Run&, PassFiles&) { return false; };
+  std::function<bool(Run&, int)> begin = [](::Run&, int) { return true; };
+  bool following_week(Run& run, PassFiles& files) override {
+    const bool found = following(run, files);
+    if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
+    return found;
+  }
+  bool begin_step(Run& run, const PassFiles& files) override { return begin(run, files.new_day); }
 
  private:
   RecordingScreens& log_;
@@ -122,6 +131,67 @@ TEST(Driver, SkippedAndAbandonedPassesDoNotStopTheRun) {
   EXPECT_EQ(f.after_start(),
             (Calls{"resolve 1", "apply 1", "verify 1", "erase 1", "resolve 2", "resolve 3",
                    "apply 3", "resolve 4", "apply 4", "verify 4", "erase 4", "screen_shutdown"}));
+}
+
+TEST(Driver, UnderESkippedPassEndsTheRunWithFiveAfterTheCompilers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool file_unusable;  // what the abandoned pass 1 reports
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"/E, a file could not be opened", {"/E", "/O2X", "/F"}, true, EXIT_PASS_SKIPPED},
+      {"no /E", {"/O2X", "/F"}, true, EXIT_OK},
+      {"/E, the pass ended for another reason", {"/E", "/O2X", "/F"}, false, EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.programs.found = {{"FDNC.EXE", "/bin/FDNC.EXE"}};
+    f.steps.apply = [&](::Run& run, int slot) {
+      if (slot != 1) return true;
+      if (c.file_unusable) run.pass_skipped = true;
+      return false;
+    };
+    EXPECT_EQ(f.run_with(c.args), c.exit_code);
+    // The later pass and the compiler ran all the same.
+    EXPECT_EQ(f.after_start(),
+              (Calls{"resolve 1", "apply 1", "resolve 2", "apply 2", "show_status Calling FDNC",
+                     "clear_screen", "screen_shutdown"}));
+    EXPECT_EQ(f.programs.runs.size(), 1u);
+  }
+}
+
+TEST(Driver, APassGoesOnWeekByWeekWhileTheFollowingNodediffIsThere) {
+  Fixture f;
+  // Slot 1 starts at day 1; days 8 and 15 follow; 15's list is already there
+  // (its step is skipped), and nothing follows 15.  Slot 2 has no following
+  // week.
+  f.steps.following = [](::Run&, PassFiles& files) {
+    if (files.new_day == 2 || files.new_day >= 15) return false;
+    files.new_day = static_cast<std::int16_t>(files.new_day + 7);
+    return true;
+  };
+  f.steps.begin = [](::Run&, int day) { return day != 15; };
+  EXPECT_EQ(f.run_with({"/C", "/K", "/O2X"}), EXIT_OK);
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "erase 1", "following 8",
+                                    "apply 8", "verify 8", "erase 8", "following 15", "resolve 2",
+                                    "apply 2", "verify 2", "erase 2", "screen_shutdown"}));
+}
+
+TEST(Driver, AWeeklyChainStopsAfterAYearOfSteps) {
+  Fixture f;
+  f.steps.following = [](::Run&, PassFiles& files) {
+    files.new_day = static_cast<std::int16_t>((files.new_day + 7) % 366);
+    return true;
+  };
+  EXPECT_EQ(f.run_with({}), EXIT_OK);
+  const Calls calls = f.after_start();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("apply ", 0) == 0; }),
+            53);
+  EXPECT_EQ(calls.back(), "screen_shutdown");
 }
 
 TEST(Driver, AFatalPassEndsTheRunAtOnce) {

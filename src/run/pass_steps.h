@@ -17,6 +17,11 @@ class PassSteps {
   virtual void verify_new_nodelist(Run& run, const PassFiles& files) = 0;
   // Deletes the previous nodelist and the nodediff.
   virtual void erase_used_files(Run& run, const PassFiles& files) = 0;
+  // Moves `files` on to the following week when the step's new list is in
+  // place and that week's nodediff is there; false otherwise.
+  virtual bool following_week(Run& run, PassFiles& files) = 0;
+  // Begins such a later step: false when it is skipped (after its box).
+  virtual bool begin_step(Run& run, const PassFiles& files) = 0;
 };
 
 class RealPassSteps : public PassSteps {
@@ -25,4 +30,6 @@ class RealPassSteps : public PassSteps {
   bool apply_nodediff(Run& run, const PassFiles& files) override;
   void verify_new_nodelist(Run& run, const PassFiles& files) override;
   void erase_used_files(Run& run, const PassFiles& files) override;
+  bool following_week(Run& run, PassFiles& files) override;
+  bool begin_step(Run& run, const PassFiles& files) override;
 };

@@ -25,13 +25,17 @@ constexpr int kDoubleLine = 1;
 
 // An error box waits this many clock ticks (about 10 seconds) for a key.
 constexpr int kErrorBoxTicks = 182;
+// The pass's names stand on interior rows 12 to 14 of the main window, whose
+// interior has 23 rows.
+constexpr int kFirstNameRow = 12;
+constexpr int kMainInteriorRows = 23;
 
 // The line shown under the title of the main window and the help screen.
 const char kNoticeLine[] =
     " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
 
-// The help screen's lines, interior rows 6 to 18.
-const char* const kHelpLines[13] = {
+// The help screen's lines, interior rows 6 to 19.
+const char* const kHelpLines[14] = {
     "   /K  --  Deletes the old nodelist and this week's nodediff after",
     "           processing them.",
     "   /M  --  Monochrome Mode.",
@@ -45,6 +49,7 @@ const char* const kHelpLines[13] = {
     "   /N[n][PathName] - Input Nodediff file, upto 10.",
     "   /O[n][PathName] - Output Nodelist file, upto 10.",
     "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+    "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
 };
 
 }  // namespace
@@ -76,7 +81,15 @@ void WindowScreens::activate_main_window() {
 void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
                                     std::string& new_nodelist) {
   activate_main_window();
-  layer_.tw_goto(12, 0);
+  // The names of an earlier pass may have been longer (and wrapped further):
+  // blank every row from the first name's down, so that no tail of them is
+  // left behind a shorter name.
+  layer_.tw_set_attr(kInterior);
+  for (int row = kFirstNameRow; row < kMainInteriorRows; ++row) {
+    layer_.tw_goto(row, 0);
+    layer_.tw_clear_eol();
+  }
+  layer_.tw_goto(kFirstNameRow, 0);
   upper_case_a_z(previous_nodelist);
   layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
                    previous_nodelist.c_str());

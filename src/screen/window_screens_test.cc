@@ -50,6 +50,10 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
   void show_names(std::string previous, std::string diff, std::string next) {
     screens.show_pass_names(previous, diff, next);
   }
+  // `text` filled with blanks to the main window's 78 interior columns.
+  static std::string pad(const std::string& text) {
+    return text + std::string(78 - text.size(), ' ');
+  }
 
   // The frame of the error box as it stands while the box waits for its key.
   struct Box {
@@ -121,6 +125,22 @@ TEST_F(ScreensTest, PassNamesStandUpperCasedAfterTheirLabels) {
     EXPECT_TRUE(attrs(row, 22, 33, 0x1A));
   }
   EXPECT_EQ(cursor(), std::make_pair(15, 34));
+}
+
+TEST_F(ScreensTest, ShorterNamesOfALaterPassLeaveNothingOfTheEarlierOnes) {
+  start_run();
+  show_names("/p1/nodelist.", std::string(70, 'd'), "/p1/" + std::string(60, 'n'));
+  show_names("/P2/NODELIST.123", "ME", "X");
+  EXPECT_EQ(text(13, 1, 78), pad("Previous NodeList:   /P2/NODELIST.123"));
+  EXPECT_EQ(text(14, 1, 78), pad("Current NodeDiff:    ME"));
+  EXPECT_EQ(text(15, 1, 78), pad("Current NodeList:    X"));
+  for (int row = 16; row <= 23; ++row) EXPECT_EQ(text(row, 1, 78), pad("")) << row;
+  // The blanks behind each name are the interior's, not a name's colour.
+  EXPECT_TRUE(attrs(13, 38, 78, 0x1F));
+  EXPECT_TRUE(attrs(14, 24, 78, 0x1F));
+  EXPECT_TRUE(attrs(15, 23, 78, 0x1F));
+  for (int row = 16; row <= 23; ++row) EXPECT_TRUE(attrs(row, 1, 78, 0x1F)) << row;
+  EXPECT_EQ(cursor(), std::make_pair(15, 23));
 }
 
 TEST_F(ScreensTest, PassNamesOnlyFoldAToZ) {
@@ -390,7 +410,7 @@ TEST_F(ScreensTest, HelpScreenRows) {
     EXPECT_EQ(attr(4, start), 0x5E);
     EXPECT_EQ(text(6, 22, 57), "For more information, read the docs!");
     EXPECT_TRUE(attrs(6, 22, 57, 0x1C));
-    const char* expected[13] = {
+    const char* expected[14] = {
         "   /K  --  Deletes the old nodelist and this week's nodediff after",
         "           processing them.",
         "   /M  --  Monochrome Mode.",
@@ -404,18 +424,19 @@ TEST_F(ScreensTest, HelpScreenRows) {
         "   /N[n][PathName] - Input Nodediff file, upto 10.",
         "   /O[n][PathName] - Output Nodelist file, upto 10.",
         "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
+        "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
     };
-    for (int i = 0; i < 13; ++i) {
-      int row = 2 + 6 + i;  // interior rows 6-18
+    for (int i = 0; i < 14; ++i) {
+      int row = 2 + 6 + i;  // interior rows 6-19
       std::string line = expected[i];
       EXPECT_EQ(text(row, 3, 76), line + std::string(74 - line.size(), ' ')) << row;
       EXPECT_TRUE(attrs(row, 3, 76, 0x1F)) << row;
     }
-    EXPECT_EQ(text(21, 3, 76), std::string(74, ' '));
+    EXPECT_EQ(text(22, 3, 76), std::string(74, ' '));
     EXPECT_EQ(text(23, 27, 52), "Press any key to continue.");
     EXPECT_TRUE(attrs(23, 27, 52, 0x1A));
     // After the last line, which has no line feed.
-    EXPECT_EQ(cursor(), std::make_pair(20, 3 + static_cast<int>(std::strlen(expected[12]))));
+    EXPECT_EQ(cursor(), std::make_pair(21, 3 + static_cast<int>(std::strlen(expected[13]))));
   };
   keys.type('k', 4000);
   std::uint64_t start = clock.now_ms;

@@ -41,8 +41,8 @@ void spend(long& budget, std::size_t bytes) {
 // A handle on a stored file, or on a new file that becomes one at commit.
 class MemoryDisk::Handle : public NewFile {
  public:
-  Handle(MemoryDisk& disk, Entry& entry)
-      : disk_(disk), entry_(&entry), reads_left_(entry.reads_before_failure) {
+  Handle(MemoryDisk& disk, Entry& entry, bool writable)
+      : disk_(disk), entry_(&entry), reads_left_(entry.reads_before_failure), writable_(writable) {
     ++disk_.open_handles;
   }
   Handle(MemoryDisk& disk, std::string path)
@@ -78,7 +78,7 @@ class MemoryDisk::Handle : public NewFile {
   }
 
   long write(const void* bytes, std::size_t n) override {
-    if (closed_) return -1;
+    if (closed_ || !writable_) return -1;
     ++disk_.write_calls;
     Entry& f = file();
     if (f.log_writes) f.writes.emplace_back(static_cast<const char*>(bytes), n);
@@ -94,6 +94,8 @@ class MemoryDisk::Handle : public NewFile {
     pos_ += take;
     return static_cast<long>(take);
   }
+
+  long write_optional(const void* bytes, std::size_t n) override { return write(bytes, n); }
 
   bool seek_from_start(std::int64_t offset) override {
     if (closed_ || offset < 0) return false;
@@ -160,6 +162,7 @@ class MemoryDisk::Handle : public NewFile {
   bool pending_ = false;        // a new file not yet committed or discarded
   std::size_t pos_ = 0;
   int reads_left_ = -1;
+  bool writable_ = true;
   bool closed_ = false;
 };
 
@@ -189,7 +192,17 @@ std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
   Entry* e = find(path);
   if (e == nullptr || e->directory || e->read_only) return nullptr;
   ++opens;
-  auto handle = std::make_unique<Handle>(*this, *e);
+  auto handle = std::make_unique<Handle>(*this, *e, true);
+  live_.push_back(handle.get());
+  return handle;
+}
+
+std::unique_ptr<FileHandle> MemoryDisk::open_for_reading(const std::string& path) {
+  Entry* e = find(path);
+  if (e == nullptr || e->directory) return nullptr;
+  ++opens;
+  ++read_opens;
+  auto handle = std::make_unique<Handle>(*this, *e, false);
   live_.push_back(handle.get());
   return handle;
 }

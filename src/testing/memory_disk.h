@@ -21,7 +21,8 @@ class MemoryDisk : public FileSystem {
   struct Entry {
     std::string path;  // as stored: "NODELIST.123", "C:\NL\NODEDIFF.130"
     std::string data;
-    bool read_only = false;  // open_existing refuses it, as for a file nobody may write
+    bool read_only = false;  // open_existing refuses it (open_for_reading does not), as for
+                             // a file nobody may write
     bool directory = false;  // found by exists and as a directory of new files, never opened
     // Reads through a handle fail once this many bytes have been read;
     // negative: never.
@@ -55,7 +56,8 @@ class MemoryDisk : public FileSystem {
   std::uint64_t free = 1u << 30;
 
   // What happened, for the tests to look at.
-  int opens = 0;              // handles given by open_existing
+  int opens = 0;              // handles given by open_existing and open_for_reading
+  int read_opens = 0;         // of those, the ones for reading only
   int write_calls = 0;        // writes through any handle
   int open_handles = 0;       // handles not yet closed
   int uncommitted_files = 0;  // created, neither committed nor removed yet
@@ -70,6 +72,8 @@ class MemoryDisk : public FileSystem {
   const std::string& bytes(const std::string& path);
 
   std::unique_ptr<FileHandle> open_existing(const std::string& path) override;
+  // Writes through the handle fail.
+  std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override;
   std::unique_ptr<NewFile> create_new(const std::string& path) override;
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;

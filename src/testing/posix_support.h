@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,6 +116,14 @@ class UmaskGuard {
  private:
   mode_t saved_;
 };
+
+// Sets the signals that end a run back to their defaults.  A test binary may
+// itself start with them ignored (nohup, a background job of a
+// non-interactive shell), while the tests of the handlers need a process
+// that starts as an interactive run of the program does.
+inline void default_interrupt_signals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+}
 
 // Runs `body` in a forked child that then exits with status 0 (or whatever
 // the body passes to _exit, or the signal that ends it) and returns the

@@ -296,6 +296,15 @@ int TextWindowLayer::tw_set_attr(std::uint8_t attr) {
   return fail(TW_OK);
 }
 
+int TextWindowLayer::tw_clear_eol() {
+  if (stack_.empty()) return fail(TW_NO_WINDOW);
+  const Window& w = stack_.back();
+  for (int column = w.column; column < w.inner_columns(); ++column) {
+    put(w.inner_top() + w.row, w.inner_left() + column, ' ', w.text_attr);
+  }
+  return fail(TW_OK);
+}
+
 void TextWindowLayer::scroll_up(Window& w) {
   int top = w.inner_top();
   int left = w.inner_left();

@@ -117,6 +117,9 @@ class TextWindowLayer {
   int tw_goto(int row, int column);
   // Sets the active window's text attribute.
   int tw_set_attr(std::uint8_t attr);
+  // Blanks the active window's interior from its cursor to the end of the
+  // cursor's row in the text attribute; the cursor does not move.
+  int tw_clear_eol();
   // Writes at the cursor in the text attribute.  Wraps past the last column,
   // scrolls the interior up past the last row (the new row blank in the
   // interior attribute).  '\n' goes to column 0 of the next row, '\r' to

@@ -141,11 +141,26 @@ TEST_F(LayerTest, EveryWindowOperationNeedsAnOpenWindow) {
   EXPECT_EQ(layer.tw_print_centered(0, 0x1E, "P"), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_goto(0, 0), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_set_attr(0x1E), TW_NO_WINDOW);
+  EXPECT_EQ(layer.tw_clear_eol(), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_putc('x'), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_puts("xyz"), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_printf("%d", 5), TW_NO_WINDOW);
   EXPECT_EQ(layer.tw_error(), TW_NO_WINDOW);
   EXPECT_EQ(layer.image().cells, before.cells);
+}
+
+TEST_F(LayerTest, ClearEolBlanksFromTheCursorToTheRowsEndOnly) {
+  ASSERT_GT(layer.tw_open(2, 10, 6, 19, 1, 0x1B, 0x1F), 0);  // interior 3 x 8
+  layer.tw_puts("ABCDEFGHIJKLMNOPQRSTUVW");                  // all three rows but the last cell
+  layer.tw_goto(1, 3);
+  layer.tw_set_attr(0x2A);
+  EXPECT_EQ(layer.tw_clear_eol(), TW_OK);
+  EXPECT_EQ(text(3, 11, 18), "ABCDEFGH");
+  EXPECT_EQ(text(4, 11, 18), "IJK     ");
+  EXPECT_EQ(text(5, 11, 18), "QRSTUVW ");
+  EXPECT_TRUE(attrs(4, 14, 18, 0x2A));
+  EXPECT_EQ(text(4, 19, 19), text(3, 19, 19));  // the border stays
+  EXPECT_EQ(cursor(), std::make_pair(4, 14));
 }
 
 TEST_F(LayerTest, ErrorCodeIsKeptUntilTheNextWindowOperation) {

@@ -17,26 +17,33 @@ constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
 constexpr std::size_t kLineReserve = 512;
 
 // Ends the pass without a new nodelist: the box, then every file closed (the
-// uncommitted new file is removed with it).
-bool abandon_pass(Run& run, const char* message) {
+// uncommitted new file is removed with it).  `file_unusable`: one of the
+// pass's files could not be opened, created or read, which /E reports; a new
+// list that appeared meanwhile is not such a case.
+bool abandon_pass(Run& run, const char* message, bool file_unusable = true) {
+  if (file_unusable) run.pass_skipped = true;
   run.screens.error_box(message);
   run.platform.files.close_all();
   return false;
 }
 
-// The quick check: the first lines of the two inputs must agree.  Returns
-// false when an input could not be read (the pass is abandoned); ends the run
-// when the lines differ.
+// The quick check: the first lines of the two inputs, each with its line
+// feed, must agree.  Returns false when an input could not be read (the pass
+// is abandoned); ends the run when the lines differ.
 bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
   run.screens.show_status("Performing QuickCRC");
-  // An input without any line differs from one whose first line is empty.
+  // An input without any line differs from one whose first line is empty,
+  // and a first line that ends the file without a line feed differs from the
+  // same text with one.
   std::string nodediff_first;
   std::string previous_first;
   const bool nodediff_has_line = nodediff.read_line(nodediff_first);
+  const bool nodediff_line_feed = nodediff.line_had_line_feed();
   const bool previous_has_line = previous.read_line(previous_first);
+  const bool previous_line_feed = previous.line_had_line_feed();
   if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
   if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
-  if (nodediff_has_line != previous_has_line ||
+  if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure);
     fatal_exit(run, EXIT_CRC_FAILURE);
@@ -70,13 +77,14 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
   if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);
 
-  // The Ctrl-Z is checked like a line: a disk that cannot take it is full,
-  // and the list must not be named as if it were complete.
-  if (run.options.ctrl_z && new_file->write(&kCtrlZ, 1) != 1) end_on_write_error(run);
+  // The Ctrl-Z is not checked: a list whose only missing byte is its final
+  // Ctrl-Z is complete and correct (its CRC leaves that byte out).  A real
+  // I/O failure still shows when the file is flushed at commit.
+  if (run.options.ctrl_z) new_file->write_optional(&kCtrlZ, 1);
 
   const NewFile::Commit commit = new_file->commit();
   if (commit == NewFile::Commit::FAILED) end_on_write_error(run);
-  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists);
+  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists, false);
   fs.close_all();
   return true;
 }

@@ -115,6 +115,7 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
     files.new_nodelist_path = c.new_path;
     EXPECT_FALSE(apply_nodediff(t.run, files));
     EXPECT_EQ(t.screens.calls, std::vector<std::string>{"error_box " + c.message});
+    EXPECT_TRUE(t.run.pass_skipped);  // what /E reports
     EXPECT_EQ(t.disk.find(c.new_path), nullptr);
     EXPECT_EQ(t.disk.open_handles, 0);
     EXPECT_EQ(t.disk.uncommitted_files, 0);
@@ -124,11 +125,14 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
 TEST(ApplyNodediff, QuickCheckPassesOnFirstLinesEqualButForCase) {
   std::string lower = kOldHeader;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A bare LF ends the line as CR LF does: text streams drop the CR.
+  lower.replace(lower.size() - 2, 2, "\n");
   const std::string nodediff = lower + "C4\r\n";
   TestRun t(kPass);
   t.run.options.quick_crc = 1;
   add_inputs(t, nodediff);
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
+  EXPECT_FALSE(t.run.pass_skipped);
   // Both inputs were read again from their start: the whole old list is copied.
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, kPrevious);
   EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
@@ -148,6 +152,10 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
       {"accented letters are not folded", "\xc3\xa9\r\nC1\r\n", "\xc3\x89\r\nx\r\n"},
       {"empty nodediff", "", kPrevious},
       {"no line against an empty line", "", "\r\nL1\r\n"},
+      {"a first line that ends the file without its line feed",
+       kOldHeader.substr(0, kOldHeader.size() - 2), kPrevious},
+      {"the same, cut off by a Ctrl-Z", kOldHeader.substr(0, kOldHeader.size() - 2) + "\x1a",
+       kPrevious},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,8 +181,8 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
   const std::vector<Case> cases = {
       {"first line", 0, false, false},
       {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false},
-      {"the ctrl-z", static_cast<long>(kNew.size()), true, false},
       {"flush at commit", -1, false, true},
+      {"flush at commit under /Z", -1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +197,18 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     expect_clean(t);
     EXPECT_EQ(t.run.buffers.nodediff_buffer, nullptr);  // released by the ending
   }
+}
+
+TEST(ApplyNodediff, ListWithoutRoomForItsCtrlZIsCommittedWhole) {
+  TestRun t(kPass);
+  add_inputs(t);
+  t.disk.write_budget = static_cast<long>(kNew.size());  // every line, not the Ctrl-Z
+  t.run.options.ctrl_z = 1;
+  ASSERT_TRUE(apply_nodediff(t.run, default_files()));
+  EXPECT_FALSE(t.screens.called("disk_write_error"));
+  ASSERT_NE(t.disk.find("NODELIST.130"), nullptr);
+  EXPECT_EQ(t.disk.find("NODELIST.130")->data, kNew);
+  expect_clean(t);
 }
 
 TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
@@ -217,6 +237,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
     t.disk.find(c.file)->fail_reads_after = c.fail_after;
     EXPECT_FALSE(apply_nodediff(t.run, default_files()));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
+    EXPECT_TRUE(t.run.pass_skipped);
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
   }
@@ -228,6 +249,7 @@ TEST(ApplyNodediff, NameTakenAtCommitSkipsThePass) {
   t.disk.name_taken_at_commit = true;
   EXPECT_FALSE(apply_nodediff(t.run, default_files()));
   EXPECT_TRUE(t.screens.called("error_box Nodelist already exists, continuing to next pass"));
+  EXPECT_FALSE(t.run.pass_skipped);  // that week's list is there: not for /E
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, "appeared meanwhile");
   expect_clean(t);
 }

@@ -6,6 +6,7 @@
 #include "base/endings.h"
 #include "base/messages.h"
 #include "update/path_text.h"
+#include "update/weeks.h"
 
 namespace {
 
@@ -20,6 +21,36 @@ constexpr const char* kNoValidNodediff = "Unable to locate a valid NodeDiff!";
 // A path that no longer fits a path field is refused, never cut: a cut name
 // would silently point at another file.
 bool too_long(const std::string& path) { return path.size() > kMaxPathChars; }
+
+// The checks before a step's files are opened, each with its box: a name that
+// outgrew its field, or a new list that already exists.
+bool step_can_run(Run& run, const PassFiles& files) {
+  if (too_long(files.new_nodelist_path)) {
+    run.screens.error_box(kCreateError);
+    return false;
+  }
+  if (run.platform.files.exists(files.new_nodelist_path)) {
+    run.screens.error_box(kAlreadyExists);
+    return false;
+  }
+  if (too_long(files.previous_nodelist_path)) {
+    run.screens.error_box(kPreviousError);
+    return false;
+  }
+  if (too_long(files.nodediff_path)) {
+    run.screens.error_box(kNodediffError);
+    return false;
+  }
+  return true;
+}
+
+// Shows the step's three names; the copies shown are upper-cased.
+void show_step_names(Run& run, const PassFiles& files) {
+  std::string shown_previous = files.previous_nodelist_path;
+  std::string shown_nodediff = files.nodediff_path;
+  std::string shown_new = files.new_nodelist_path;
+  run.screens.show_pass_names(shown_previous, shown_nodediff, shown_new);
+}
 
 }  // namespace
 
@@ -57,26 +88,18 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
       nodediff.base_from_entry ? nodediff_base_for_entry(nodediff.pattern, entry) : nodediff.base;
   files.nodediff_path = base + day_text(new_day);
 
-  if (too_long(files.new_nodelist_path)) {
-    run.screens.error_box(kCreateError);
-    return false;
-  }
-  if (run.platform.files.exists(files.new_nodelist_path)) {
-    run.screens.error_box(kAlreadyExists);
-    return false;
-  }
-  if (too_long(files.previous_nodelist_path)) {
-    run.screens.error_box(kPreviousError);
-    return false;
-  }
-  if (too_long(files.nodediff_path)) {
-    run.screens.error_box(kNodediffError);
-    return false;
-  }
+  if (!step_can_run(run, files)) return false;
+  // Missed weeks: without last week's list the pass starts from the newest
+  // earlier list that the nodediffs in between lead from.  A list that is
+  // there but cannot be opened is left to fail as it always did.
+  if (!run.platform.files.exists(files.previous_nodelist_path)) find_chain_start(run, files);
+  show_step_names(run, files);
+  return true;
+}
 
-  std::string shown_previous = files.previous_nodelist_path;
-  std::string shown_nodediff = files.nodediff_path;
-  std::string shown_new = files.new_nodelist_path;
-  run.screens.show_pass_names(shown_previous, shown_nodediff, shown_new);
+bool begin_step(Run& run, const PassFiles& files) {
+  run.screens.activate_main_window();
+  if (!step_can_run(run, files)) return false;
+  show_step_names(run, files);
   return true;
 }

@@ -9,9 +9,17 @@
 // Resolves slot `slot` (1-10) of the pass table into `files` and shows the
 // names.  Returns false when the new nodelist already exists (the pass is
 // skipped after an error box).  Ends the run with EXIT_NO_NODEDIFF when no
-// usable nodediff is found.  The paths in `files` keep the case in which
-// they were resolved; only the copies shown are upper-cased.
+// usable nodediff is found.  When last week's list does not exist, the pass
+// starts from the newest earlier list that the nodediffs in between lead
+// from (find_chain_start), if there is one.  The paths in `files` keep the
+// case in which they were resolved; only the copies shown are upper-cased.
 bool resolve_pass_files(Run& run, int slot, PassFiles& files);
+
+// Begins a later step of the pass (see following_week) as a pass begins:
+// the main window comes up, and the step is skipped after an error box when
+// its new list already exists or a name outgrew its field; otherwise its
+// names are shown and the result is true.
+bool begin_step(Run& run, const PassFiles& files);
 
 // The day number of this week's nodediff: searches the directory with
 // `pattern` and takes the last entry, in directory order, whose extension is

@@ -65,6 +65,7 @@ arc_by_encoder m7_crunched_new_hash.arc 7 text.352
 # ARC 5.21q crunches to a few kilobytes.
 rm -rf "$work/m" && mkdir -p "$work/m"
 head -c $((65 * 1024 * 1024)) /dev/zero >"$work/m/NODEDIFF.352"
+touch -t "$stamp" "$work/m/NODEDIFF.352"
 (cd "$work/m" && arc a out.arc NODEDIFF.352 >/dev/null && mv out.arc "$here/arc/too_big.arc")
 # The same member in 7z, for the libarchive path.
 (cd "$work/m" && 7z a -bd -mx=9 out.7z NODEDIFF.352 >/dev/null && mv out.7z "$here/other/too_big.7z")
@@ -82,6 +83,7 @@ member text.352
 (cd "$work/m" && jlha a1o5 out.lzh NODEDIFF.352 >/dev/null && mv out.lzh "$here/other/lh5.lzh")
 (cd "$work/m" && jlha a2o6 out.lzh NODEDIFF.352 >/dev/null && mv out.lzh "$here/other/lh6.lzh")
 (cd "$work/m" && jlha a2o7 out.lzh NODEDIFF.352 >/dev/null && mv out.lzh "$here/other/lh7.lzh")
+# (ARJ stores the time the archive was made: text.arj differs on each run.)
 (cd "$work/m" && arj a -y out.arj NODEDIFF.352 >/dev/null && mv out.arj "$here/other/text.arj")
 for f in lh0:0:0 lh5:5:1 lh6:6:2 lh7:7:2; do
   IFS=: read -r name method level <<<"$f"

@@ -12,7 +12,8 @@
 
 #include "archive/archive_types.h"
 
-// Lists the members of the ARC archive `archive` into `listing`.  Fails with
+// Lists the members of the ARC archive `archive` into `listing` (left as it
+// was on an error).  Fails with
 // DAMAGED when a header is cut short or missing, a member's packed bytes go
 // past the end, or the end mark is missing; UNSUPPORTED for the headers of
 // Acorn Spark archives (methods from 0x80 up).

@@ -17,8 +17,9 @@
 #include "archive/select_member.h"
 
 // Recognises the format of `archive` from its first bytes and lists its
-// members into `listing`.  NOT_AN_ARCHIVE for unknown bytes, UNSUPPORTED for
-// ARJ, DAMAGED when the directory cannot be read.
+// members into `listing`; on an error the listing names the format found and
+// holds no members.  NOT_AN_ARCHIVE for unknown bytes, UNSUPPORTED for ARJ,
+// DAMAGED when the directory cannot be read.
 ArchiveError list_archive(std::span<const std::uint8_t> archive, ArchiveListing& listing);
 
 // Unpacks `member` (from the listing of `archive`, whose format is `format`)

@@ -109,6 +109,21 @@ TEST(Archive, TruncatedArchiveIsCaught) {
   }
 }
 
+TEST(Archive, ListingThatFailsHalfWayHoldsNoMembers) {
+  // Two LHA members, the second cut inside its header: the first was read
+  // before the second failed, and still no member is listed.  (Found by
+  // fuzzing.)
+  const Bytes one = fixture("other/lh0.lzh");
+  ASSERT_GT(one.size(), 40u);
+  Bytes two(one.begin(), one.end() - 1);  // without the end byte
+  two.insert(two.end(), one.begin(), one.begin() + 20);
+  ArchiveListing listing;
+  ArchiveError e = list_archive(two, listing);
+  EXPECT_EQ(e.code, ArchiveErrorCode::DAMAGED) << e.message;
+  EXPECT_EQ(listing.format, ArchiveFormat::LHA);
+  EXPECT_TRUE(listing.members.empty());
+}
+
 TEST(Archive, MembersPastTheLimitAreRefused) {
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(c.file);

@@ -83,20 +83,24 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
   Reader reader;
   ArchiveError e = open_reader(format, archive, reader);
   if (!e.ok()) return e;
-  listing.format = format;
-  listing.members.clear();
+  // Filled apart, so that a listing that fails half way gives no members.
+  std::vector<ArchiveMember> members;
   for (std::size_t index = 0;; ++index) {
     struct archive_entry* entry = nullptr;
     e = next_entry(reader.get(), &entry);
     if (!e.ok()) return e;
-    if (!entry) return {};
+    if (!entry) {
+      listing.format = format;
+      listing.members = std::move(members);
+      return {};
+    }
     ArchiveMember m;
     m.name = name_of(entry);
     m.regular = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
     m.size_known = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0;
     m.size = m.size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
     m.index = index;
-    listing.members.push_back(std::move(m));
+    members.push_back(std::move(m));
   }
 }
 

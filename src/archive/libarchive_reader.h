@@ -9,8 +9,8 @@
 #include "archive/archive_types.h"
 
 // Lists the members of `archive`, an archive of `format` (ZIP, LHA, RAR or
-// SEVEN_ZIP), into `listing`.  DAMAGED when libarchive cannot read the
-// directory; UNSUPPORTED for another format.
+// SEVEN_ZIP), into `listing`, which is left as it was on an error: DAMAGED
+// when libarchive cannot read the directory, UNSUPPORTED for another format.
 ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uint8_t> archive,
                                   ArchiveListing& listing);
 

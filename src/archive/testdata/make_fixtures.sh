@@ -109,3 +109,50 @@ find "$work/z" -exec touch -t "$stamp" {} +
 (cd "$work/z" && zip -q -X out.zip NODEDIFF.352 NODEDIFF.052 && mv out.zip "$here/other/two_fit.zip")
 
 ls -l "$here/arc" "$here/other"
+
+# The seed corpus of fuzz/archive_fuzz.cc: small archives of the example
+# nodediff in every format, each behind the mode byte that the fuzz target
+# reads first (see there), whole and with its signature taken off.
+# Seeds named regress-* are findings of earlier runs and stay.
+seeds="$here/../../../fuzz/corpus/archive"
+mkdir -p "$seeds"
+rm -rf "$work/s" "$seeds"/whole-* "$seeds"/method-* "$seeds"/signed-*
+mkdir -p "$work/s"
+cp "$here/../../../examples/NODEDIFF.352" "$work/s/NODEDIFF.352"
+touch -t "$stamp" "$work/s/NODEDIFF.352"
+(
+  cd "$work/s"
+  arc a crunched.arc NODEDIFF.352 >/dev/null
+  arc aq squashed.arc NODEDIFF.352 >/dev/null
+  for m in 5 6 7; do
+    python3 "$here/arc_reference_encoder.py" "m$m.arc" "$m" NODEDIFF.352 NODEDIFF.352
+  done
+  zip -q -X -9 deflated.zip NODEDIFF.352
+  7z a -bd lzma2.7z NODEDIFF.352 >/dev/null
+  for m in 5 6 7; do jlha "ao$m" "lh$m.lzh" NODEDIFF.352 >/dev/null; done
+  arj a -y text.arj NODEDIFF.352 >/dev/null
+)
+python3 - "$work/s" "$here" "$seeds" <<'PY'
+import os, sys
+work, here, seeds = sys.argv[1:]
+def read(path):
+    return open(path, "rb").read()
+def seed(name, mode, data):
+    open(os.path.join(seeds, name), "wb").write(bytes([mode]) + data)
+made = {f: read(os.path.join(work, f)) for f in os.listdir(work) if f != "NODEDIFF.352"}
+for f in ["arc/m1_old_stored.arc", "arc/m3_packed.arc", "arc/m4_squeezed.arc",
+          "other/members.zip", "other/stored.zip", "other/lh0.lzh", "other/copy.7z"]:
+    made[os.path.basename(f)] = read(os.path.join(here, f))
+for name, data in sorted(made.items()):
+    seed("whole-" + name, 0, data)
+    if name.endswith(".arc"):
+        header = 25 if data[1] == 1 else 29
+        seed("method-" + name, 1, bytes([data[1] - 1]) + data[header:-2])
+        seed("signed-" + name, 7, data[1:])
+    elif name.endswith(".zip"):
+        seed("signed-" + name, 2, data[4:])
+    elif name.endswith(".lzh"):
+        seed("signed-" + name, 3, data[:2] + data[7:])
+    elif name.endswith(".7z"):
+        seed("signed-" + name, 6, data[6:])
+PY

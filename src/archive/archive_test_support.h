@@ -2,11 +2,14 @@
 // (made by real archivers, see make_fixtures.sh) read into memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "archive/archive_types.h"
 
 namespace archive_test {
 

@@ -1,0 +1,142 @@
+// Fuzzes archive reading: format recognition, listing, choosing the nodediff
+// and unpacking, over every format, with arbitrary bytes.
+//
+// Input: a mode byte, then the payload.  So that every reader gets bytes past
+// its signature, most modes put a format's signature in front:
+//   0  the payload as it is
+//   1  one ARC packing method straight on the payload (method = its first
+//      byte % 9 + 1)
+//   2  ZIP, 3 LHA, 4 RAR 4, 5 RAR 5, 6 7z, 7 ARC (signature + payload)
+//
+// No input may crash, hang or read out of bounds (the sanitizers watch);
+// besides, an extraction never passes more than its limit to the sink, an
+// unpacked ARC member has the size its header declares, an error always has
+// a message, and a chosen nodediff has a day number ending in the archive's
+// two digits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive/arc_unpack.h"
+#include "archive/archive.h"
+
+namespace {
+
+// An invariant that must hold; a breach is reported with its line and ends
+// the run as a finding.
+#define require(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
+
+[[noreturn]] void fail(const char* what, int line) {
+  std::fprintf(stderr, "invariant broken at line %d: %s\n", line, what);
+  std::abort();
+}
+
+// Small enough to keep each run fast, large enough for every seed.
+constexpr std::uint64_t kLimit = 1 << 20;
+// Members unpacked per archive at most.
+constexpr std::size_t kMaxMembers = 8;
+
+class CountingSink : public MemberSink {
+ public:
+  std::uint64_t received = 0;
+  bool write(const std::uint8_t*, std::size_t n) override {
+    received += n;
+    return true;
+  }
+};
+
+void check_archive(const std::vector<std::uint8_t>& bytes) {
+  const ArchiveFormat format = detect_archive_format(bytes);
+  ArchiveListing listing;
+  ArchiveError e = list_archive(bytes, listing);
+  require(listing.format == format);
+  if (!e.ok()) {
+    require(!e.message.empty());
+    require(listing.members.empty());
+  } else {
+    require(format != ArchiveFormat::NONE && format != ArchiveFormat::ARJ);
+    for (std::size_t i = 0; i < listing.members.size() && i < kMaxMembers; ++i) {
+      const ArchiveMember& m = listing.members[i];
+      require(m.index == i);
+      CountingSink sink;
+      ArchiveError x = extract_member(bytes, format, m, sink, kLimit);
+      require(sink.received <= kLimit);
+      if (!x.ok()) {
+        require(!x.message.empty());
+      } else if (format == ArchiveFormat::ARC) {
+        require(sink.received == m.size);
+      }
+    }
+  }
+  NodediffInArchive found = find_nodediff_in_archive(bytes, "NODEDIFF", "Z52");
+  require(found.format == format);
+  if (found.error.ok()) {
+    require(found.day >= 0 && found.day <= 999 && found.day % 100 == 52);
+    require(found.member.regular);
+  } else {
+    require(!found.error.message.empty());
+  }
+}
+
+void check_method(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const int method = data[0] % 9 + 1;
+  CountingSink sink;
+  MemberOutput out(sink, kLimit);
+  ArchiveErrorCode code = arc_unpack(method, data + 1, size - 1, out);
+  require(code != ArchiveErrorCode::UNSUPPORTED);
+  require(out.count() <= kLimit && sink.received <= kLimit);
+  if (code == ArchiveErrorCode::NONE) require(sink.received == out.count());
+}
+
+std::vector<std::uint8_t> with_prefix(const char* prefix, std::size_t n, const std::uint8_t* data,
+                                      std::size_t size) {
+  std::vector<std::uint8_t> bytes(prefix, prefix + n);
+  bytes.insert(bytes.end(), data, data + size);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t* p = data + 1;
+  const std::size_t n = size - 1;
+  switch (data[0] % 8) {
+    case 0:
+      check_archive(std::vector<std::uint8_t>(p, p + n));
+      break;
+    case 1:
+      check_method(p, n);
+      break;
+    case 2:
+      check_archive(with_prefix("PK\x03\x04", 4, p, n));
+      break;
+    case 3: {
+      // The two bytes before the method name are the header's size and sum.
+      std::vector<std::uint8_t> bytes(p, p + (n < 2 ? n : 2));
+      bytes.resize(2, 0);
+      const char* method = "-lh5-";
+      bytes.insert(bytes.end(), method, method + 5);
+      if (n > 2) bytes.insert(bytes.end(), p + 2, p + n);
+      check_archive(bytes);
+      break;
+    }
+    case 4:
+      check_archive(with_prefix("Rar!\x1A\x07\x00", 7, p, n));
+      break;
+    case 5:
+      check_archive(with_prefix("Rar!\x1A\x07\x01\x00", 8, p, n));
+      break;
+    case 6:
+      check_archive(with_prefix("7z\xBC\xAF\x27\x1C", 6, p, n));
+      break;
+    default:
+      check_archive(with_prefix("\x1A", 1, p, n));
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The records shared by every part of the archive reader: formats, errors as
+// values, the members of an archive, and the sink that receives a member's
+// unpacked bytes.  Everything here works on bytes in memory; the caller reads
+// the archive file and writes the member out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest member this module unpacks: 64 MiB.  A weekly nodediff is a few
+// hundred kilobytes and a whole nodelist a few megabytes, so no real archive
+// comes near it; a member that would go past it is refused while it is being
+// unpacked, so that a hostile archive cannot fill the disk or the memory.
+constexpr std::uint64_t kMaxMemberBytes = 64ull * 1024 * 1024;
+
+// The archive formats recognised from their first bytes.
+enum class ArchiveFormat {
+  NONE,       // no archive: plain text, an empty file, anything unknown
+  ZIP,        // PKZIP
+  ARC,        // SEA's ARC (and PKARC/PKPAK)
+  LHA,        // LHarc / LHA
+  RAR,        // RAR 1.5 to 4 and RAR 5
+  SEVEN_ZIP,  // 7-Zip
+  ARJ,        // ARJ: recognised, not unpacked
+};
+
+// What went wrong, as a value.
+enum class ArchiveErrorCode {
+  NONE,             // no error
+  NOT_AN_ARCHIVE,   // the first bytes are of no known archive format
+  UNSUPPORTED,      // a known format, packing method or feature (encryption) not unpacked here
+  DAMAGED,          // the archive's structure or a member's packed data is broken
+  BAD_CHECKSUM,     // the member unpacked, but its CRC is not the one stored
+  TOO_BIG,          // the member is larger than the size limit
+  NO_MEMBER,        // no member fits the nodediff name
+  SEVERAL_MEMBERS,  // more than one member fits the nodediff name
+  WRITE_FAILED,     // the sink refused the unpacked bytes
+  OUT_OF_MEMORY,    // an allocation failed
+};
+
+// An error code with a message for people (which member, what was found).
+struct ArchiveError {
+  ArchiveErrorCode code = ArchiveErrorCode::NONE;
+  std::string message;
+
+  // True when there is no error.
+  bool ok() const { return code == ArchiveErrorCode::NONE; }
+};
+
+// One entry of an archive as its directory lists it.
+struct ArchiveMember {
+  std::string name;        // the stored name, path included ('/' or '\' separators)
+  bool regular = true;     // a regular file; false for directories, links, comments
+  bool size_known = true;  // false when the archive does not say the unpacked size
+  std::uint64_t size = 0;  // the unpacked size the archive declares
+  std::size_t index = 0;   // position among the archive's entries, from 0
+};
+
+// The entries of one archive, in archive order.
+struct ArchiveListing {
+  ArchiveFormat format = ArchiveFormat::NONE;
+  std::vector<ArchiveMember> members;
+};
+
+// Receives the bytes of a member while it is unpacked, in order and in
+// pieces.  The bytes are only good once the extraction has returned without
+// error: a checksum is checked after the last byte, so a caller that writes
+// them to a file must remove it when the extraction fails.
+class MemberSink {
+ public:
+  virtual ~MemberSink() = default;
+
+  // Takes the next `n` bytes.  Returns false to stop the extraction, which
+  // then ends with WRITE_FAILED.
+  virtual bool write(const std::uint8_t* bytes, std::size_t n) = 0;
+};
+
+// A MemberSink that keeps every byte in memory.
+class ByteSink : public MemberSink {
+ public:
+  std::vector<std::uint8_t> bytes;  // everything written so far
+
+  // Appends the bytes.  Never refuses.
+  bool write(const std::uint8_t* data, std::size_t n) override {
+    bytes.insert(bytes.end(), data, data + n);
+    return true;
+  }
+};
+
+// A short English name of the format ("ZIP", "7z", "none").
+const char* format_name(ArchiveFormat format);

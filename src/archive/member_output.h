@@ -1,0 +1,55 @@
+// The bounded output of an extraction: collects unpacked bytes, hands them to
+// the MemberSink in pieces, keeps the ARC CRC-16 of everything passed, and
+// refuses the first byte beyond the size limit, so that an oversized member
+// is stopped while it is being unpacked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "archive/archive_types.h"
+
+class MemberOutput {
+ public:
+  // Output into `sink`, at most `limit` bytes in all.
+  MemberOutput(MemberSink& sink, std::uint64_t limit);
+
+  // Appends one byte.  Returns false once the output has failed: the limit
+  // was reached or the sink refused (failure() says which); every later call
+  // fails too and passes nothing on.
+  bool put(std::uint8_t byte) {
+    if (fill_ == buffer_.size() && !flush()) return false;
+    if (count_ >= limit_) return fail(ArchiveErrorCode::TOO_BIG);
+    buffer_[fill_++] = byte;
+    ++count_;
+    return true;
+  }
+
+  // Appends `n` bytes, as put on each.
+  bool put(const std::uint8_t* bytes, std::size_t n);
+
+  // Passes the bytes still held to the sink.  Returns false as put does.
+  bool finish() { return flush(); }
+
+  // The number of bytes accepted so far.
+  std::uint64_t count() const { return count_; }
+
+  // The ARC CRC-16 of the bytes passed to the sink (all of them after finish).
+  std::uint16_t crc() const { return crc_; }
+
+  // Why the output failed: TOO_BIG or WRITE_FAILED; NONE while it has not.
+  ArchiveErrorCode failure() const { return failure_; }
+
+ private:
+  bool flush();
+  bool fail(ArchiveErrorCode code);
+
+  MemberSink& sink_;
+  std::uint64_t limit_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t fill_ = 0;
+  std::uint64_t count_ = 0;
+  std::uint16_t crc_ = 0;
+  ArchiveErrorCode failure_ = ArchiveErrorCode::NONE;
+};

@@ -20,6 +20,64 @@ run_headless "$d" HELP
 check "help exits 0" [ "$status" -eq 0 ]
 check "help writes no nodelist" [ ! -e "$d/NODELIST.352" ]
 
+# Headless, every help word writes the help as plain lines to standard output
+# (zelt HELP | less, a cron mail): the same text for each, no escape sequence.
+help_text="$out"
+check "headless help: the title is the first line" \
+  test "$(head -n 1 <<<"$help_text")" = "ZELT v1.10 -- Help Screen"
+check "headless help: the switches are listed" \
+  grep -qF "   /C  --  Calculates the CRC of the new nodelist." <<<"$help_text"
+check "headless help: not one escape byte or bell" \
+  bash -c '! grep -q "[[:cntrl:]]" <<<"$1"' _ "$help_text"
+for word in --help -h /? -? '?' help; do
+  run_headless "$d" /K "$word" /C
+  check "headless $word exits 0" [ "$status" -eq 0 ]
+  check "headless $word writes the same help text as HELP" test "$out" = "$help_text"
+done
+check "the help words wrote no nodelist" [ ! -e "$d/NODELIST.352" ]
+
+# --version: the version of the project and a licence line on standard
+# output, exit 0, nothing else done.
+version="$(sed -n 's/^project(zelt VERSION \([0-9.]*\) .*/\1/p' "$SRC/CMakeLists.txt")"
+run_headless "$d" /C --version /K
+check "--version exits 0" [ "$status" -eq 0 ]
+check "--version prints 'zelt $version' first" test "$(head -n 1 <<<"$out")" = "zelt $version"
+check "--version's second and last line names the licence" \
+  bash -c '[ "$(wc -l <<<"$1")" -eq 2 ] && tail -n 1 <<<"$1" | grep -q "^License MIT"' _ "$out"
+check "--version writes no nodelist" [ ! -e "$d/NODELIST.352" ]
+
+# On a terminal --version draws nothing: the terminal receives the two lines
+# and not one escape sequence.
+(cd "$d" && python3 "$SRC/tests/pty_run.py" "$d/version-bytes" "$ZELT" --version) || status=$?
+check "--version on a terminal shows the version line" grep -aq "^zelt $version" "$d/version-bytes"
+check "--version on a terminal writes no escape sequence" \
+  bash -c "! grep -aq \$'\\x1b' '$d/version-bytes'"
+
+# On a terminal with standard output redirected, a help word writes the plain
+# help there and leaves the terminal alone; on the terminal itself -h shows
+# the help screen until a key.
+status=0
+(cd "$d" && python3 "$SRC/tests/pty_run.py" "$d/help-bytes" \
+  bash -c "'$ZELT' --help >'$d/help-out'") || status=$?
+check "help piped on a terminal exits 0" [ "$status" -eq 0 ]
+check "help piped on a terminal writes the plain help" \
+  bash -c 'test "$(cat "$1")" = "$2"' _ "$d/help-out" "$help_text"
+check "help piped on a terminal writes nothing to the terminal" \
+  test -e "$d/help-bytes" -a ! -s "$d/help-bytes"
+status=0
+(cd "$d" && python3 "$SRC/tests/pty_run.py" --keys " " "$d/screen-bytes" "$ZELT" -h) || status=$?
+check "-h on a terminal exits 0 after a key" [ "$status" -eq 0 ]
+check "-h on a terminal draws the help screen" grep -aqF "ZELT v1.10 -- Help Screen" "$d/screen-bytes"
+check "-h on a terminal gives the terminal back" test "$(cat "$d/screen-bytes.mode")" = restored
+
+# Every other unknown argument is ignored: zelt --foo processes the week.
+d="$(new_scratch)"
+put_example "$d"
+run_headless "$d" --foo /Q -x --verbose /C /Z
+check "unknown arguments: the week is processed, exit 0" [ "$status" -eq 0 ]
+check "unknown arguments: the expected list is written" \
+  cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"
+
 # /T with a stand-in IMNC.EXE on PATH and COMSPEC=/bin/sh: it runs with the
 # argument /F, and a failing compiler still gives exit 0.
 d="$(new_scratch)"

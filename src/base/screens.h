@@ -32,8 +32,13 @@ class Screens {
   // Shows the disk-write-error box with its siren and waits for a key.  The
   // caller then ends the run (end_on_write_error).
   virtual void disk_write_error() = 0;
-  // Sets the screen up itself, shows the help screen and waits for a key.
+  // Sets the screen up itself, shows the help screen and waits for a key; or,
+  // with nothing to draw on or standard output not a terminal, writes the
+  // help text to standard output as plain lines, drawing nothing.
   virtual void show_help() = 0;
+  // Writes the program's name and version and a line with its licence to
+  // standard output; draws nothing.
+  virtual void show_version() = 0;
   // Opens the CRC checkpoint window.
   virtual void open_crc_checkpoint() = 0;
   // Shows the header's CRC and the computed CRC in the checkpoint window.

@@ -97,6 +97,10 @@ void tty_write_now(int fd, const char* bytes, std::size_t n) {
 
 void write_standard_output(char c) { tty_write_now(1, &c, 1); }
 
+void write_standard_output_text(const char* bytes, std::size_t n) { tty_write_now(1, bytes, n); }
+
+bool standard_output_is_terminal() { return isatty(1) == 1; }
+
 TtyInput tty_wait_input(int fd, int timeout_ms) {
   struct pollfd p {
     fd, POLLIN, 0

@@ -55,6 +55,13 @@ void tty_write_now(int fd, const char* bytes, std::size_t n);
 // unbuffered, retrying an interrupted write.
 void write_standard_output(char c);
 
+// Writes the `n` bytes to standard output, retrying interrupted writes; stops
+// silently when it is closed (a pipe whose reader has gone).
+void write_standard_output_text(const char* bytes, std::size_t n);
+
+// True when standard output (descriptor 1) is a terminal.
+bool standard_output_is_terminal();
+
 // What waiting for input found.
 enum class TtyInput {
   READY,        // bytes can be read

@@ -79,8 +79,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
     } else if (matches_whole(arg, "/E")) {
       o.report_skips = 1;
     } else if (matches_whole(arg, "/?") || matches_whole(arg, "-?") || matches_whole(arg, "?") ||
-               matches_whole(arg, "HELP")) {
+               matches_whole(arg, "HELP") || matches_whole(arg, "--help") ||
+               matches_whole(arg, "-h")) {
+      // --help and -h as POSIX programs know them, beside the DOS words.
       line.end = CommandLineEnd::SHOW_HELP;
+      return line;
+    } else if (matches_whole(arg, "--version")) {
+      line.end = CommandLineEnd::SHOW_VERSION;
       return line;
     }
     // Anything else is ignored without a word.

@@ -14,6 +14,7 @@
 enum class CommandLineEnd {
   READ_ALL,       // every argument was read: the passes run
   SHOW_HELP,      // a help word: the help screen, then EXIT_OK
+  SHOW_VERSION,   // --version: the version on standard output, then EXIT_OK
   NO_DISK_SPACE,  // the /D test failed: EXIT_NO_DISK_SPACE before anything is drawn
 };
 
@@ -26,8 +27,9 @@ struct CommandLine {
 
 // Examines every argument (without the program name) once, in order, against
 // the switch table; the first match decides.  Unknown arguments are ignored.
-// Reading stops at a help word and at a /D test that fails (free space as
-// `files` reports it); what the arguments before them set is kept.
+// Reading stops at a help word (/?, -?, ?, HELP, --help, -h), at --version
+// and at a /D test that fails (free space as `files` reports it); what the
+// arguments before them set is kept.
 CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem& files);
 
 // The /D test: true when more than `kilobytes` KB are free in the current

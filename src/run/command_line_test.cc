@@ -65,6 +65,12 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       {"", nullptr},
       {"/help", nullptr},
       {"HELPME", nullptr},
+      {"--foo", nullptr},
+      {"--helpme", nullptr},
+      {"-help", nullptr},
+      {"--versions", nullptr},
+      {"-v", nullptr},
+      {"-hh", nullptr},
       {"\xe4/K", nullptr},
   };
   const std::vector<std::uint8_t RunOptions::*> all = {
@@ -172,9 +178,26 @@ TEST(CommandLine, FreeSpaceTest) {
 }
 
 TEST(CommandLine, HelpWordsAndTheirOrderAgainstOtherSwitches) {
-  for (const char* word : {"/?", "-?", "?", "HELP", "help", "Help"}) {
+  for (const char* word : {"/?", "-?", "?", "HELP", "help", "Help", "--help", "-h", "--HELP"}) {
     Fixture f;
     EXPECT_EQ(f.parse({word}), End::SHOW_HELP) << word;
+  }
+  {
+    Fixture f;  // the first of --version and a help word decides
+    EXPECT_EQ(f.parse({"--version", "HELP"}), End::SHOW_VERSION);
+    Fixture g;
+    EXPECT_EQ(g.parse({"-h", "--version"}), End::SHOW_HELP);
+  }
+  {
+    Fixture f;  // --version stops reading: a /D after it is never tested
+    f.disk.free = 0;
+    EXPECT_EQ(f.parse({"/K", "--version", "/D999"}), End::SHOW_VERSION);
+    EXPECT_EQ(f.line.options.erase_old, 1);
+  }
+  {
+    Fixture f;  // unknown words do not stop reading
+    EXPECT_EQ(f.parse({"--foo", "/C", "-x"}), End::READ_ALL);
+    EXPECT_EQ(f.line.options.verify_crc, 1);
   }
   {
     Fixture f;  // /D ahead of the help word ends the run first

@@ -58,6 +58,10 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
     run.screens.screen_shutdown();
     end_process(EXIT_OK);
   }
+  if (end == CommandLineEnd::SHOW_VERSION) {
+    run.screens.show_version();  // draws nothing: no screen to give back
+    end_process(EXIT_OK);
+  }
   run.screens.screen_init();
   run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);

@@ -10,7 +10,8 @@
 
 // Runs zelt once its command line has been read into `run` and has ended
 // with `end`: nothing at all after a failed /D test (EXIT_NO_DISK_SPACE), the
-// help screen after a help word (EXIT_OK), otherwise the start-up, the passes
+// help screen after a help word (EXIT_OK), the version after --version
+// (EXIT_OK, nothing drawn), otherwise the start-up, the passes
 // and the compilers.  Always ends through end_process: EXIT_OK after the
 // last pass, or the code of an early ending.
 [[noreturn]] void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps);

@@ -97,6 +97,13 @@ TEST(Driver, AHelpWordShowsTheHelpScreenAndNothingElse) {
   EXPECT_EQ(f.memory.allocations(), 0);
 }
 
+TEST(Driver, VersionIsWrittenWithNothingDrawnOrAllocated) {
+  Fixture f;
+  EXPECT_EQ(f.run_with({"/C", "--version", "/K"}), EXIT_OK);
+  EXPECT_EQ(f.screens.calls, (Calls{"show_version"}));
+  EXPECT_EQ(f.memory.allocations(), 0);
+}
+
 TEST(Driver, TooLittleFreeSpaceEndsBeforeAnythingIsShown) {
   Fixture f;
   f.disk.free = 999 * 1024;

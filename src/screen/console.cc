@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/tty.h"
 #include "screen/window_screens.h"
 #include "tui/terminal.h"
 
@@ -27,8 +28,10 @@ struct TerminalDevices {
         console_speaker(terminal ? terminal->fd() : -1) {}
 
   ConsoleDevices devices() {
-    if (terminal) return {*terminal, *terminal, console_speaker, stdout_out};
-    return {null_display, headless_keyboard, silent_speaker, stdout_out};
+    if (terminal) {
+      return {*terminal, *terminal, console_speaker, stdout_out, !standard_output_is_terminal()};
+    }
+    return {null_display, headless_keyboard, silent_speaker, stdout_out, true};
   }
 
   std::unique_ptr<Terminal> terminal;
@@ -48,7 +51,7 @@ struct Console::Parts {
         std::unique_ptr<TerminalDevices> own)
       : own_devices(std::move(own)),
         layer(devices.display, devices.keyboard, clock, devices.out),
-        screens(options, layer, devices.speaker, clock) {}
+        screens(options, layer, devices.speaker, clock, devices.plain_help) {}
 
   std::unique_ptr<TerminalDevices> own_devices;  // null over given devices
   TextWindowLayer layer;

@@ -8,7 +8,8 @@
 // back at screen_shutdown, in the destructor, at exit and on SIGINT, SIGTERM
 // and SIGHUP.  Without a controlling terminal nothing is drawn and no escape
 // sequence is written; a timed key wait lasts its whole time, an untimed one
-// returns at once.
+// returns at once.  The help is written to standard output as plain lines
+// when there is no terminal or standard output is not one (zelt HELP | less).
 #pragma once
 
 #include <memory>
@@ -27,6 +28,8 @@ struct ConsoleDevices {
   Keyboard& keyboard;  // the keys the screens wait for
   Speaker& speaker;    // the disk-error siren
   CharOutput& out;     // the process's standard output (the bell)
+  // The help goes to `out` as plain lines instead of being drawn.
+  bool plain_help = false;
 };
 
 class Console {

@@ -44,7 +44,7 @@ int headless_run() {
   std::unique_ptr<Console> console = Console::open(options, clock);
   if (!console->headless()) return 10;
   Screens& screens = console->screens();
-  screens.show_help();  // an untimed key wait returns at once
+  screens.show_help();  // headless: the help as plain lines, no key wait
   if (clock.now_ms != 1'000'000) return 11;
   screens.screen_init();
   screens.open_main_window();
@@ -66,7 +66,12 @@ int headless_run() {
 TEST(Console, HeadlessDrawsNothingAndKeepsItsTiming) {
   auto [code, written] = run_without_terminal(headless_run);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(written, "\a");  // the error box's bell, and not one escape sequence
+  // The help's plain lines, then the error box's bell, and not one escape
+  // sequence.
+  EXPECT_EQ(written.rfind("ZELT v1.10 -- Help Screen\n", 0), 0u) << written;
+  EXPECT_NE(written.find("\n   /K  --  Deletes the old nodelist"), std::string::npos);
+  EXPECT_EQ(written.substr(written.size() - 2), "\n\a");
+  EXPECT_EQ(written.find('\x1b'), std::string::npos);
 }
 
 TEST(Console, OverGivenDevicesTheScreensDrawListenAndSoundThere) {

@@ -1,5 +1,7 @@
 #include "screen/window_screens.h"
 
+#include <string>
+
 #include "platform/dos_text.h"
 
 namespace {
@@ -52,11 +54,29 @@ const char* const kHelpLines[14] = {
     "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
 };
 
+// What --version writes.
+const char kVersionText[] =
+    "zelt 1.10\n"
+    "License MIT <https://opensource.org/licenses/MIT>: free to use, change and share; "
+    "no warranty.\n";
+
+// The help as plain lines, for a pipe, a file or cron's mail: the help
+// screen's texts without its frame and key prompt, and the help words.
+std::string plain_help_text() {
+  std::string text = "ZELT v1.10 -- Help Screen\n";
+  text += "Applies this week's nodediff to last week's nodelist -- ZELT for POSIX\n\n";
+  text += "Usage: zelt [switches]\n\n";
+  for (const char* line : kHelpLines) text += std::string(line) + "\n";
+  text += "   HELP, /?, -?, ?, --help, -h  --  This help.  --version  --  The version.\n";
+  text += "\nFor more information, read the docs! (man zelt)\n";
+  return text;
+}
+
 }  // namespace
 
 WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
-                             Clock& clock)
-    : options_(options), layer_(layer), speaker_(speaker), clock_(clock) {}
+                             Clock& clock, bool plain_help)
+    : options_(options), layer_(layer), speaker_(speaker), clock_(clock), plain_help_(plain_help) {}
 
 void WindowScreens::screen_init() {
   layer_.tw_video_init();
@@ -177,6 +197,10 @@ void WindowScreens::disk_write_error() {
 }
 
 void WindowScreens::show_help() {
+  if (plain_help_) {
+    layer_.tw_stdout_text(plain_help_text());
+    return;
+  }
   screen_init();
   layer_.tw_open(1, 2, 24, 77, kDoubleLine, kFrame, kInterior);
   layer_.tw_title(" ZELT v1.10 -- Help Screen ", TW_TITLE_CENTER, kFrame);
@@ -193,6 +217,8 @@ void WindowScreens::show_help() {
   layer_.tw_close();
   layer_.tw_flush();
 }
+
+void WindowScreens::show_version() { layer_.tw_stdout_text(kVersionText); }
 
 void WindowScreens::open_crc_checkpoint() {
   layer_.tw_open(5, 20, 15, 57, kDoubleLine, kFrame, kInterior);

@@ -16,8 +16,10 @@
 class WindowScreens : public Screens {
  public:
   // Draws through `layer` as `options` say (`silent`, `mono`); `layer`,
-  // `speaker` and `clock` must outlive the screens.
-  WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker, Clock& clock);
+  // `speaker` and `clock` must outlive the screens.  With `plain_help` the
+  // help is written to standard output as plain lines instead of drawn.
+  WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker, Clock& clock,
+                bool plain_help = false);
 
   void screen_init() override;
   void open_main_window() override;
@@ -33,6 +35,7 @@ class WindowScreens : public Screens {
   // Then returns: end_on_write_error closes the box and ends the run.
   void disk_write_error() override;
   void show_help() override;
+  void show_version() override;
   void open_crc_checkpoint() override;
   void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
   int close_top_window() override;
@@ -49,6 +52,7 @@ class WindowScreens : public Screens {
   TextWindowLayer& layer_;
   Speaker& speaker_;
   Clock& clock_;
+  const bool plain_help_;
   int main_window_handle_ = 0;
   int status_window_handle_ = 0;
 };

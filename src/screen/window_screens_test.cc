@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -454,6 +455,38 @@ TEST_F(ScreensTest, KeyTypedAheadDismissesTheHelpScreenAtOnce) {
   screens.show_help();
   EXPECT_EQ(clock.now_ms, start);
   EXPECT_EQ(keys.keys_left(), 0u);
+}
+
+TEST_F(ScreensTest, PlainHelpIsWrittenAsLinesWithNothingDrawnAndNoKeyWait) {
+  WindowScreens plain(options, layer, speaker, clock, /*plain_help=*/true);
+  keys.type('k', 4000);
+  std::uint64_t start = clock.now_ms;
+  plain.show_help();
+  EXPECT_EQ(clock.now_ms, start);
+  EXPECT_EQ(keys.keys_left(), 1u);
+  EXPECT_EQ(display.begins, 0);
+  EXPECT_EQ(layer.window_count(), 0);
+  const std::string& t = out.text;
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back(), '\n');
+  EXPECT_EQ(t.find_first_of("\x1b\x07\r"), std::string::npos);
+  EXPECT_EQ(t.rfind("ZELT v1.10 -- Help Screen\n", 0), 0u);
+  for (const char* line :
+       {"   /K  --  Deletes the old nodelist and this week's nodediff after\n",
+        "   /O[n][PathName] - Output Nodelist file, upto 10.\n",
+        "   /E  --  Exit with code 5 when a file of a pass could not be opened.\n", "--help, -h",
+        "--version"}) {
+    EXPECT_NE(t.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(t.find("Press any key"), std::string::npos);
+}
+
+TEST_F(ScreensTest, VersionGoesToStandardOutputWithNothingDrawn) {
+  screens.show_version();
+  EXPECT_EQ(display.begins, 0);
+  EXPECT_EQ(out.text.rfind("zelt 1.10\nLicense MIT ", 0), 0u) << out.text;
+  EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 2);
+  EXPECT_EQ(out.text.back(), '\n');
 }
 
 TEST_F(ScreensTest, DiskWriteErrorSirenTextsAndKey) {

@@ -48,6 +48,7 @@ int RecordingScreens::error_box(const std::string& message) {
 void RecordingScreens::alarm_beep() { record("alarm_beep"); }
 void RecordingScreens::disk_write_error() { record("disk_write_error"); }
 void RecordingScreens::show_help() { record("show_help"); }
+void RecordingScreens::show_version() { record("show_version"); }
 void RecordingScreens::open_crc_checkpoint() { record("open_crc_checkpoint"); }
 
 void RecordingScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {

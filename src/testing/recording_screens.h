@@ -33,6 +33,7 @@ class RecordingScreens : public Screens {
   void alarm_beep() override;
   void disk_write_error() override;
   void show_help() override;
+  void show_version() override;
   void open_crc_checkpoint() override;
   void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
   int close_top_window() override;

@@ -30,6 +30,10 @@ std::uint64_t ticks_to_ms(int ticks) {
 
 void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
 
+void StdoutCharOutput::put_text(const std::string& text) {
+  write_standard_output_text(text.data(), text.size());
+}
+
 std::uint8_t mono_attribute(std::uint8_t attr) {
   std::uint8_t blink = attr & 0x80;
   int background = (attr >> 4) & 0x07;
@@ -425,3 +429,5 @@ int TextWindowLayer::tw_read_key() {
 }
 
 void TextWindowLayer::tw_stdout_char(char c) { out_.put_char(static_cast<unsigned char>(c)); }
+
+void TextWindowLayer::tw_stdout_text(const std::string& text) { out_.put_text(text); }

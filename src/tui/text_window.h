@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,12 +43,17 @@ class CharOutput {
  public:
   virtual ~CharOutput() = default;
   virtual void put_char(unsigned char c) = 0;
+  // Sends every character of `text`, in order.
+  virtual void put_text(const std::string& text) {
+    for (char c : text) put_char(static_cast<unsigned char>(c));
+  }
 };
 
 // Writes to file descriptor 1, unbuffered.
 class StdoutCharOutput : public CharOutput {
  public:
   void put_char(unsigned char c) override;
+  void put_text(const std::string& text) override;  // in one write where it can
 };
 
 // Maps an attribute to black, light grey and white only, keeping blink:
@@ -139,6 +145,8 @@ class TextWindowLayer {
   int tw_read_key();
   // The character goes to the process's standard output (7 rings the bell).
   void tw_stdout_char(char c);
+  // The text goes to the process's standard output as it is; nothing is drawn.
+  void tw_stdout_text(const std::string& text);
 
   int tw_error() const { return error_; }
   void set_tw_error(int code) { error_ = code; }

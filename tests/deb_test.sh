@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package: cpack builds zelt_<version>_<arch>.deb from the build
-# directory; it holds exactly the program, the gzip-compressed manual page,
-# the README and its pictures, depends on the libraries the program links,
-# and the program it carries runs the bundled example.  Skipped without
-# cpack, dpkg-deb and gzip, and for the sanitizer build.
+# The Debian package: cpack builds zelt_<version>-<revision>_<arch>.deb from
+# the build directory; it holds exactly the program, the gzip-compressed
+# manual page, the README and its pictures, the machine-readable copyright
+# file and both changelogs, depends on the libraries the program links, passes
+# lintian (when installed) with no error and no warning but the one the README
+# explains, and the program it carries runs the bundled example.  Skipped
+# without cpack, dpkg-deb and gzip, and for the sanitizer build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
@@ -14,6 +16,7 @@ done
 sanitized && skip_all "no package is made from the sanitizer build"
 build="$(dirname "$ZELT")"
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+revision="$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
 arch="$(dpkg --print-architecture)"
 
 out="$(new_scratch)"
@@ -22,16 +25,20 @@ if ! (cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >c
   check "cpack builds the package" false
   finish
 fi
-deb="$out/zelt_${version}_${arch}.deb"
-check "cpack makes zelt_${version}_${arch}.deb" test -s "$deb"
+deb="$out/zelt_${version}-${revision}_${arch}.deb"
+check "cpack makes zelt_${version}-${revision}_${arch}.deb" test -s "$deb"
 check "the package's version is the project's" \
   grep -q "^project(zelt VERSION $version " "$SRC/CMakeLists.txt"
+check "the package's Version is ${version}-${revision}" \
+  test "$(dpkg-deb -f "$deb" Version)" = "${version}-${revision}"
 
 dpkg-deb -c "$deb" >"$out/contents"
 files="$(awk '$1 !~ /^d/ {print $6}' "$out/contents" | LC_ALL=C sort | tr '\n' ' ')"
-wanted="$( (printf '%s\n' ./usr/bin/zelt ./usr/share/man/man1/zelt.1.gz ./usr/share/doc/zelt/README.md
-  cd "$SRC" && ls docs/screens/*.svg | sed 's|^|./usr/share/doc/zelt/|') | LC_ALL=C sort | tr '\n' ' ')"
-check "the package holds the program, the manual page, the README and its pictures, nothing else" \
+doc=./usr/share/doc/zelt
+wanted="$( (printf '%s\n' ./usr/bin/zelt ./usr/share/man/man1/zelt.1.gz $doc/README.md $doc/copyright \
+  $doc/changelog.gz $doc/changelog.Debian.gz
+  cd "$SRC" && ls docs/screens/*.svg | sed "s|^|$doc/|") | LC_ALL=C sort | tr '\n' ' ')"
+check "the package holds the program, the manual page, the README and its pictures, the copyright and changelogs, nothing else" \
   test "$files" = "$wanted"
 check "the program is installed executable" \
   grep -q '^-rwxr-xr-x root/root .* ./usr/bin/zelt$' "$out/contents"
@@ -45,6 +52,50 @@ root="$(new_scratch)"
 dpkg-deb -x "$deb" "$root"
 check "the manual page in the package is doc/zelt.1" \
   bash -c "gzip -dc '$root/usr/share/man/man1/zelt.1.gz' | cmp -s - '$SRC/doc/zelt.1'"
+
+# The copyright file in Debian's machine-readable format: its Format line, a
+# Files: * paragraph under the Expat (MIT) licence, and that licence's text
+# as LICENSE has it.
+copyright="$root/usr/share/doc/zelt/copyright"
+check "the copyright file is in the machine-readable format" \
+  test "$(head -n 1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+check "the copyright file covers every file under the Expat licence" \
+  bash -c 'grep -A2 -x "Files: \*" "$1" | grep -qx "License: Expat"' _ "$copyright"
+check "the copyright file's licence text is LICENSE's" \
+  bash -c 'diff <(awk "p; prev == \"\" && \$0 == \"License: Expat\" {p = 1} {prev = \$0}" "$1" |
+    sed "s/^ //; s/^\.\$//") <(tail -n +5 "$2") >&2' _ "$copyright" "$SRC/LICENSE"
+check "LICENSE is the MIT licence" grep -qx "MIT License" "$SRC/LICENSE"
+
+# Both changelogs, compressed at the best level with no name or time stamp;
+# the Debian one names this package's version in its first entry.
+for name in changelog changelog.Debian; do
+  file="$root/usr/share/doc/zelt/$name.gz"
+  check "$name.gz holds packaging/$name" bash -c "gzip -dc '$file' | cmp -s - '$SRC/packaging/$name'"
+  check "$name.gz carries no file name or time stamp" \
+    bash -c "[ \"\$(od -An -tx1 -j3 -N5 '$file' | tr -d ' ')\" = 0000000000 ]"
+done
+check "changelog.Debian's first entry is zelt (${version}-${revision})" \
+  bash -c "gzip -dc '$root/usr/share/doc/zelt/changelog.Debian.gz' | head -n 1 |
+    grep -q '^zelt (${version}-${revision}) '"
+if command -v dpkg-parsechangelog >/dev/null; then
+  check "changelog.Debian parses, with the package's version" \
+    test "$(dpkg-parsechangelog -l "$SRC/packaging/changelog.Debian" -S Version)" = "${version}-${revision}"
+fi
+
+# lintian: no error, and no warning but initial-upload-closes-no-bugs (there
+# is no Debian bug to close; see the README's developer notes).
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  lintian "$deb" >"$out/lintian" 2>"$out/lintian.err" || lintian_status=$?
+  check "lintian exits 0: no error" [ "$lintian_status" -eq 0 ]
+  check "lintian reports no error" bash -c "! grep -q '^E:' '$out/lintian'"
+  check "lintian reports no warning but initial-upload-closes-no-bugs" \
+    bash -c "! grep '^W:' '$out/lintian' | grep -v ' initial-upload-closes-no-bugs '"
+  grep -E '^[EW]:' "$out/lintian" >&2 || true
+else
+  skip_part "lintian is not installed"
+fi
 d="$(new_scratch)"
 put_example "$d"
 ZELT="$root/usr/bin/zelt" run_headless "$d" /Q /C /Z

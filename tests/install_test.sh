@@ -22,6 +22,24 @@ if command -v man >/dev/null; then
     bash -c "MANWIDTH=80 man -l '$page' 2>/dev/null | grep -q 'EXIT STATUS'"
 fi
 
+# --strip installs the program without its symbol table (the build's own
+# keeps it), and it still runs the example.
+if command -v readelf >/dev/null; then
+  stripped="$(new_scratch)"
+  cmake --install "$build" --prefix "$stripped/usr" --strip >/dev/null
+  symbols() { readelf -S --wide "$1" | grep -cE ' \.(symtab|debug_[a-z]+) ' || true; }
+  check "the build's zelt has a symbol table" [ "$(symbols "$ZELT")" -ge 1 ]
+  check "--strip installs zelt without symbols or debugging sections" \
+    [ "$(symbols "$stripped/usr/bin/zelt")" -eq 0 ]
+  d="$(new_scratch)"
+  put_example "$d"
+  ZELT="$stripped/usr/bin/zelt" run_headless "$d" /Q /C /Z
+  check "the stripped zelt writes the expected list" \
+    bash -c "[ '$status' -eq 0 ] && cmp -s '$d/NODELIST.352' '$SRC/examples/expected/NODELIST.352'"
+else
+  skip_part "readelf is not installed"
+fi
+
 d="$(new_scratch)"
 put_example "$d"
 ZELT="$stage/usr/bin/zelt" run_headless "$d" /Q /C /Z

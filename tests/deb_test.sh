@@ -45,11 +45,18 @@ check "the program is installed executable" \
 check "the package is named zelt" test "$(dpkg-deb -f "$deb" Package)" = zelt
 check "the package depends on the C and C++ libraries" \
   bash -c "depends=\"\$(dpkg-deb -f '$deb' Depends)\"; [[ \$depends == *libc6* && \$depends == *libstdc++6* ]]"
-check "no line of the control file is longer than 80 characters" \
-  bash -c "dpkg-deb -f '$deb' | awk 'length > 80 {bad = 1} END {exit bad}'"
+# libarchive is linked shared, so the package must pull it in.
+check "the package depends on libarchive13" \
+  bash -c "dpkg-deb -f '$deb' Depends | grep -Eq '(^|, )libarchive13( |,|\$)'"
+# The Depends line is dpkg-shlibdeps' own and may run longer (the control
+# syntax allows any length); every other line stays within 80 characters.
+check "no other line of the control file is longer than 80 characters" \
+  bash -c "dpkg-deb -f '$deb' | awk '!/^Depends:/ && length > 80 {bad = 1} END {exit bad}'"
 
 root="$(new_scratch)"
 dpkg-deb -x "$deb" "$root"
+check "the packaged program links libarchive shared" \
+  bash -c "readelf -d '$root/usr/bin/zelt' | grep -q 'NEEDED.*libarchive\\.so\\.13'"
 check "the manual page in the package is doc/zelt.1" \
   bash -c "gzip -dc '$root/usr/share/man/man1/zelt.1.gz' | cmp -s - '$SRC/doc/zelt.1'"
 

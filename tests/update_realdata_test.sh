@@ -3,7 +3,8 @@
 # data (fsxNet and CFido), a nodediff made from the two (tools/make_nodediff.py)
 # and applied by zelt reproduces the newer list byte for byte.  zelt writes
 # CR LF, so an LF-only list is compared after CR LF conversion; /Z is given
-# when the newer list ends in Ctrl-Z.  Skipped when the data is absent.
+# when the newer list ends in Ctrl-Z.  The fsxNet pairs run again with their
+# nodediffs zipped and ARC-packed.  Skipped when the data is absent.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/update_lib.sh"
@@ -92,7 +93,7 @@ pairs=0
 fsx=0
 cfido=0
 bad=0
-for d in "$work"/pair*; do
+for d in "$work"/pair???; do
   pairs=$((pairs + 1))
   case "$(cat "$d/source")" in fsxnet*) fsx=$((fsx + 1)) ;; cfido*) cfido=$((cfido + 1)) ;; esac
   # shellcheck disable=SC2046
@@ -106,6 +107,40 @@ echo "applied $pairs real nodediffs ($fsx fsxNet, $cfido CFido)"
 check "every real pair reproduced byte for byte" [ "$bad" -eq 0 ]
 check "the fsxNet pairs were all found" [ "$fsx" -ge 390 ]
 check "the CFido pairs were found" [ "$cfido" -ge 9 ]
+
+# The same fsxNet pairs with their nodediffs packed as a hub sends them:
+# zipped (NODEDIFF.Z30) and ARC-packed (NODEDIFF.A30), each holding
+# NODEDIFF.130; the newer list comes out byte for byte.
+for format in zip arc; do
+  if ! command -v "$format" >/dev/null; then
+    skip_part "real nodediffs packed with $format: $format is not installed"
+    continue
+  fi
+  packed=0
+  bad=0
+  for d in "$work"/pair???; do
+    case "$(cat "$d/source")" in fsxnet*) ;; *) continue ;; esac
+    p="$d.$format"
+    mkdir "$p"
+    cp "$d/NODELIST.123" "$p/"
+    if [ "$format" = zip ]; then
+      (cd "$d" && zip -q -X -9 "$p/NODEDIFF.Z30" NODEDIFF.130)
+    else
+      (cd "$d" && arc a "$p/NODEDIFF.A30" NODEDIFF.130 >/dev/null)
+    fi
+    packed=$((packed + 1))
+    # shellcheck disable=SC2046
+    run_headless "$p" $(cat "$d/args") /K
+    if [ "$status" -ne 0 ] || ! cmp -s "$p/NODELIST.130" "$d/want" ||
+      [ "$(listing "$p")" != NODELIST.130 ]; then
+      echo "FAIL - $format: $(cat "$d/source") (exit $status)" >&2
+      bad=$((bad + 1))
+    fi
+  done
+  echo "applied $packed real nodediffs packed with $format"
+  check "every real fsxNet pair, packed with $format, reproduced byte for byte" [ "$bad" -eq 0 ]
+  check "the fsxNet pairs packed with $format were all run" [ "$packed" -ge 390 ]
+done
 
 issues=0
 for d in "$work"/issue*; do

@@ -256,6 +256,44 @@ class PosixNewFile : public NewFile {
   bool write_failed_ = false;
 };
 
+// A scratch file under a hidden name, removed when closed or destroyed.
+class PosixTempFile : public FileHandle {
+ public:
+  PosixTempFile(int fd, std::string temp_path, int temp_slot, std::shared_ptr<OpenHandles> handles)
+      : fd_(fd),
+        temp_path_(std::move(temp_path)),
+        handles_(std::move(handles)),
+        temp_slot_(temp_slot) {
+    handles_->push_back(this);
+  }
+  ~PosixTempFile() override { close(); }
+  // The descriptor and the file have one owner.
+  PosixTempFile(const PosixTempFile&) = delete;
+  PosixTempFile& operator=(const PosixTempFile&) = delete;
+
+  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
+  long write(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
+  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
+  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
+  bool at_eof() override { return at_eof_fd(fd_); }
+
+  void close() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    forget(*handles_, this);
+    unlink(temp_path_.c_str());
+    unregister_temp_file(temp_slot_);
+    temp_slot_ = -1;
+  }
+
+ private:
+  int fd_;
+  std::string temp_path_;
+  std::shared_ptr<OpenHandles> handles_;
+  int temp_slot_;
+};
+
 bool is_ordinary_file(const std::string& dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
@@ -275,31 +313,23 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<NewFile> create_new(const std::string& path) override {
     std::string dir, name;
-    split_path(to_posix_path(path), dir, name);
-    if (name.empty() || name == "." || name == "..") return nullptr;
-    if (!dir.empty()) dir = resolve_case_blind(dir);
-    struct stat st;
-    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (!writable_directory_of(path, dir, name)) return nullptr;
 
-    // Hidden (leading dot) so that no directory search of this program or a
-    // sysop's "ls" mistakes the unfinished file for a nodelist.
-    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-" +
-                       std::to_string(temp_token_) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp_path = join_path(dir, stem + std::to_string(temp_counter_++));
-      // Registered before it exists, so that no interruption can come between
-      // the file's creation and its registration.  The name holds this
-      // process's id and a random token: nothing else has a claim to it.
-      int slot = register_temp_file(temp_path.c_str());
-      int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
-      }
-      int error = errno;
-      unregister_temp_file(slot);
-      if (error != EEXIST) return nullptr;
-    }
-    return nullptr;
+    std::string temp_path;
+    int slot = -1;
+    int fd = open_temp(dir, name, temp_path, slot);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
+  }
+
+  std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) override {
+    std::string dir, name;
+    if (!writable_directory_of(beside_path, dir, name)) return nullptr;
+    std::string temp_path;
+    int slot = -1;
+    int fd = open_temp(dir, name, temp_path, slot);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixTempFile>(fd, temp_path, slot, handles_);
   }
 
   bool exists(const std::string& path) override {
@@ -346,6 +376,41 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // Splits `path` into its (case-blind resolved) directory and its name;
+  // false when the name cannot be a file's or the directory is not there.
+  static bool writable_directory_of(const std::string& path, std::string& dir, std::string& name) {
+    split_path(to_posix_path(path), dir, name);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (!dir.empty()) dir = resolve_case_blind(dir);
+    struct stat st;
+    return stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  // Creates a fresh temporary file for `name` in `dir` and returns its
+  // descriptor (-1 on failure), its path and its slot in the table of files
+  // removed on interruption.  Hidden (leading dot) so that no directory
+  // search of this program or a sysop's "ls" mistakes the unfinished file
+  // for a nodelist or a nodediff.
+  int open_temp(const std::string& dir, const std::string& name, std::string& temp_path,
+                int& slot) {
+    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-" +
+                       std::to_string(temp_token_) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp_path = join_path(dir, stem + std::to_string(temp_counter_++));
+      // Registered before it exists, so that no interruption can come between
+      // the file's creation and its registration.  The name holds this
+      // process's id and a random token: nothing else has a claim to it.
+      slot = register_temp_file(temp_path.c_str());
+      int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd >= 0) return fd;
+      int error = errno;
+      unregister_temp_file(slot);
+      slot = -1;
+      if (error != EEXIST) return -1;
+    }
+    return -1;
+  }
+
   // Opens a regular file with `access` (O_RDWR or O_RDONLY).  For reading
   // and writing the file must also have a write bit: a read-only file is
   // protected as on DOS, also from root.

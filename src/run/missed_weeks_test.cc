@@ -9,6 +9,7 @@
 
 #include "run/driver.h"
 #include "run/pass_steps.h"
+#include "testing/stored_zip.h"
 #include "testing/test_run.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
@@ -174,6 +175,86 @@ TEST(FollowingDays, WrapIntoTheNextYearByTheRunsYearRule) {
       for (int next : following_days(day, year)) EXPECT_EQ(previous_day_of(next, year), day);
     }
   }
+}
+
+// A week's nodediff packed: NODEDIFF.<letter><last two digits> holding
+// NODEDIFF.<day>, or (`member_day`) another day's nodediff.
+void add_archived(TestRun& t, int day, char letter = 'Z', int member_day = -1) {
+  const int inside = member_day < 0 ? day : member_day;
+  const std::string name = "NODEDIFF." + std::string(1, letter) + day_text(day).substr(1);
+  t.disk.add(name, stored_zip({{"NODEDIFF." + day_text(inside),
+                                diff_of(inside, previous_day_of(inside, t.run.run_date.year))}}));
+}
+
+TEST(MissedWeeks, ArchivesAndPlainFilesMixed) {
+  struct Case {
+    const char* name;
+    std::vector<Week> plain;         // lists and plain nodediffs, first in the directory
+    std::vector<int> archived;       // days whose nodediff is archived, after them
+    std::vector<int> made;           // the lists made
+    std::vector<std::string> shown;  // the nodediffs the steps show
+  };
+  const std::vector<Case> cases = {
+      {"an archived missed week, this week plain",
+       {{'L', 338}, {'D', 352}},
+       {345},
+       {345, 352},
+       {"NODEDIFF.Z45", "NODEDIFF.352"}},
+      {"a plain missed week, this week archived",
+       {{'L', 338}, {'D', 345}},
+       {352},
+       {345, 352},
+       {"NODEDIFF.345", "NODEDIFF.Z52"}},
+      {"every week archived, across the year",
+       {{'L', 355}},
+       {4, 362, 11},
+       {362, 4, 11},
+       {"NODEDIFF.Z62", "NODEDIFF.Z04", "NODEDIFF.Z11"}},
+      {"a plain week beside its archive: the plain one",
+       {{'L', 338}, {'D', 345}, {'D', 352}},
+       {345},
+       {345, 352},
+       {"NODEDIFF.345", "NODEDIFF.352"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t(kPasses);
+    t.run.options.quick_crc = 1;
+    t.run.options.erase_old = 1;
+    fill(t, c.plain);
+    for (int day : c.archived) add_archived(t, day);
+    EXPECT_EQ(run_all(t), std::nullopt);
+    EXPECT_TRUE(t.screens.calls_starting("error_box").empty());
+    ASSERT_EQ(lists(t), std::vector<std::string>{"NODELIST." + day_text(c.made.back())});
+    EXPECT_EQ(t.disk.bytes("NODELIST." + day_text(c.made.back())), list_of(c.made.back()));
+    std::vector<std::string> shown;
+    for (const std::string& call : t.screens.calls_starting("show_pass_names")) {
+      const std::size_t bar = call.find('|');
+      shown.push_back(call.substr(bar + 1, call.rfind('|') - bar - 1));
+    }
+    EXPECT_EQ(shown, c.shown);
+    // /K took each step's own nodediff, plain or archived, and nothing else
+    // of the directory is left but a plain nodediff that no step used.
+    for (const std::string& diff : c.shown) {
+      EXPECT_NE(std::find(t.disk.removed.begin(), t.disk.removed.end(), diff), t.disk.removed.end())
+          << diff;
+    }
+    EXPECT_EQ(t.disk.removed.size(), 2 * c.made.size());
+    EXPECT_EQ(t.disk.open_handles, 0);
+  }
+}
+
+TEST(MissedWeeks, AnArchiveOfAnotherDayDoesNotMakeAWeek) {
+  // NODEDIFF.Z45 holding the nodediff of day 45, not 345: the week of 345
+  // has no nodediff, so there is no chain from 338.
+  TestRun t(kPasses);
+  fill(t, {{'L', 338}, {'D', 352}});
+  add_archived(t, 345, 'Z', 45);
+  EXPECT_EQ(run_all(t), std::nullopt);
+  EXPECT_EQ(lists(t), std::vector<std::string>{"NODELIST.338"});
+  EXPECT_EQ(t.screens.calls_starting("error_box"),
+            std::vector<std::string>{
+                "error_box Error loading Previous NodeList, continuing to next pass"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/text_reader.h"
+#include "update/archived_nodediff.h"
 #include "update/command_loop.h"
 
 namespace {
@@ -55,7 +56,10 @@ bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
 
 bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;
-  std::unique_ptr<FileHandle> nodediff_file = fs.open_existing(files.nodediff_path);
+  // An archived nodediff is read from its member, unpacked into a scratch
+  // file that goes with the pass's other files on every ending.
+  std::unique_ptr<FileHandle> nodediff_file =
+      files.nodediff_archived ? unpack_nodediff(run, files) : fs.open_existing(files.nodediff_path);
   if (!nodediff_file) return abandon_pass(run, kNodediffError);
   std::unique_ptr<FileHandle> previous_file = fs.open_existing(files.previous_nodelist_path);
   if (!previous_file) return abandon_pass(run, kPreviousError);

@@ -15,8 +15,11 @@
 // The new nodelist is written to a temporary file and appears under its name
 // only once it is complete and on disk.  Every early ending (an input that
 // cannot be read, the quick check, a write error) leaves no file under that
-// name, and the two inputs are only ever read.
+// name, and the two inputs are only ever read.  An archived nodediff is
+// unpacked first; a failed unpacking ends the pass like a nodediff that
+// cannot be read.
 bool apply_nodediff(Run& run, const PassFiles& files);
 
-// Deletes the previous nodelist and the nodediff; failures pass silently.
+// Deletes the previous nodelist and the nodediff (an archived one's archive,
+// nothing else); failures pass silently.
 void erase_used_files(Run& run, const PassFiles& files);

@@ -5,6 +5,7 @@
 
 #include "base/endings.h"
 #include "base/messages.h"
+#include "update/archived_nodediff.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
 
@@ -54,7 +55,7 @@ void show_step_names(Run& run, const PassFiles& files) {
 
 }  // namespace
 
-int find_new_day(Run& run, const std::string& pattern, std::string* entry) {
+int find_new_day(Run& run, const std::string& pattern, std::string* entry, bool* archived) {
   // A pattern too long for a field cannot name a nodediff.
   if (too_long(pattern)) no_nodediff(run, kNoNodediffFile);
   std::vector<std::string> names = run.platform.files.find_files(pattern);
@@ -65,6 +66,20 @@ int find_new_day(Run& run, const std::string& pattern, std::string* entry) {
     if (!day) continue;
     new_day = day;
     if (entry != nullptr) *entry = name;
+  }
+  if (archived != nullptr) *archived = false;
+  if (new_day) return *new_day;
+  // No plain nodediff: the matches named like an archive are read and
+  // recognised from their first bytes, and the last usable one wins.
+  for (const std::string& name : names) {
+    if (!archive_extension(name)) continue;
+    const std::string path =
+        nodediff_base_for_entry(pattern, name) + name.substr(name.rfind('.') + 1);
+    std::optional<int> day = archived_nodediff_day(run, path);
+    if (!day) continue;
+    new_day = day;
+    if (entry != nullptr) *entry = name;
+    if (archived != nullptr) *archived = true;
   }
   if (!new_day) no_nodediff(run, kNoValidNodediff);
   return *new_day;
@@ -78,7 +93,8 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
   const NodediffField nodediff = resolve_nodediff_field(run.slots.input_nodediff[index]);
 
   std::string entry;
-  const int new_day = find_new_day(run, nodediff.pattern, &entry);
+  bool archived = false;
+  const int new_day = find_new_day(run, nodediff.pattern, &entry, &archived);
   const int previous_day = previous_day_of(new_day, run.run_date.year);
   files.new_day = static_cast<std::int16_t>(new_day);
   files.previous_day = static_cast<std::int16_t>(previous_day);
@@ -86,7 +102,10 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
   files.new_nodelist_path = new_prefix + day_text(new_day);
   const std::string base =
       nodediff.base_from_entry ? nodediff_base_for_entry(nodediff.pattern, entry) : nodediff.base;
-  files.nodediff_path = base + day_text(new_day);
+  // An archive keeps its own extension: it is the file shown, and the one
+  // /K erases.
+  files.nodediff_path = base + (archived ? entry.substr(entry.rfind('.') + 1) : day_text(new_day));
+  files.nodediff_archived = archived;
 
   if (!step_can_run(run, files)) return false;
   // Missed weeks: without last week's list the pass starts from the newest

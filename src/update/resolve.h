@@ -23,8 +23,12 @@ bool begin_step(Run& run, const PassFiles& files);
 
 // The day number of this week's nodediff: searches the directory with
 // `pattern` and takes the last entry, in directory order, whose extension is
-// exactly three digits.  Its name goes to `entry` when that is not null.
-// Ends the run (error box, EXIT_NO_NODEDIFF) when nothing matches ("ERROR
-// Finding NodeDiff") or no match has a day number ("Unable to locate a valid
-// NodeDiff!").
-int find_new_day(Run& run, const std::string& pattern, std::string* entry);
+// exactly three digits.  Only when no match has such an extension, the
+// matches whose extension is one character and two digits are read as
+// archives, and the last usable one (see archived_nodediff_day) gives the
+// day.  The entry's name goes to `entry`, and whether it is an archive to
+// `archived`, when those are not null.  Ends the run (error box,
+// EXIT_NO_NODEDIFF) when nothing matches ("ERROR Finding NodeDiff") or no
+// match gives a day number ("Unable to locate a valid NodeDiff!").
+int find_new_day(Run& run, const std::string& pattern, std::string* entry,
+                 bool* archived = nullptr);

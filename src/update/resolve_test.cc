@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/stored_zip.h"
 #include "testing/test_run.h"
 #include "update/path_text.h"
 
@@ -234,6 +235,135 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
     PassFiles files;
     EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
     EXPECT_TRUE(t.screens.called("error_box ERROR Finding NodeDiff"));
+  }
+}
+
+// An archive of one member.
+std::string zip_of(const std::string& member) { return stored_zip({{member, "diff\r\n"}}); }
+
+TEST(FindNewDay, ArchivesOnlyWhenNoPlainNodediffIsThere) {
+  struct File {
+    std::string name, data;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> directory;  // in directory order
+    int day;
+    std::string entry;
+    bool archived;
+  };
+  const std::string z352 = zip_of("NODEDIFF.352");
+  const std::vector<Case> cases = {
+      {"plain before archive",
+       {{"NODEDIFF.352", "x"}, {"NODEDIFF.Z52", z352}},
+       352,
+       "NODEDIFF.352",
+       false},
+      {"archive before plain",
+       {{"NODEDIFF.Z52", z352}, {"NODEDIFF.352", "x"}},
+       352,
+       "NODEDIFF.352",
+       false},
+      // A plain nodediff of another week still wins over this week's archive.
+      {"an older plain one wins",
+       {{"NODEDIFF.Z52", z352}, {"NODEDIFF.345", "x"}},
+       345,
+       "NODEDIFF.345",
+       false},
+      {"archive alone", {{"NODEDIFF.TXT", "x"}, {"nodediff.z52", z352}}, 352, "nodediff.z52", true},
+      {"the member's hundreds give the day",
+       {{"NODEDIFF.A52", zip_of("nodediff.052")}},
+       52,
+       "NODEDIFF.A52",
+       true},
+      {"the last usable archive wins",
+       {{"NODEDIFF.Z45", zip_of("NODEDIFF.345")}, {"NODEDIFF.Z52", z352}},
+       352,
+       "NODEDIFF.Z52",
+       true},
+      {"the last usable archive wins, other order",
+       {{"NODEDIFF.Z52", z352}, {"NODEDIFF.Z45", zip_of("NODEDIFF.345")}},
+       345,
+       "NODEDIFF.Z45",
+       true},
+      {"unusable archives after it are passed over",
+       {{"NODEDIFF.Z52", z352},
+        {"NODEDIFF.Z59", zip_of("NODEDIFF.353")},
+        {"NODEDIFF.Y59", stored_zip({{"NODEDIFF.359", "a"}, {"x/nodediff.359", "b"}})},
+        {"NODEDIFF.X59", stored_zip_with_bad_crc({"NODEDIFF.359", "diff"}).substr(0, 40)},
+        {"NODEDIFF.Z85", ";A plain list named like an archive\r\n"},
+        {"NODEDIFF.Z99", ""},
+        {"NODEDIFF.ZIP", zip_of("NODEDIFF.352")}},
+       352,
+       "NODEDIFF.Z52",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    for (const File& f : c.directory) t.disk.add(f.name, f.data);
+    std::string entry;
+    bool archived = !c.archived;
+    EXPECT_EQ(find_new_day(t.run, "NODEDIFF.*", &entry, &archived), c.day);
+    EXPECT_EQ(entry, c.entry);
+    EXPECT_EQ(archived, c.archived);
+    EXPECT_EQ(t.disk.open_handles, 0);
+    EXPECT_EQ(t.disk.temporaries_made, 0);  // recognising unpacks nothing
+  }
+}
+
+TEST(FindNewDay, NoUsableArchiveEndsTheRunAsBefore) {
+  struct Case {
+    const char* name;
+    std::string file, data;
+  };
+  const std::vector<Case> cases = {
+      {"a 0-byte .Z52", "NODEDIFF.Z52", ""},
+      {"a plain text named .Z85", "NODEDIFF.Z85", ";A Nodelist -- Day number 85 : 1\r\n"},
+      {"the wrong day inside", "NODEDIFF.Z52", zip_of("NODEDIFF.353")},
+      {"two fitting members", "NODEDIFF.Z52",
+       stored_zip({{"NODEDIFF.352", "a"}, {"NODEDIFF.052", "b"}})},
+      {"another name inside", "NODEDIFF.Z52", zip_of("NODELIST.352")},
+      {"an archive without the digits", "NODEDIFF.ZIP", zip_of("NODEDIFF.352")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    t.disk.add(c.file, c.data);
+    PassFiles files;
+    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(t.screens.calls,
+              (std::vector<std::string>{"activate_main_window",
+                                        "error_box Unable to locate a valid NodeDiff!",
+                                        "close_top_window", "screen_shutdown"}));
+  }
+}
+
+TEST(ResolvePassFiles, AnArchiveIsTheNodediffShown) {
+  struct Case {
+    const char* name;
+    std::string field, file;
+    std::string nodediff;
+  };
+  const std::vector<Case> cases = {
+      {"default field", "~", "nodediff.z52", "NODEDIFF.z52"},
+      {"field without dot", "/fido/in/nodediff", "/fido/in/NODEDIFF.A52", "/fido/in/nodediff.A52"},
+      {"dotted field", "/fido/in/nodediff.*", "/fido/in/NodeDiff.Z52", "/fido/in/NodeDiff.Z52"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    t.disk.add("/fido", "").directory = true;
+    t.disk.add("/fido/in", "").directory = true;
+    t.run.slots.input_nodediff[0] = c.field;
+    t.disk.add(c.file, zip_of("NODEDIFF.352"));
+    PassFiles files;
+    ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+    EXPECT_EQ(files.nodediff_path, c.nodediff);
+    EXPECT_TRUE(files.nodediff_archived);
+    EXPECT_EQ(files.new_day, 352);
+    EXPECT_EQ(files.new_nodelist_path, "NODELIST.352");
+    EXPECT_EQ(files.previous_nodelist_path, "NODELIST.345");
   }
 }
 

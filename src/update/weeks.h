@@ -5,6 +5,8 @@
 // is then one pass of its own week.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/pass_files.h"
@@ -13,9 +15,18 @@
 // How far back a pass looks for a list to start from, in weeks.
 constexpr int kMaxMissedWeeks = 52;
 
-// True when the nodediff `path` is there: an ordinary file of that name
-// (case-blind) in its directory.
-bool nodediff_present(Run& run, const std::string& path);
+// A week's nodediff as found in its directory.
+struct WeekNodediff {
+  std::string path;       // the plain nodediff, or the archive that holds it
+  bool archived = false;  // true for an archive
+};
+
+// The nodediff of day `day` whose path without its extension is
+// `diff_base` ("C:\NL\NODEDIFF."): the plain file of that day (an ordinary
+// file of that name, case-blind) when it is there; otherwise the last
+// archive, in directory order, named with one character and the day's last
+// two digits ("NODEDIFF.Z52") that holds the nodediff of exactly that day.
+std::optional<WeekNodediff> find_week_nodediff(Run& run, const std::string& diff_base, int day);
 
 // For a pass whose previous list (`files.previous_nodelist_path`) does not
 // exist: looks back one week at a time, at most kMaxMissedWeeks weeks, for

@@ -110,6 +110,9 @@ class PosixFile : public FileHandle {
     forget(*handles_, this);
   }
 
+ protected:
+  bool is_open() const { return fd_ >= 0; }
+
  private:
   int fd_;
   std::shared_ptr<OpenHandles> handles_;
@@ -257,40 +260,25 @@ class PosixNewFile : public NewFile {
 };
 
 // A scratch file under a hidden name, removed when closed or destroyed.
-class PosixTempFile : public FileHandle {
+class PosixTempFile : public PosixFile {
  public:
   PosixTempFile(int fd, std::string temp_path, int temp_slot, std::shared_ptr<OpenHandles> handles)
-      : fd_(fd),
+      : PosixFile(fd, std::move(handles)),
         temp_path_(std::move(temp_path)),
-        handles_(std::move(handles)),
-        temp_slot_(temp_slot) {
-    handles_->push_back(this);
-  }
+        temp_slot_(temp_slot) {}
+  // The base's destructor would close only the descriptor.
   ~PosixTempFile() override { close(); }
-  // The descriptor and the file have one owner.
-  PosixTempFile(const PosixTempFile&) = delete;
-  PosixTempFile& operator=(const PosixTempFile&) = delete;
-
-  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
-  long write(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
-  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
-  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
-  bool at_eof() override { return at_eof_fd(fd_); }
 
   void close() override {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    forget(*handles_, this);
+    if (!is_open()) return;
+    PosixFile::close();
     unlink(temp_path_.c_str());
     unregister_temp_file(temp_slot_);
     temp_slot_ = -1;
   }
 
  private:
-  int fd_;
   std::string temp_path_;
-  std::shared_ptr<OpenHandles> handles_;
   int temp_slot_;
 };
 

@@ -12,15 +12,6 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/update_lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
-mounts=()
-cleanup() {
-  local m
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
-  rm -rf "$scratch_root"
-  [ -z "${shm:-}" ] || rm -rf "$shm"
-}
-trap cleanup EXIT
-
 # pack FORMAT ARCHIVE MEMBER_FILE: packs MEMBER_FILE (under its own name)
 # into ARCHIVE with the archiver of FORMAT; false when that archiver is not
 # installed.
@@ -83,14 +74,13 @@ fi
 # directory lists first.  tmpfs lists its entries newest first, so the two
 # orders of creation give the two directory orders.  The archive holds a
 # nodediff for another list, so that /Q would refuse it.
-if command -v zip >/dev/null && shm="$(mktemp -d /dev/shm/zelt-archives.XXXXXX 2>/dev/null)"; then
+if command -v zip >/dev/null && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   other="$(new_scratch)"
   sed 's/Day number 345 : 12699/Day number 345 : 11111/' "$SRC/examples/NODEDIFF.352" \
     >"$other/NODEDIFF.352"
   (cd "$other" && zip -q -X other.zip NODEDIFF.352)
   for first in plain archive; do
-    d="$shm/$first-first"
-    mkdir "$d"
+    d="$(new_listed_scratch)"
     cp "$SRC/examples/NODELIST.345" "$d/"
     if [ "$first" = plain ]; then
       cp "$SRC/examples/NODEDIFF.352" "$d/" && cp "$other/other.zip" "$d/NODEDIFF.Z52"
@@ -147,8 +137,7 @@ if command -v zip >/dev/null; then
 
   # A 1 MB file system that holds the archive but not its 3 MB member.
   d="$(new_scratch)"
-  if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m zelt-test "$d" 2>/dev/null; then
-    mounts+=("$d")
+  if mount_small "$d" 1m; then
     cp "$SRC/examples/NODELIST.345" "$d/"
     m="$(new_scratch)"
     python3 - "$SRC/examples/NODEDIFF.352" "$m/NODEDIFF.352" <<'PY'

@@ -6,22 +6,6 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
-mounts=()
-cleanup() {
-  local m
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
-  rm -rf "$scratch_root"
-}
-trap cleanup EXIT
-
-# Mounts a tmpfs of $2 (for example 64k) on directory $1; false when this
-# machine does not allow it (not root, or no mount rights in a container).
-mount_small() {
-  [ "$(id -u)" -eq 0 ] || return 1
-  mount -t tmpfs -o "size=$2" zelt-test "$1" 2>/dev/null || return 1
-  mounts+=("$1")
-}
-
 # A pair of about 2.6 MB, made once; the inputs are copied to $1.
 pair=""
 small_big() {

@@ -7,14 +7,42 @@ ZELT_FAULT="$(dirname "$ZELT")/zelt_fault_injection"
 
 failures=0
 skipped=0
-# A fresh scratch directory, removed when the script ends.
+# A fresh scratch directory, removed when the script ends, with every file
+# system mounted by mount_small and the tmpfs scratch of new_listed_scratch.
 scratch_root="$(mktemp -d)"
-trap 'rm -rf "$scratch_root"' EXIT
+mounts=()
+listed_root=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  listed_root="$(mktemp -d /dev/shm/zelt-test.XXXXXX 2>/dev/null)" || listed_root=""
+fi
+cleanup_scratch() {
+  local m
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+  rm -rf "$scratch_root"
+  [ -z "$listed_root" ] || rm -rf "$listed_root"
+}
+trap cleanup_scratch EXIT
 
 new_scratch() {
   local d
   d="$(mktemp -d "$scratch_root/case.XXXXXX")"
   echo "$d"
+}
+
+# Mounts a tmpfs of $2 (for example 64k) on directory $1, unmounted when the
+# script ends; false when this machine does not allow it (not root, or no
+# mount rights in a container).
+mount_small() {
+  [ "$(id -u)" -eq 0 ] || return 1
+  mount -t tmpfs -o "size=$2" zelt-test "$1" 2>/dev/null || return 1
+  mounts+=("$1")
+}
+
+# A scratch directory on /dev/shm, whose tmpfs lists a directory's entries
+# newest first, so that the order in which files are made decides the
+# directory order; in the ordinary scratch when /dev/shm cannot be used.
+new_listed_scratch() {
+  mktemp -d "${listed_root:-$scratch_root}/case.XXXXXX"
 }
 
 # Copies the bundled example (NODELIST.345, NODEDIFF.352) into directory $1.

@@ -27,19 +27,14 @@ python3 "$SRC/tools/make_nodediff.py" "$weeks/NODELIST.338" "$SRC/examples/NODEL
   "$weeks/NODEDIFF.345"
 cp "$SRC/examples/NODEDIFF.352" "$weeks/"
 
-# tmpfs lists a directory's entries newest first, so the order in which the
-# nodediffs are copied decides which one the search meets last.  Elsewhere
-# the order is what the file system makes of it.
-base="$scratch_root"
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  base="$(mktemp -d /dev/shm/zelt-weeks.XXXXXX)"
-  trap 'rm -rf "$scratch_root" "$base"' EXIT
-fi
+# The order in which the nodediffs are copied decides which one the search
+# meets last on tmpfs (new_listed_scratch); elsewhere the order is what the
+# file system makes of it.
 # week_dir LAST: a directory with NODELIST.338 and both nodediffs, LAST (345
 # or 352) the one the directory lists last; prints the directory.
 week_dir() {
   local d first second
-  d="$(mktemp -d "$base/case.XXXXXX")"
+  d="$(new_listed_scratch)"
   cp "$weeks/NODELIST.338" "$d/"
   if [ "$1" = 352 ]; then first=352 second=345; else first=345 second=352; fi
   cp "$weeks/NODEDIFF.$second" "$d/"

@@ -17,7 +17,7 @@ sock="zelt-screen-$$-0"
 conf="$scratch_root/tmux.conf"
 printf 'set -g status off\nset -g history-limit 0\nset -g default-shell /bin/sh\n' >"$conf"
 T() { tmux -L "$sock" -f "$conf" "$@"; }
-trap 'T kill-server 2>/dev/null; rm -rf "$scratch_root"' EXIT
+trap 'T kill-server 2>/dev/null; cleanup_scratch' EXIT
 
 # run_on_terminal META DIR SIZE COMMAND: runs COMMAND (bash) in DIR on a new
 # terminal of SIZE (COLSxROWS); when it ends, its exit status and the

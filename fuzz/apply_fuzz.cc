@@ -24,29 +24,10 @@
 #include "base/exit_codes.h"
 #include "base/pass_files.h"
 #include "testing/test_run.h"
+#include "testing/text_model.h"
 #include "update/apply.h"
 
 namespace {
-
-// The lines of `bytes` as a DOS text stream gives them: CRs dropped, nothing
-// from the first Ctrl-Z on, a last line without line feed kept when it holds
-// anything.
-std::vector<std::string> text_lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // True when the first line of `bytes` ends in a line feed (before any
 // Ctrl-Z): the quick check compares the line feeds too.
@@ -157,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(disk.entries.size() == (applied ? 3u : 2u));
   require(disk.bytes("NODEDIFF.130") == diff_bytes && disk.bytes("NODELIST.123") == prev_bytes);
 
-  const std::vector<std::string> diff = text_lines(diff_bytes);
-  const std::vector<std::string> prev = text_lines(prev_bytes);
+  const std::vector<std::string> diff = model_text_lines(diff_bytes);
+  const std::vector<std::string> prev = model_text_lines(prev_bytes);
   const bool reads_fail = diff_reads_fail || prev_reads_fail;
   if (quick && !reads_fail) {
     // An input without any line differs from one whose first line is empty.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/memory_disk.h"
+#include "testing/text_model.h"
 
 namespace {
 
@@ -67,29 +68,6 @@ TEST(TextReader, ReadsLinesAsDosTextMode) {
   }
 }
 
-// DOS text mode byte by byte: the file ends at its first Ctrl-Z, CRs are
-// dropped, a line feed ends a line, and a last piece without one is a line
-// when anything of it is left.
-std::vector<std::string> dos_text_lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      continue;
-    }
-    line += c;
-    open = true;
-  }
-  if (open) lines.push_back(line);
-  return lines;
-}
-
 TEST(TextReader, AgreesWithByteByByteTextModeOnRandomFiles) {
   // Files made mostly of the bytes the reader looks for, so that line ends,
   // CRs and Ctrl-Z fall on every place of a buffer, several to a buffer.
@@ -100,7 +78,7 @@ TEST(TextReader, AgreesWithByteByByteTextModeOnRandomFiles) {
   for (int trial = 0; trial < 400; ++trial) {
     std::string bytes(random() % 200, ' ');
     for (char& c : bytes) c = alphabet[pick(random)];
-    const std::vector<std::string> expected = dos_text_lines(bytes);
+    const std::vector<std::string> expected = model_text_lines(bytes);
     for (std::size_t size : {1u, 2u, 3u, 5u, 16u, 64u, 32767u}) {
       ASSERT_EQ(read_all(bytes, size), expected) << "trial " << trial << " buffer " << size;
     }

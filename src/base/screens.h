@@ -26,7 +26,10 @@ class Screens {
   virtual void close_status() = 0;
   // Pops up an error box near the cursor, beeps unless /S, waits for a key or
   // about 10 seconds, and puts the screen back.  0 when it was shown.
-  virtual int error_box(const std::string& message) = 0;
+  // `detail` names the file the message concerns and, where known, why
+  // ("NODEDIFF.Z52: ARJ archives are not read"); the box shows `message`
+  // alone, and the detail is for where there is no screen to show it on.
+  virtual int error_box(const std::string& message, const std::string& detail = {}) = 0;
   // Rings the bell unless /S was given.
   virtual void alarm_beep() = 0;
   // Shows the disk-write-error box with its siren and waits for a key.  The

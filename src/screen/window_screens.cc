@@ -139,7 +139,7 @@ void WindowScreens::close_status() {
   layer_.tw_flush();
 }
 
-int WindowScreens::error_box(const std::string& message) {
+int WindowScreens::error_box(const std::string& message, const std::string& /*detail*/) {
   int y = 0;
   int x = 0;
   layer_.tw_read_cursor(y, x);

@@ -28,7 +28,7 @@ class WindowScreens : public Screens {
                        std::string& new_nodelist) override;
   int show_status(const std::string& text) override;
   void close_status() override;
-  int error_box(const std::string& message) override;
+  int error_box(const std::string& message, const std::string& detail = {}) override;
   void alarm_beep() override;
   // Shows the box, sounds the siren (about 3.5 seconds, whatever /S says),
   // shows its texts and waits for one key without discarding earlier ones.

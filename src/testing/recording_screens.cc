@@ -40,7 +40,8 @@ int RecordingScreens::show_status(const std::string& text) {
 
 void RecordingScreens::close_status() { record("close_status"); }
 
-int RecordingScreens::error_box(const std::string& message) {
+int RecordingScreens::error_box(const std::string& message, const std::string& detail) {
+  error_details.push_back(detail);
   record("error_box " + message);
   return 0;
 }

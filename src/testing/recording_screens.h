@@ -16,6 +16,8 @@ class RecordingScreens : public Screens {
   // Called with each call's text as it is made, e.g. to look at the files at
   // the moment an error box shows.
   std::function<void(const std::string&)> on_call;
+  // The detail of each error box, in the order the boxes came.
+  std::vector<std::string> error_details;
 
   // Returns the calls whose text begins with `prefix`.
   std::vector<std::string> calls_starting(const std::string& prefix) const;
@@ -29,7 +31,7 @@ class RecordingScreens : public Screens {
                        std::string& new_nodelist) override;
   int show_status(const std::string& text) override;
   void close_status() override;
-  int error_box(const std::string& message) override;
+  int error_box(const std::string& message, const std::string& detail = {}) override;
   void alarm_beep() override;
   void disk_write_error() override;
   void show_help() override;

@@ -166,6 +166,7 @@ void BM_CommandLoop(benchmark::State& state) {
   std::unique_ptr<FileSystem> files = make_posix_file_system();
   std::unique_ptr<char[]> diff_buffer(new char[kStreamBufferSize]);
   std::unique_ptr<char[]> prev_buffer(new char[kStreamBufferSize]);
+  std::unique_ptr<char[]> out_buffer(new char[kOutputBufferSize]);
   std::string line;
   line.reserve(512);
   long peak = 0;
@@ -185,7 +186,8 @@ void BM_CommandLoop(benchmark::State& state) {
     long before = heap_live.load();
     heap_peak = before;
     state.ResumeTiming();
-    if (run_command_loop(diff, prev, *out, line, nullptr) != LoopEnd::DONE) {
+    LineWriter writer(*out, out_buffer.get(), kOutputBufferSize);
+    if (run_command_loop(diff, prev, writer, line, nullptr) != LoopEnd::DONE) {
       state.SkipWithError("command loop failed");
     }
     state.PauseTiming();

@@ -59,7 +59,7 @@ check "full disk under memcheck: the log is clean" clean_log
 # The verification's buffer cannot be had.
 d="$(new_scratch)"
 put_example "$d"
-ZELT_FAIL_ALLOCATION=3 memcheck "$d" "$ZELT_FAULT" /C /Z /K
+ZELT_FAIL_ALLOCATION=4 memcheck "$d" "$ZELT_FAULT" /C /Z /K
 check "failed verification buffer under memcheck: exit 3, no error, no leak" [ "$status" -eq 3 ]
 check "failed verification buffer under memcheck: the log is clean" clean_log
 

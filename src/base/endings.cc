@@ -5,8 +5,10 @@
 void release_stream_buffers(Run& run) {
   run.platform.memory.release(run.buffers.nodediff_buffer);
   run.platform.memory.release(run.buffers.prev_nodelist_buffer);
+  run.platform.memory.release(run.buffers.new_nodelist_buffer);
   run.buffers.nodediff_buffer = nullptr;
   run.buffers.prev_nodelist_buffer = nullptr;
+  run.buffers.new_nodelist_buffer = nullptr;
 }
 
 void fatal_exit(Run& run, ExitCode code) {

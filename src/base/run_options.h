@@ -48,10 +48,14 @@ inline bool field_not_given(const std::string& field) {
   return field.empty() || field[0] == kNotGiven;
 }
 
-// The two input-stream buffers, allocated once at start-up and attached to the
-// nodediff and previous-nodelist streams of every pass.
+// The pass buffers, allocated once at start-up and used by every pass: the
+// two input-stream buffers of the nodediff and the previous nodelist, and the
+// new nodelist's output buffer (about 900 lines of a real nodelist to one
+// write).
 constexpr std::size_t kStreamBufferSize = 32767;
+constexpr std::size_t kOutputBufferSize = 65536;
 struct StreamBuffers {
   char* nodediff_buffer = nullptr;
   char* prev_nodelist_buffer = nullptr;
+  char* new_nodelist_buffer = nullptr;
 };

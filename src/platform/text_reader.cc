@@ -72,6 +72,31 @@ bool TextReader::read_line(std::string& line) {
   }
 }
 
+bool TextReader::read_line_view(std::string& scratch, std::string_view& line) {
+  if (pos_ == end_) fill();  // an ended or failed stream keeps pos_ == end_
+  if (pos_ < end_) {
+    const char* start = buffer_ + pos_;
+    const char* limit = buffer_ + ctrl_z_;
+    const char* lf =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(limit - start)));
+    if (lf != nullptr) {
+      // A CR right before the line feed is the line end's; any other CR
+      // sends the line the long way, where every CR is dropped.
+      const char* text_end = lf > start && lf[-1] == kCarriageReturn ? lf - 1 : lf;
+      const std::size_t length = static_cast<std::size_t>(text_end - start);
+      if (std::memchr(start, kCarriageReturn, length) == nullptr) {
+        line = std::string_view(start, length);
+        pos_ = static_cast<std::size_t>(lf - buffer_) + 1;
+        line_feed_ = true;
+        return true;
+      }
+    }
+  }
+  const bool any = read_line(scratch);
+  line = scratch;
+  return any;
+}
+
 bool TextReader::rewind() {
   pos_ = end_ = ctrl_z_ = 0;
   ended_ = false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/file_handle.h"
 
@@ -24,6 +25,13 @@ class TextReader {
   // Ctrl-Z) came before any byte of a line; a last line without a line feed
   // is still returned.
   bool read_line(std::string& line);
+
+  // Reads the next line like read_line, but hands it over as `line`, a view
+  // that stays valid until the next read or rewind: into the stream's buffer
+  // when the line lies whole in it and holds no CR but one right before its
+  // line feed (a nodelist's every line), so that nothing is copied; otherwise
+  // into `scratch`, which then holds the line as read_line gives it.
+  bool read_line_view(std::string& scratch, std::string_view& line);
 
   // True when the line that read_line returned last ended in a line feed;
   // false for a last line cut off by the end of the file or a Ctrl-Z.

@@ -12,10 +12,13 @@
 
 namespace {
 
+enum class Read { COPY, VIEW };
+
 // The lines of `bytes`, and for each a '1' when it ended in a line feed and a
-// '0' when the end of the file or a Ctrl-Z cut it off.
+// '0' when the end of the file or a Ctrl-Z cut it off; read with read_line
+// (COPY) or read_line_view (VIEW).
 std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_size,
-                                  std::string* feeds = nullptr) {
+                                  std::string* feeds = nullptr, Read how = Read::COPY) {
   MemoryDisk disk;
   disk.add("IN", bytes);
   std::unique_ptr<FileHandle> file = disk.open_existing("IN");
@@ -24,8 +27,9 @@ std::vector<std::string> read_all(const std::string& bytes, std::size_t buffer_s
   reader.set_buffer(buffer.data(), buffer.size());
   std::vector<std::string> lines;
   std::string line;
-  while (reader.read_line(line)) {
-    lines.push_back(line);
+  std::string_view view;
+  while (how == Read::COPY ? reader.read_line(line) : reader.read_line_view(line, view)) {
+    lines.emplace_back(how == Read::COPY ? std::string_view(line) : view);
     if (feeds) *feeds += reader.line_had_line_feed() ? '1' : '0';
   }
   return lines;
@@ -61,9 +65,13 @@ TEST(TextReader, ReadsLinesAsDosTextMode) {
   };
   for (const ReadCase& c : cases) {
     for (std::size_t size : {1u, 2u, 3u, 7u, 32767u}) {
-      std::string feeds;
-      EXPECT_EQ(read_all(c.bytes, size, &feeds), c.lines) << c.name << " buffer " << size;
-      EXPECT_EQ(feeds, c.feeds) << c.name << " buffer " << size;
+      for (Read how : {Read::COPY, Read::VIEW}) {
+        std::string feeds;
+        const char* mode = how == Read::COPY ? " copied" : " viewed";
+        EXPECT_EQ(read_all(c.bytes, size, &feeds, how), c.lines)
+            << c.name << " buffer " << size << mode;
+        EXPECT_EQ(feeds, c.feeds) << c.name << " buffer " << size << mode;
+      }
     }
   }
 }
@@ -81,6 +89,8 @@ TEST(TextReader, AgreesWithByteByByteTextModeOnRandomFiles) {
     const std::vector<std::string> expected = model_text_lines(bytes);
     for (std::size_t size : {1u, 2u, 3u, 5u, 16u, 64u, 32767u}) {
       ASSERT_EQ(read_all(bytes, size), expected) << "trial " << trial << " buffer " << size;
+      ASSERT_EQ(read_all(bytes, size, nullptr, Read::VIEW), expected)
+          << "trial " << trial << " buffer " << size << " viewed";
     }
   }
 }
@@ -102,6 +112,30 @@ TEST(TextReader, ReadFailureAfterSomeLinesKeepsThemAndEndsTheStream) {
   EXPECT_EQ(line, "tw");
   EXPECT_TRUE(reader.failed());
   EXPECT_FALSE(reader.read_line(line));
+}
+
+TEST(TextReader, AViewedLineOfTheBufferIsNotCopied) {
+  // "a\r\n" and "b\n" lie whole in the buffer: their views point into it and
+  // the scratch string is left alone; "c\rd" has a CR inside and comes
+  // through the scratch string.
+  MemoryDisk disk;
+  disk.add("IN", "a\r\nb\nc\rd\n");
+  std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+  TextReader reader(*file);
+  char buffer[64];
+  reader.set_buffer(buffer, sizeof buffer);
+  std::string scratch = "untouched";
+  std::string_view line;
+  for (const char* expected : {"a", "b"}) {
+    ASSERT_TRUE(reader.read_line_view(scratch, line));
+    EXPECT_EQ(line, expected);
+    EXPECT_TRUE(line.data() >= buffer && line.data() < buffer + sizeof buffer);
+    EXPECT_EQ(scratch, "untouched");
+  }
+  ASSERT_TRUE(reader.read_line_view(scratch, line));
+  EXPECT_EQ(line, "cd");
+  EXPECT_EQ(line.data(), scratch.data());
+  EXPECT_FALSE(reader.read_line_view(scratch, line));
 }
 
 TEST(TextReader, ReadsLinesLongerThanItsBuffer) {

@@ -65,6 +65,7 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
   run.screens.screen_init();
   run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);
+  run.buffers.new_nodelist_buffer = alloc_or_exit(run, kOutputBufferSize);
   run.screens.open_main_window();
   run.run_date = run.platform.clock.local_now();
   try {

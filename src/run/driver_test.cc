@@ -87,7 +87,7 @@ TEST(Driver, StartUpOrderAndPlainEnd) {
   EXPECT_EQ(f.screens.calls,
             (Calls{"screen_init", "open_main_window", "resolve 1", "apply 1", "screen_shutdown"}));
   EXPECT_EQ(f.run.run_date.year, 1993);
-  EXPECT_EQ(f.memory.allocations(), 2);
+  EXPECT_EQ(f.memory.allocations(), 3);
 }
 
 TEST(Driver, AHelpWordShowsTheHelpScreenAndNothingElse) {
@@ -236,17 +236,17 @@ TEST(Driver, WriteErrorEndingOrder) {
   EXPECT_EQ(f.memory.live_blocks(), 0);
 }
 
-TEST(Driver, TenPassesShareTheTwoBuffers) {
+TEST(Driver, TenPassesShareTheBuffers) {
   Fixture f;
   EXPECT_EQ(f.run_with({"/I10X"}), EXIT_OK);
-  EXPECT_EQ(f.memory.allocations(), 2);
+  EXPECT_EQ(f.memory.allocations(), 3);
   ASSERT_EQ(f.steps.buffers_seen.size(), 10u);
   for (const char* b : f.steps.buffers_seen) EXPECT_EQ(b, f.steps.buffers_seen[0]);
   EXPECT_NE(f.steps.buffers_seen[0], nullptr);
 }
 
 TEST(Driver, BufferAllocationFailure) {
-  for (int fail_at : {1, 2}) {
+  for (int fail_at : {1, 2, 3}) {
     Fixture f(fail_at);
     EXPECT_EQ(f.run_with({}), EXIT_NO_MEMORY);
     EXPECT_EQ(f.screens.calls,

@@ -10,6 +10,7 @@ TestRun::TestRun(TestRunSetup setup)
   if (setup.stream_buffers) {
     run.buffers.nodediff_buffer = memory.allocate(kStreamBufferSize, true);
     run.buffers.prev_nodelist_buffer = memory.allocate(kStreamBufferSize, true);
+    run.buffers.new_nodelist_buffer = memory.allocate(kOutputBufferSize, true);
   }
 }
 

@@ -9,12 +9,14 @@
 #include "platform/text_reader.h"
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
+#include "update/line_writer.h"
 
 namespace {
 
 constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
-// Room for the lines of a real nodelist, so that the line buffer grows at
-// most once or twice in a pass.
+// Room for the lines of a real nodelist that cannot be handed over from a
+// read buffer as they are (those that cross its end), so that the line
+// buffer grows at most once or twice in a pass.
 constexpr std::size_t kLineReserve = 512;
 
 // Ends the pass without a new nodelist: the box, then every file closed (the
@@ -76,7 +78,8 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   std::string line;
   line.reserve(kLineReserve);
-  const LoopEnd end = run_command_loop(nodediff, previous, *new_file, line, nullptr);
+  LineWriter out(*new_file, run.buffers.new_nodelist_buffer, kOutputBufferSize);
+  const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr);
   if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run);
   if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
   if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);

@@ -55,7 +55,7 @@ TEST(ApplyNodediff, WritesTheNewListAndClosesEverything) {
   ASSERT_TRUE(apply_nodediff(t.run, default_files()));
   ASSERT_NE(t.disk.find("NODELIST.130"), nullptr);
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, kNew);
-  EXPECT_EQ(t.disk.write_calls, 3);
+  EXPECT_EQ(t.disk.write_calls, 1);  // the three lines in one write from the output buffer
   EXPECT_EQ(t.screens.calls, std::vector<std::string>{"show_status Processing NodeDiff"});
   expect_clean(t);
 }

@@ -2,36 +2,26 @@
 
 #include "platform/dos_text.h"
 
-namespace {
-
-// Writes `line` with CR LF behind it in one write; the CR LF is appended to
-// the buffer itself, which the next read clears.
-bool write_line(FileHandle& out, std::string& line) {
-  line.append("\r\n", 2);
-  return out.write(line.data(), line.size()) == static_cast<long>(line.size());
-}
-
-}  // namespace
-
-std::int64_t parse_count(const std::string& line) {
+std::int64_t parse_count(std::string_view line) {
   std::size_t i = 1;
   while (i < line.size() && is_blank(line[i])) ++i;
   return read_signed_decimal(line, i).value;
 }
 
-LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
-                         std::string& line, std::int64_t* lines_written) {
+LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
+                         std::string& scratch, std::int64_t* lines_written) {
   std::int64_t written = 0;
   LoopEnd end = LoopEnd::DONE;
-  while (nodediff.read_line(line)) {
+  std::string_view line;
+  while (nodediff.read_line_view(scratch, line)) {
     const char command = line.empty() ? '\0' : line[0];
     if (command != 'A' && command != 'C' && command != 'D') continue;
     const std::int64_t count = parse_count(line);
     TextReader& source = command == 'A' ? nodediff : previous;
     for (std::int64_t done = 0; done < count; ++done) {
-      if (!source.read_line(line)) break;  // the input ended inside the command
+      if (!source.read_line_view(scratch, line)) break;  // the input ended inside the command
       if (command == 'D') continue;
-      if (!write_line(out, line)) {
+      if (!out.put_line(line)) {
         end = LoopEnd::WRITE_FAILED;
         break;
       }
@@ -44,6 +34,7 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle&
     }
   }
   if (end == LoopEnd::DONE && nodediff.failed()) end = LoopEnd::NODEDIFF_READ_FAILED;
+  if (end == LoopEnd::DONE && !out.flush()) end = LoopEnd::WRITE_FAILED;
   if (lines_written != nullptr) *lines_written = written;
   return end;
 }

@@ -19,8 +19,10 @@ struct Result {
 };
 
 // Runs the loop over the two inputs into an empty file that takes at most
-// `budget` bytes (negative: any number).
-Result run_diff(const std::string& nodediff, const std::string& previous, long budget = -1) {
+// `budget` bytes (negative: any number), through an output buffer of
+// `out_size` bytes and input buffers of `in_size` (0: the reader's own).
+Result run_diff(const std::string& nodediff, const std::string& previous, long budget = -1,
+                std::size_t out_size = 8, std::size_t in_size = 0) {
   MemoryDisk disk;
   disk.add("NODEDIFF", nodediff);
   disk.add("PREVIOUS", previous);
@@ -32,9 +34,14 @@ Result run_diff(const std::string& nodediff, const std::string& previous, long b
   std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
   TextReader diff(*diff_file);
   TextReader prev(*prev_file);
+  std::vector<char> diff_buffer(in_size), prev_buffer(in_size);
+  diff.set_buffer(diff_buffer.data(), in_size);
+  prev.set_buffer(prev_buffer.data(), in_size);
+  std::vector<char> out_buffer(out_size);
+  LineWriter writer(*out, out_buffer.data(), out_size);
   std::string line;
   Result r;
-  r.end = run_command_loop(diff, prev, *out, line, &r.lines);
+  r.end = run_command_loop(diff, prev, writer, line, &r.lines);
   r.out = out_entry.data;
   r.writes = out_entry.writes;
   return r;
@@ -109,20 +116,29 @@ TEST(CommandLoop, BuildsTheNewList) {
        longline + "\nL2\n", longline + "\r\n" + longline + "y\r\nL2\r\n"},
       {"tabs and 8-bit bytes kept", "h\nC1\n", "a\tb\xc3\xb1\n", "a\tb\xc3\xb1\r\n"},
   };
+  // Output buffers smaller than a line, of a line's size and larger than the
+  // list; input buffers that cut lines anywhere and one that holds them whole.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Result lf = run_diff(c.nodediff, c.previous);
-    EXPECT_EQ(lf.end, LoopEnd::DONE);
-    EXPECT_EQ(lf.out, c.out);
-    // CR LF inputs give the very same bytes.
-    Result cr = run_diff(crlf(c.nodediff), crlf(c.previous));
-    EXPECT_EQ(cr.end, LoopEnd::DONE);
-    EXPECT_EQ(cr.out, c.out);
-    // One write per line, each a whole line with its CR LF.
-    EXPECT_EQ(static_cast<std::int64_t>(lf.writes.size()), lf.lines);
-    for (const std::string& w : lf.writes) {
-      EXPECT_EQ(w.substr(w.size() - 2), "\r\n");
-      EXPECT_EQ(w.find('\n'), w.size() - 1);
+    for (std::size_t out_size : {1u, 3u, 8u, 65536u}) {
+      for (std::size_t in_size : {0u, 3u, 32767u}) {
+        SCOPED_TRACE(std::string(c.name) + " output buffer " + std::to_string(out_size) +
+                     " input buffer " + std::to_string(in_size));
+        Result lf = run_diff(c.nodediff, c.previous, -1, out_size, in_size);
+        EXPECT_EQ(lf.end, LoopEnd::DONE);
+        EXPECT_EQ(lf.out, c.out);
+        // CR LF inputs give the very same bytes.
+        Result cr = run_diff(crlf(c.nodediff), crlf(c.previous), -1, out_size, in_size);
+        EXPECT_EQ(cr.end, LoopEnd::DONE);
+        EXPECT_EQ(cr.out, c.out);
+        // The bytes go in whole buffers: every write but the last fills
+        // the buffer (one larger than the buffer goes as it is).
+        for (std::size_t i = 0; i + 1 < lf.writes.size(); ++i) {
+          EXPECT_GE(lf.writes[i].size(), out_size) << "write " << i;
+        }
+        if (c.out.size() <= out_size) {
+          EXPECT_LE(lf.writes.size(), 1u);
+        }
+      }
     }
   }
 }
@@ -139,12 +155,27 @@ TEST(CommandLoop, CountsAreNotSixteenBit) {
   EXPECT_EQ(all.out, previous + "end\r\n");
 }
 
-TEST(CommandLoop, ShortWriteStopsAtOnce) {
-  // Room for the first line and part of the second.
-  Result r = run_diff("h\nC3\n", "L1\nL2\nL3\n", 5);
-  EXPECT_EQ(r.end, LoopEnd::WRITE_FAILED);
-  EXPECT_EQ(r.writes.size(), 2u);
-  EXPECT_EQ(r.lines, 1);
+TEST(CommandLoop, AShortWriteIsNoticedWhereverItFalls) {
+  // A file that takes fewer bytes than the list, the shortfall falling in a
+  // buffer written in the middle of the list or in the final flush: the
+  // loop ends with WRITE_FAILED, and nothing is written after the short write.
+  const std::string previous = "L1\nL2\nL3\nL4\nL5\n";  // 20 bytes out with CR LF
+  for (std::size_t out_size : {4u, 8u, 64u}) {
+    for (long budget : {0L, 3L, 5L, 19L}) {
+      SCOPED_TRACE("buffer " + std::to_string(out_size) + " budget " + std::to_string(budget));
+      Result r = run_diff("h\nC5\n", previous, budget, out_size);
+      EXPECT_EQ(r.end, LoopEnd::WRITE_FAILED);
+      ASSERT_FALSE(r.writes.empty());
+      std::size_t before_last = 0;
+      for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) before_last += r.writes[i].size();
+      EXPECT_LE(before_last, static_cast<std::size_t>(budget));
+      EXPECT_EQ(r.out, crlf(previous).substr(0, static_cast<std::size_t>(budget)));
+    }
+  }
+  // A list that fits exactly is whole.
+  Result fits = run_diff("h\nC5\n", previous, 20, 8);
+  EXPECT_EQ(fits.end, LoopEnd::DONE);
+  EXPECT_EQ(fits.out, crlf(previous));
 }
 
 TEST(CommandLoop, ReadFailuresAreReportedByInput) {
@@ -164,8 +195,9 @@ TEST(CommandLoop, ReadFailuresAreReportedByInput) {
     std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
     std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
     TextReader diff(*diff_file), prev(*prev_file);
+    LineWriter writer(*out, nullptr, 0);
     std::string line;
-    EXPECT_EQ(run_command_loop(diff, prev, *out, line, nullptr), c.end);
+    EXPECT_EQ(run_command_loop(diff, prev, writer, line, nullptr), c.end);
     EXPECT_EQ(disk.bytes("OUT"), "");
   }
 }

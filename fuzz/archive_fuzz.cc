@@ -22,6 +22,7 @@
 
 #include "archive/arc_unpack.h"
 #include "archive/archive.h"
+#include "update/libarchive_loader.h"
 
 namespace {
 
@@ -100,6 +101,11 @@ std::vector<std::uint8_t> with_prefix(const char* prefix, std::size_t n, const s
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  use_system_libarchive();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

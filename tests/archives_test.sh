@@ -102,6 +102,33 @@ else
   skip_part "plain beside archive: no zip or no /dev/shm"
 fi
 
+# Without libarchive (the fault-injection build makes loading it fail) a ZIP
+# week cannot be read: a box says so and names the reason, the archive is
+# passed over (no other nodediff: exit 1), nothing is written or erased; an
+# ARC week, read without the library, still gives the list.
+d="$(new_scratch)"
+cp "$SRC/examples/NODELIST.345" "$d/"
+if pack zip "$d/NODEDIFF.Z52" "$(example_member)" && command -v python3 >/dev/null; then
+  before="$(cd "$d" && sha256sum NODELIST.345 NODEDIFF.Z52)"
+  ZELT="$ZELT_FAULT" ZELT_NO_LIBARCHIVE=1 run_on_terminal "$d" /Q /C /K
+  check "no libarchive: exit 1, no nodediff" [ "$status" -eq 1 ]
+  check_shown "no libarchive: the box says so" "Archive library missing, archive passed over"
+  check "no libarchive: the inputs are as they were, nothing else written" \
+    [ "$(cd "$d" && sha256sum NODELIST.345 NODEDIFF.Z52)" = "$before" ] && \
+    [ "$(listing "$d" | tr '\n' ' ')" = "NODEDIFF.Z52 NODELIST.345 " ]
+else
+  skip_part "no libarchive: zip is not installed"
+fi
+d="$(new_scratch)"
+cp "$SRC/examples/NODELIST.345" "$d/"
+if pack arc "$d/NODEDIFF.A52" "$(example_member)"; then
+  ZELT="$ZELT_FAULT" ZELT_NO_LIBARCHIVE=1 run_headless "$d" /Q /C /Z
+  check "no libarchive, ARC: exit 0" [ "$status" -eq 0 ]
+  check "no libarchive, ARC: the list byte for byte" cmp -s "$d/NODELIST.352" "$EXAMPLE_NEW"
+else
+  skip_part "no libarchive, ARC: arc is not installed"
+fi
+
 # failed_unpack NAME: directory $d holds NODELIST.345 and an archive whose
 # unpacking fails; the pass ends with its box, the run with 0, and nothing
 # is written or erased.

@@ -45,7 +45,8 @@ check "the program is installed executable" \
 check "the package is named zelt" test "$(dpkg-deb -f "$deb" Package)" = zelt
 check "the package depends on the C and C++ libraries" \
   bash -c "depends=\"\$(dpkg-deb -f '$deb' Depends)\"; [[ \$depends == *libc6* && \$depends == *libstdc++6* ]]"
-# libarchive is linked shared, so the package must pull it in.
+# libarchive is loaded at run time, so no NEEDED entry pulls it in: the
+# package must name it itself.
 check "the package depends on libarchive13" \
   bash -c "dpkg-deb -f '$deb' Depends | grep -Eq '(^|, )libarchive13( |,|\$)'"
 # The Depends line is dpkg-shlibdeps' own and may run longer (the control
@@ -55,8 +56,10 @@ check "no other line of the control file is longer than 80 characters" \
 
 root="$(new_scratch)"
 dpkg-deb -x "$deb" "$root"
-check "the packaged program links libarchive shared" \
-  bash -c "readelf -d '$root/usr/bin/zelt' | grep -q 'NEEDED.*libarchive\\.so\\.13'"
+check "the packaged program loads libarchive only when an archive is read (no NEEDED entry)" \
+  bash -c "! readelf -d '$root/usr/bin/zelt' | grep -q 'NEEDED.*libarchive'"
+check "the packaged program names the libarchive soname it loads" \
+  grep -q 'libarchive\.so\.13' "$root/usr/bin/zelt"
 check "the manual page in the package is doc/zelt.1" \
   bash -c "gzip -dc '$root/usr/share/man/man1/zelt.1.gz' | cmp -s - '$SRC/doc/zelt.1'"
 

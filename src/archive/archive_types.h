@@ -38,6 +38,7 @@ enum class ArchiveErrorCode {
   SEVERAL_MEMBERS,  // more than one member fits the nodediff name
   WRITE_FAILED,     // the sink refused the unpacked bytes
   OUT_OF_MEMORY,    // an allocation failed
+  NO_LIBRARY,       // the library that reads the format could not be loaded
 };
 
 // An error code with a message for people (which member, what was found).

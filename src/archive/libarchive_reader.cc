@@ -1,18 +1,17 @@
 #include "archive/libarchive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/libarchive_calls.h"
 #include "archive/member_output.h"
 
 namespace {
 
 struct ReaderDeleter {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  const LibarchiveCalls* calls = nullptr;
+  void operator()(struct archive* a) const { calls->read_free(a); }
 };
 using Reader = std::unique_ptr<struct archive, ReaderDeleter>;
 
@@ -21,58 +20,63 @@ ArchiveError error(ArchiveErrorCode code, std::string message) {
 }
 
 // libarchive's own account of the last failure.
-std::string reason(struct archive* a) {
-  const char* text = archive_error_string(a);
+std::string reason(const LibarchiveCalls& calls, struct archive* a) {
+  const char* text = calls.error_string(a);
   return text ? text : "no reason given";
 }
 
-// A reader of `format` over the bytes of `archive`.
+// A reader of `format` over the bytes of `archive`, through the calls of the
+// library loaded (NO_LIBRARY when it cannot be).
 ArchiveError open_reader(ArchiveFormat format, std::span<const std::uint8_t> archive,
                          Reader& reader) {
-  reader.reset(archive_read_new());
+  std::string why;
+  const LibarchiveCalls* calls = libarchive_calls(why);
+  if (calls == nullptr) return error(ArchiveErrorCode::NO_LIBRARY, why);
+  reader = Reader(calls->read_new(), ReaderDeleter{calls});
   if (!reader) return error(ArchiveErrorCode::OUT_OF_MEMORY, "no memory for the archive reader");
   struct archive* a = reader.get();
   int r = ARCHIVE_FATAL;
   switch (format) {
     case ArchiveFormat::ZIP:
-      r = archive_read_support_format_zip(a);
+      r = calls->support_zip(a);
       break;
     case ArchiveFormat::LHA:
-      r = archive_read_support_format_lha(a);
+      r = calls->support_lha(a);
       break;
     case ArchiveFormat::RAR:
-      r = archive_read_support_format_rar(a);
-      if (r == ARCHIVE_OK) r = archive_read_support_format_rar5(a);
+      r = calls->support_rar(a);
+      if (r == ARCHIVE_OK) r = calls->support_rar5(a);
       break;
     case ArchiveFormat::SEVEN_ZIP:
-      r = archive_read_support_format_7zip(a);
+      r = calls->support_7zip(a);
       break;
     default:
       return error(ArchiveErrorCode::UNSUPPORTED,
                    std::string(format_name(format)) + " archives are not read");
   }
-  if (r != ARCHIVE_OK) return error(ArchiveErrorCode::UNSUPPORTED, reason(a));
+  if (r != ARCHIVE_OK) return error(ArchiveErrorCode::UNSUPPORTED, reason(*calls, a));
   // The bytes stay the caller's and outlive the reader.
-  if (archive_read_open_memory(a, archive.data(), archive.size()) != ARCHIVE_OK) {
-    return error(ArchiveErrorCode::DAMAGED, reason(a));
+  if (calls->open_memory(a, archive.data(), archive.size()) != ARCHIVE_OK) {
+    return error(ArchiveErrorCode::DAMAGED, reason(*calls, a));
   }
   return {};
 }
 
 // Moves to the next entry.  A warning (a name in another character set, for
 // one) still gives the entry; *entry is null at the end of the archive.
-ArchiveError next_entry(struct archive* a, struct archive_entry** entry) {
-  int r = archive_read_next_header(a, entry);
+ArchiveError next_entry(const LibarchiveCalls& calls, struct archive* a,
+                        struct archive_entry** entry) {
+  int r = calls.next_header(a, entry);
   if (r == ARCHIVE_EOF) {
     *entry = nullptr;
     return {};
   }
   if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return {};
-  return error(ArchiveErrorCode::DAMAGED, reason(a));
+  return error(ArchiveErrorCode::DAMAGED, reason(calls, a));
 }
 
-std::string name_of(struct archive_entry* entry) {
-  const char* name = archive_entry_pathname(entry);
+std::string name_of(const LibarchiveCalls& calls, struct archive_entry* entry) {
+  const char* name = calls.entry_pathname(entry);
   return name ? name : "";
 }
 
@@ -83,11 +87,12 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
   Reader reader;
   ArchiveError e = open_reader(format, archive, reader);
   if (!e.ok()) return e;
+  const LibarchiveCalls& calls = *reader.get_deleter().calls;
   // Filled apart, so that a listing that fails half way gives no members.
   std::vector<ArchiveMember> members;
   for (std::size_t index = 0;; ++index) {
     struct archive_entry* entry = nullptr;
-    e = next_entry(reader.get(), &entry);
+    e = next_entry(calls, reader.get(), &entry);
     if (!e.ok()) return e;
     if (!entry) {
       listing.format = format;
@@ -95,10 +100,10 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
       return {};
     }
     ArchiveMember m;
-    m.name = name_of(entry);
-    m.regular = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
-    m.size_known = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0;
-    m.size = m.size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    m.name = name_of(calls, entry);
+    m.regular = calls.entry_filetype(entry) == AE_IFREG && !calls.entry_hardlink(entry);
+    m.size_known = calls.entry_size_is_set(entry) != 0 && calls.entry_size(entry) >= 0;
+    m.size = m.size_known ? static_cast<std::uint64_t>(calls.entry_size(entry)) : 0;
     m.index = index;
     members.push_back(std::move(m));
   }
@@ -109,33 +114,34 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
   Reader reader;
   ArchiveError e = open_reader(format, archive, reader);
   if (!e.ok()) return e;
+  const LibarchiveCalls& calls = *reader.get_deleter().calls;
   struct archive* a = reader.get();
   struct archive_entry* entry = nullptr;
   for (std::size_t i = 0; i <= index; ++i) {
-    e = next_entry(a, &entry);
+    e = next_entry(calls, a, &entry);
     if (!e.ok()) return e;
     if (!entry) {
       return error(ArchiveErrorCode::NO_MEMBER,
                    "the archive has no member " + std::to_string(index));
     }
   }
-  const std::string name = name_of(entry);
-  if (archive_entry_is_encrypted(entry)) {
+  const std::string name = name_of(calls, entry);
+  if (calls.entry_is_encrypted(entry)) {
     return error(ArchiveErrorCode::UNSUPPORTED, "member " + name + " is encrypted");
   }
-  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
-      static_cast<std::uint64_t>(archive_entry_size(entry)) > limit) {
+  if (calls.entry_size_is_set(entry) && calls.entry_size(entry) >= 0 &&
+      static_cast<std::uint64_t>(calls.entry_size(entry)) > limit) {
     return error(ArchiveErrorCode::TOO_BIG,
-                 "member " + name + " declares " + std::to_string(archive_entry_size(entry)) +
+                 "member " + name + " declares " + std::to_string(calls.entry_size(entry)) +
                      " bytes, more than the limit of " + std::to_string(limit));
   }
   MemberOutput out(sink, limit);
   std::vector<std::uint8_t> block(64 * 1024);
   for (;;) {
-    la_ssize_t got = archive_read_data(a, block.data(), block.size());
+    la_ssize_t got = calls.read_data(a, block.data(), block.size());
     if (got == 0) break;
     if (got < 0) {
-      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": " + reason(a));
+      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": " + reason(calls, a));
     }
     if (!out.put(block.data(), static_cast<std::size_t>(got))) break;
   }

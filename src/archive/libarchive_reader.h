@@ -1,6 +1,8 @@
-// ZIP, LHA, RAR and 7z archives, read from memory through libarchive.  Only
-// the reader of the one format asked for is enabled, so that bytes of another
-// format are refused rather than read as it.
+// ZIP, LHA, RAR and 7z archives, read from memory through libarchive, whose
+// calls come from the source set by set_libarchive_source; each function
+// below is NO_LIBRARY when that gives none.  Only the reader of the one
+// format asked for is enabled, so that bytes of another format are refused
+// rather than read as it.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "run/driver.h"
 #include "run/pass_steps.h"
 #include "screen/console.h"
+#include "update/libarchive_loader.h"
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>
@@ -22,8 +23,25 @@
 #include "testing/failing_allocator.h"
 #endif
 
+#ifdef ZELT_FAULT_INJECTION
+namespace {
+// Test build only: ZELT_NO_LIBARCHIVE=1 makes libarchive fail to load, as on
+// a system without it.
+const LibarchiveCalls* missing_libarchive(std::string& why) {
+  why = std::string(kLibarchiveSoname) +
+        ": cannot open shared object file: No such file or directory";
+  return nullptr;
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   install_interrupt_handlers();
+  // libarchive is loaded only when an archive is first read.
+  use_system_libarchive();
+#ifdef ZELT_FAULT_INJECTION
+  if (std::getenv("ZELT_NO_LIBARCHIVE") != nullptr) set_libarchive_source(missing_libarchive);
+#endif
 
   SystemClock clock;
 #ifdef ZELT_FAULT_INJECTION

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr const char* kArchiveLibraryMissing = "Archive library missing, archive passed over";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,6 +75,11 @@ std::optional<int> archived_nodediff_day(Run& run, const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!read_whole_file(run, path, bytes)) return std::nullopt;
   const NodediffInArchive found = find_in(bytes, path);
+  // Without the library the archive cannot be read at all: said on the
+  // screen, with the reason, where a damaged archive passes in silence.
+  if (found.error.code == ArchiveErrorCode::NO_LIBRARY) {
+    run.screens.error_box(kArchiveLibraryMissing, path + ": " + found.error.message);
+  }
   if (!found.error.ok()) return std::nullopt;
   return found.day;
 }

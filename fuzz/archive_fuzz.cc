@@ -86,7 +86,7 @@ void check_method(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   const int method = data[0] % 9 + 1;
   CountingSink sink;
-  MemberOutput out(sink, kLimit);
+  MemberOutput out(sink, kLimit, MemberOutput::Crc::ARC_CRC16);
   ArchiveErrorCode code = arc_unpack(method, data + 1, size - 1, out);
   require(code != ArchiveErrorCode::UNSUPPORTED);
   require(out.count() <= kLimit && sink.received <= kLimit);

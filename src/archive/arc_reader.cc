@@ -125,7 +125,7 @@ ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t inde
                  "ARC member " + entry.name + " declares " + std::to_string(entry.size) +
                      " bytes, more than the limit of " + std::to_string(limit));
   }
-  MemberOutput out(sink, limit);
+  MemberOutput out(sink, limit, MemberOutput::Crc::ARC_CRC16);
   ArchiveErrorCode code =
       arc_unpack(entry.method, archive.data() + entry.packed_at, entry.packed_size, out);
   switch (code) {

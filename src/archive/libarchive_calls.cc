@@ -31,7 +31,7 @@ bool bind_libarchive(SymbolLookup lookup, void* context, LibarchiveCalls& calls,
          bind(lookup, context, "archive_read_support_format_7zip", calls.support_7zip, missing) &&
          bind(lookup, context, "archive_read_open_memory", calls.open_memory, missing) &&
          bind(lookup, context, "archive_read_next_header", calls.next_header, missing) &&
-         bind(lookup, context, "archive_read_data", calls.read_data, missing) &&
+         bind(lookup, context, "archive_read_data_block", calls.read_data_block, missing) &&
          bind(lookup, context, "archive_entry_pathname", calls.entry_pathname, missing) &&
          bind(lookup, context, "archive_entry_filetype", calls.entry_filetype, missing) &&
          bind(lookup, context, "archive_entry_hardlink", calls.entry_hardlink, missing) &&

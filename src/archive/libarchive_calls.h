@@ -23,7 +23,7 @@ struct LibarchiveCalls {
   decltype(&archive_read_support_format_7zip) support_7zip;
   decltype(&archive_read_open_memory) open_memory;
   decltype(&archive_read_next_header) next_header;
-  decltype(&archive_read_data) read_data;
+  decltype(&archive_read_data_block) read_data_block;
   decltype(&archive_entry_pathname) entry_pathname;
   decltype(&archive_entry_filetype) entry_filetype;
   decltype(&archive_entry_hardlink) entry_hardlink;

@@ -135,15 +135,27 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
                  "member " + name + " declares " + std::to_string(calls.entry_size(entry)) +
                      " bytes, more than the limit of " + std::to_string(limit));
   }
+  // The blocks are libarchive's own buffers, passed on without a copy of
+  // ours.  A block behind a gap (a sparse member) has zeros before it.
   MemberOutput out(sink, limit);
-  std::vector<std::uint8_t> block(64 * 1024);
   for (;;) {
-    la_ssize_t got = calls.read_data(a, block.data(), block.size());
-    if (got == 0) break;
-    if (got < 0) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = calls.read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    // A warning is a failure here, as archive_read_data takes it: a CRC
+    // that differs is one.
+    if (r != ARCHIVE_OK) {
       return error(ArchiveErrorCode::DAMAGED, "member " + name + ": " + reason(calls, a));
     }
-    if (!out.put(block.data(), static_cast<std::size_t>(got))) break;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) < out.count()) {
+      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": a block out of order");
+    }
+    bool taken = true;
+    while (taken && out.count() < static_cast<std::uint64_t>(offset)) taken = out.put(0);
+    if (taken && size > 0) taken = out.put(static_cast<const std::uint8_t*>(block), size);
+    if (!taken) break;
   }
   if (out.failure() == ArchiveErrorCode::NONE) out.finish();
   switch (out.failure()) {

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,38 @@ TEST(CommandLoop, ReadFailuresAreReportedByInput) {
     std::string line;
     EXPECT_EQ(run_command_loop(diff, prev, writer, line, nullptr), c.end);
     EXPECT_EQ(disk.bytes("OUT"), "");
+  }
+}
+
+TEST(CommandLoop, AnyBufferAndAnyShortfallGiveThePrefixOfTheSameList) {
+  // Random lists and nodediffs: through any output buffer size the bytes are
+  // those of the one-write-for-all run, and a file that takes fewer bytes
+  // than the list holds exactly the bytes it took and ends WRITE_FAILED.
+  std::mt19937 random(1912);
+  const char alphabet[] = {'a', 'b', '\r', '\n', 'C', '\t'};
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string previous(random() % 400, ' ');
+    for (char& c : previous) c = alphabet[random() % sizeof alphabet];
+    std::string nodediff = "h\n";
+    for (int i = 0; i < 8; ++i) {
+      nodediff += "ACD"[random() % 3] + std::to_string(random() % 12) + "\n";
+      if (random() % 2) nodediff += std::string(random() % 30, 'x') + "\r\n";
+    }
+    const Result whole = run_diff(nodediff, previous, -1, 65536, 32767);
+    ASSERT_EQ(whole.end, LoopEnd::DONE);
+    const long size = static_cast<long>(whole.out.size());
+    for (std::size_t out_size : {1u, 2u, 5u, 16u, 100u}) {
+      for (long budget : {-1L, 0L, size / 2, size - 1, size}) {
+        if (budget > size) continue;
+        SCOPED_TRACE("trial " + std::to_string(trial) + " buffer " + std::to_string(out_size) +
+                     " budget " + std::to_string(budget));
+        const Result r = run_diff(nodediff, previous, budget, out_size, 1 + random() % 64);
+        const bool short_file = budget >= 0 && budget < size;
+        EXPECT_EQ(r.end, short_file ? LoopEnd::WRITE_FAILED : LoopEnd::DONE);
+        EXPECT_EQ(r.out,
+                  short_file ? whole.out.substr(0, static_cast<std::size_t>(budget)) : whole.out);
+      }
+    }
   }
 }
 

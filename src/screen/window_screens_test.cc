@@ -458,7 +458,7 @@ TEST_F(ScreensTest, KeyTypedAheadDismissesTheHelpScreenAtOnce) {
 }
 
 TEST_F(ScreensTest, PlainHelpIsWrittenAsLinesWithNothingDrawnAndNoKeyWait) {
-  WindowScreens plain(options, layer, speaker, clock, /*plain_help=*/true);
+  WindowScreens plain(options, layer, speaker, clock, ScreensOutput{.plain_help = true});
   keys.type('k', 4000);
   std::uint64_t start = clock.now_ms;
   plain.show_help();

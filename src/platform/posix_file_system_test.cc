@@ -139,10 +139,12 @@ TEST_F(PosixFileSystemTest, OpenRefusesWhatIsNotAWritableRegularFile) {
     bool opens;
     const char* why;
   };
+  // Only root may open a file for reading and writing that grants no read.
+  const bool root = geteuid() == 0;
   const std::vector<Case> cases = {
       {"plain", true, ""},
       {"link", true, ""},
-      {"writeonly", true, ""},
+      {"writeonly", root, root ? "" : "permission denied"},
       // Refused also when the test runs as root, who could write it.
       {"readonly", false, "read-only"},
       {"dir", false, "a directory"},
@@ -156,8 +158,7 @@ TEST_F(PosixFileSystemTest, OpenRefusesWhatIsNotAWritableRegularFile) {
   };
   alarm(20);  // a hang on the FIFO ends the test binary instead of the CI job
   for (const Case& c : cases) {
-    write_text(scratch / "writeonly", "text");  // a failure before must not linger
-    files->open_existing(scratch / "missing");
+    files->open_existing(scratch / "missing");  // a failure before must not linger
     EXPECT_EQ(files->open_existing(scratch / c.name) != nullptr, c.opens) << c.name;
     EXPECT_EQ(files->last_open_failure(), c.why) << c.name;
   }

@@ -28,6 +28,13 @@ set_exists() {
   put_example "$1"
   cp "$SRC/examples/expected/NODELIST.352" "$1/"
 }
+# Three weeks whose lists are all there, the pass starting at the first: one
+# line a week, and (without a terminal) no box waits for its time-out.
+set_chain() {
+  local day
+  for day in 338 345 352 359; do cp "$SRC/examples/NODELIST.345" "$1/NODELIST.$day"; done
+  for day in 345 352 359; do cp "$SRC/examples/NODEDIFF.352" "$1/NODEDIFF.$day"; done
+}
 set_nodediff_ro() {
   put_example "$1"
   chmod a-w "$1/NODEDIFF.352"
@@ -75,6 +82,7 @@ cases=(
   "finding|ERROR Finding NodeDiff|NODEDIFF|r|1|1|1|-|"
   "invalid|Unable to locate a valid NodeDiff!|NODEDIFF.A52|r|1|1|1|-|"
   "exists|Nodelist already exists, continuing to next pass|NODELIST.352|r|0|0|1|-|"
+  "chain|Nodelist already exists, continuing to next pass|NODELIST.359|r|0|0|3|-|/NNODEDIFF.345"
   "nodediff_ro|Error loading NodeDiff, continuing to next pass|NODEDIFF.352: read-only|o|0|5|1|-|"
   "nodediff_long|Error loading NodeDiff, continuing to next pass|nodd.352|r|0|5|1|-|/N$long/nodd"
   "previous_missing|Error loading Previous NodeList, continuing to next pass|NODELIST.345: not found|o|0|5|1|-|"

@@ -107,8 +107,11 @@ if sanitized; then
 else
   put_diff 'b"A1\r\n" + b"x" * 40000000'
   status=0
-  (cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /K </dev/null >/dev/null 2>&1) || status=$?
+  (cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /K </dev/null >/dev/null 2>"$d.err") ||
+    status=$?
   check "a line too long for memory: exit 3" [ "$status" -eq 3 ]
+  check "a line too long for memory: its line on standard error" [ "$(cat "$d.err")" = \
+    "zelt: MEMORY ALLOCATION ERROR (memory ran out while a pass was applied)" ]
   check_nothing_lost "$d" "a line too long for memory"
   put_diff 'diff'
   status=0

@@ -59,6 +59,18 @@ run_headless() {
   out="$(cd "$dir" && setsid -w "$ZELT" "$@" </dev/null 2>&1)" || status=$?
 }
 
+# Like run_headless, with the two outputs apart: sets $status, $stdout_text
+# and $stderr_text.
+run_headless_apart() {
+  local dir="$1" err
+  shift
+  status=0
+  err="$(mktemp "$scratch_root/stderr.XXXXXX")"
+  stdout_text="$(cd "$dir" && setsid -w "$ZELT" "$@" </dev/null 2>"$err")" || status=$?
+  stderr_text="$(cat "$err")"
+  rm -f "$err"
+}
+
 check() {  # check DESCRIPTION COMMAND...
   require "$@" || true
 }

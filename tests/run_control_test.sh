@@ -46,6 +46,31 @@ check "--version's second and last line names the licence" \
   bash -c '[ "$(wc -l <<<"$1")" -eq 2 ] && tail -n 1 <<<"$1" | grep -q "^License MIT"' _ "$out"
 check "--version writes no nodelist" [ ! -e "$d/NODELIST.352" ]
 
+# Help and version text that cannot be written (a full disk, standard output
+# closed) is no success: exit 2 and one line on standard error that says so;
+# headless and on a terminal alike, and never a nodelist.
+lost_output() {  # lost_output WORD REDIRECTION REASON: one case of the table below
+  local word="$1" redirection="$2" reason="$3" what=help err
+  [ "$word" = --version ] && what=version
+  err="$d/lost-stderr"
+  status=0
+  (cd "$d" && eval "setsid -w '$ZELT' $word </dev/null $redirection 2>'$err'") || status=$?
+  check "$word $redirection exits 2" [ "$status" -eq 2 ]
+  check "$word $redirection says so on standard error" \
+    [ "$(cat "$err")" = "zelt: Unable to write the $what (standard output: $reason)" ]
+  status=0
+  (cd "$d" && python3 "$SRC/tests/pty_run.py" "$d/lost-bytes" \
+    bash -c "'$ZELT' $word $redirection") || status=$?
+  check "$word $redirection on a terminal exits 2" [ "$status" -eq 2 ]
+  check "$word $redirection on a terminal: the line shows there" \
+    grep -aqF "zelt: Unable to write the $what (standard output: $reason)" "$d/lost-bytes"
+}
+for word in --version HELP; do
+  lost_output "$word" '>/dev/full' "No space left on device"
+  lost_output "$word" '>&-' "Bad file descriptor"
+done
+check "lost help and version wrote no nodelist" [ ! -e "$d/NODELIST.352" ]
+
 # On a terminal --version draws nothing: the terminal receives the two lines
 # and not one escape sequence.
 (cd "$d" && python3 "$SRC/tests/pty_run.py" "$d/version-bytes" "$ZELT" --version) || status=$?

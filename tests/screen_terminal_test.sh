@@ -199,16 +199,17 @@ for args in "/Q /C" ""; do
     [ "$(cd "$dt" && sha256sum * | sort)" = "$(cd "$dh" && sha256sum * | sort)" ]
 done
 
-# An error box headless: it waits its whole time-out, rings the bell on
-# standard output, and draws nothing.
+# An error box headless draws nothing: the bell on standard output, its one
+# line on standard error.
 d="$(new_scratch)"
 put_example "$d"
 cp "$SRC/examples/expected/NODELIST.352" "$d/"
-start=$(date +%s)
-run_headless "$d"
-elapsed=$(($(date +%s) - start))
+run_headless_apart "$d"
 check "headless error box: exit 0" [ "$status" -eq 0 ]
-check "headless error box: only the bell on its output" [ "$out" = $'\a' ]
-check "headless error box: it waited its time-out" [ "$elapsed" -ge 9 ]
+check "headless error box: only the bell on standard output" [ "$stdout_text" = $'\a' ]
+# (with or without a detail: the detail, when there is one, names the list)
+check "headless error box: its one line on standard error" bash -c \
+  '[[ "$1" =~ ^"zelt: Nodelist already exists, continuing to next pass"( \(.*NODELIST\.352.*\))?$ ]]' \
+  _ "$stderr_text"
 
 finish

@@ -1,5 +1,7 @@
 #include "base/endings.h"
 
+#include <string>
+
 #include "base/messages.h"
 
 void release_stream_buffers(Run& run) {
@@ -19,8 +21,8 @@ void fatal_exit(Run& run, ExitCode code) {
   end_process(code);
 }
 
-void end_on_write_error(Run& run) {
-  run.screens.disk_write_error();
+void end_on_write_error(Run& run, const std::string& detail) {
+  run.screens.disk_write_error(detail);
   run.screens.close_top_window();  // the disk-error box
   run.screens.close_top_window();  // the status window beneath it
   run.screens.close_status();
@@ -33,7 +35,8 @@ void end_on_write_error(Run& run) {
 char* alloc_or_exit(Run& run, std::size_t size) {
   char* block = run.platform.memory.allocate(size, false);
   if (block != nullptr) return block;
-  run.screens.error_box(kMemoryAllocationError);
+  run.screens.error_box(kMemoryAllocationError,
+                        "no memory for a stream buffer of " + std::to_string(size) + " bytes");
   run.screens.screen_shutdown();
   end_process(EXIT_NO_MEMORY);
 }

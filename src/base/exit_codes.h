@@ -3,8 +3,9 @@
 #pragma once
 
 enum ExitCode : int {
-  EXIT_OK = 0,               // all passes done, or a help word was given
+  EXIT_OK = 0,               // all passes done, or the help or version shown
   EXIT_NO_NODEDIFF = 1,      // no nodediff file, or none with a day number
+  EXIT_OUTPUT_LOST = 2,      // the help or version text could not be written
   EXIT_NO_MEMORY = 3,        // a buffer could not be allocated
   EXIT_WRITE_ERROR = 4,      // writing the new nodelist failed
   EXIT_PASS_SKIPPED = 5,     // /E: a pass could not open or create a file

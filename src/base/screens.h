@@ -2,6 +2,13 @@
 // call these operations and pass only their texts; frames, colours and
 // placement are the screens' own.  The real implementation draws through the
 // text-window layer; tests use RecordingScreens.
+//
+// Without a terminal the screens draw nothing and wait for nobody: every
+// message that a box would show (error boxes, the disk-write-error box, a
+// nodelist compiler not found) becomes one line on standard error instead,
+// "zelt: " + the message + " (" + the detail + ")", the part in brackets
+// left out when there is no detail.  A run with nothing to report writes
+// nothing there.
 #pragma once
 
 #include <cstdint>
@@ -29,19 +36,30 @@ class Screens {
   // `detail` names the file the message concerns and, where known, why
   // ("NODEDIFF.Z52: ARJ archives are not read"); the box shows `message`
   // alone, and the detail is for where there is no screen to show it on.
+  // Without a terminal: beeps unless /S, writes the message's line and
+  // returns 0 at once.
   virtual int error_box(const std::string& message, const std::string& detail = {}) = 0;
   // Rings the bell unless /S was given.
   virtual void alarm_beep() = 0;
-  // Shows the disk-write-error box with its siren and waits for a key.  The
-  // caller then ends the run (end_on_write_error).
-  virtual void disk_write_error() = 0;
+  // A miss the run goes on after (a nodelist compiler not found): rings the
+  // bell unless /S and shows `text` in a new status window, as alarm_beep and
+  // show_status would.  `detail` says what was looked for where.  Without a
+  // terminal the text's line is written as for an error box.
+  virtual void alarm_status(const std::string& text, const std::string& detail) = 0;
+  // Shows the disk-write-error box with its siren and waits for a key; the
+  // detail names the file that could not be written.  The caller then ends
+  // the run (end_on_write_error).  Without a terminal: no siren and no wait,
+  // the box's line instead.
+  virtual void disk_write_error(const std::string& detail = {}) = 0;
   // Sets the screen up itself, shows the help screen and waits for a key; or,
   // with nothing to draw on or standard output not a terminal, writes the
-  // help text to standard output as plain lines, drawing nothing.
-  virtual void show_help() = 0;
+  // help text to standard output as plain lines, drawing nothing.  False
+  // when that text could not be written; a line on standard error says so.
+  virtual bool show_help() = 0;
   // Writes the program's name and version and a line with its licence to
-  // standard output; draws nothing.
-  virtual void show_version() = 0;
+  // standard output; draws nothing.  False when they could not be written; a
+  // line on standard error says so.
+  virtual bool show_version() = 0;
   // Opens the CRC checkpoint window.
   virtual void open_crc_checkpoint() = 0;
   // Shows the header's CRC and the computed CRC in the checkpoint window.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/exit_codes.h"
@@ -147,7 +148,8 @@ void verify_new_nodelist(Run& run, const std::string& path) {
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);
   if (block == nullptr) {
-    screens.error_box(kMemoryAllocationError);
+    screens.error_box(kMemoryAllocationError,
+                      "no memory for the read buffer of " + path + "'s CRC check");
     screens.close_top_window();  // the checkpoint window
     screens.close_top_window();  // "Calculating CRC"
     run.platform.files.close_all();
@@ -166,7 +168,8 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (file) scan = scan_nodelist(*file, buffer.bytes());
   buffer.release();
   if (!file || scan.read_failed) {
-    screens.error_box(kCrcReadErrorMessage);
+    screens.error_box(kCrcReadErrorMessage,
+                      path + ": " + (file ? "read error" : run.platform.files.last_open_failure()));
     end_on_crc_failure(run, file.get());
   }
 
@@ -187,7 +190,12 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   file = run.platform.files.open_existing(path);
   const bool ctrl_z_placed = !file || mark_improper_crc(run, *file, scan.last_byte);
   screens.show_crc_values(claimed, computed);
-  screens.error_box("CRC mismatch");
-  if (!ctrl_z_placed) screens.error_box("Unable to place CTRL-Z in Nodelist File!");
+  std::string detail =
+      path + ": header " + std::to_string(claimed) + ", computed " + std::to_string(computed);
+  if (!file) detail += "; not marked: " + run.platform.files.last_open_failure();
+  screens.error_box("CRC mismatch", detail);
+  if (!ctrl_z_placed) {
+    screens.error_box("Unable to place CTRL-Z in Nodelist File!", path + ": write failed");
+  }
   end_on_crc_failure(run, file.get());
 }

@@ -195,6 +195,9 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
                                      "show_crc_values 1 " + std::to_string(reference_crc(kBody)),
                                      "error_box CRC mismatch", "close_status", "close_top_window",
                                      "close_top_window", "screen_shutdown"}));
+    EXPECT_EQ(rig.screens.error_details,
+              std::vector<std::string>{"NODELIST.002: header 1, computed " +
+                                       std::to_string(reference_crc(kBody))});
     EXPECT_EQ(rig.disk.close_all_calls, 1);
     EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, rig.disk.opens);  // every handle closed
     EXPECT_EQ(rig.memory.live_blocks(), 0);
@@ -212,6 +215,7 @@ TEST(VerifyNewNodelist, CtrlZThatCannotBeWrittenIsReported) {
   EXPECT_EQ(rig.screens.calls_starting("error_box"),
             (std::vector<std::string>{"error_box CRC mismatch",
                                       "error_box Unable to place CTRL-Z in Nodelist File!"}));
+  EXPECT_EQ(rig.screens.error_details.back(), "NODELIST.002: write failed");
   EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
 }
 
@@ -248,6 +252,10 @@ TEST(VerifyNewNodelist, ReadOnlyListIsCheckedButNotMarked) {
       EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
       EXPECT_EQ(rig.screens.calls_starting("error_box"),
                 (std::vector<std::string>{"error_box CRC mismatch"}));
+      EXPECT_EQ(rig.screens.error_details,
+                std::vector<std::string>{"NODELIST.002: header 1, computed " +
+                                         std::to_string(reference_crc(kBody)) +
+                                         "; not marked: read-only"});
       EXPECT_TRUE(rig.screens.called("show_crc_values 1 " + std::to_string(reference_crc(kBody))));
       EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
     }
@@ -264,6 +272,7 @@ TEST(VerifyNewNodelist, MissingListIsNotKnownToBeRight) {
             (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
                                       "error_box Error reading New NodeList", "close_status",
                                       "close_top_window", "close_top_window", "screen_shutdown"}));
+  EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{"NODELIST.002: not found"});
   EXPECT_EQ(rig.disk.find("NODELIST.002"), nullptr);
   EXPECT_EQ(rig.memory.live_blocks(), 0);
 }
@@ -285,6 +294,7 @@ TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {
                                      "show_status Calculating CRC", "open_crc_checkpoint",
                                      "error_box Error reading New NodeList", "close_status",
                                      "close_top_window", "close_top_window", "screen_shutdown"}));
+    EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{"NODELIST.002: read error"});
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
     EXPECT_EQ(rig.disk.close_all_calls, 1);
     EXPECT_EQ(rig.memory.live_blocks(), 0);

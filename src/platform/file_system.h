@@ -50,6 +50,13 @@ class FileSystem {
   // files (names beginning with a dot) are never returned.
   virtual std::vector<std::string> find_files(const std::string& pattern) = 0;
 
+  // Why the latest open_existing, open_for_reading, create_new or
+  // create_temporary of this object failed, in a few lower-case words: "not
+  // found", "read-only", "a directory", "not a regular file", "permission
+  // denied", "directory not found", or the system's own words for a rarer
+  // cause.  Empty when the latest of them succeeded.
+  virtual std::string last_open_failure() const = 0;
+
   // Free space of the file system of the current directory, in bytes.
   virtual std::uint64_t free_bytes() = 0;
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -282,6 +283,26 @@ class PosixTempFile : public PosixFile {
   int temp_slot_;
 };
 
+// The words of last_open_failure for the system's error number `error`.
+std::string failure_words(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "not found";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "a directory";
+    default:
+      break;
+  }
+  std::string words = strerror(error);
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z')
+    words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words;
+}
+
 bool is_ordinary_file(const std::string& dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
@@ -307,6 +328,7 @@ class PosixFileSystem : public FileSystem {
     int slot = -1;
     int fd = open_temp(dir, name, temp_path, slot);
     if (fd < 0) return nullptr;
+    failure_.clear();
     return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
   }
 
@@ -317,8 +339,11 @@ class PosixFileSystem : public FileSystem {
     int slot = -1;
     int fd = open_temp(dir, name, temp_path, slot);
     if (fd < 0) return nullptr;
+    failure_.clear();
     return std::make_unique<PosixTempFile>(fd, temp_path, slot, handles_);
   }
+
+  std::string last_open_failure() const override { return failure_; }
 
   bool exists(const std::string& path) override {
     std::string real = resolve_case_blind(to_posix_path(path));
@@ -366,12 +391,21 @@ class PosixFileSystem : public FileSystem {
  private:
   // Splits `path` into its (case-blind resolved) directory and its name;
   // false when the name cannot be a file's or the directory is not there.
-  static bool writable_directory_of(const std::string& path, std::string& dir, std::string& name) {
+  bool writable_directory_of(const std::string& path, std::string& dir, std::string& name) {
     split_path(to_posix_path(path), dir, name);
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..") return fail("not a file name");
     if (!dir.empty()) dir = resolve_case_blind(dir);
     struct stat st;
-    return stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return fail("directory not found");
+    }
+    return true;
+  }
+
+  // Keeps `words` for last_open_failure; false.
+  bool fail(std::string words) {
+    failure_ = std::move(words);
+    return false;
   }
 
   // Creates a fresh temporary file for `name` in `dir` and returns its
@@ -394,8 +428,13 @@ class PosixFileSystem : public FileSystem {
       int error = errno;
       unregister_temp_file(slot);
       slot = -1;
-      if (error != EEXIST) return -1;
+      if (error != EEXIST) {
+        // The directory is there: a refusal here is the directory's.
+        fail(error == EACCES || error == EPERM ? "directory not writable" : failure_words(error));
+        return -1;
+      }
     }
+    fail("no free temporary name");
     return -1;
   }
 
@@ -404,23 +443,38 @@ class PosixFileSystem : public FileSystem {
   // protected as on DOS, also from root.
   std::unique_ptr<FileHandle> open_regular(const std::string& path, int access) {
     std::string real = resolve_case_blind(to_posix_path(path));
-    if (real.empty()) return nullptr;
+    if (real.empty()) return refuse("not found");
     const bool for_writing = access == O_RDWR;
-    auto usable = [for_writing](const struct stat& st) {
-      return S_ISREG(st.st_mode) && (!for_writing || writable_bits(st.st_mode));
+    // Why `st` cannot be opened with `access`; nullptr when it can.
+    auto unusable = [for_writing](const struct stat& st) -> const char* {
+      if (S_ISDIR(st.st_mode)) return "a directory";
+      if (!S_ISREG(st.st_mode)) return "not a regular file";
+      if (for_writing && !writable_bits(st.st_mode)) return "read-only";
+      return nullptr;
     };
     struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !usable(st)) return nullptr;
+    if (stat(real.c_str(), &st) != 0) return refuse(failure_words(errno));
+    if (const char* why = unusable(st)) return refuse(why);
     // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
     // not wait for a writer; the fstat below then refuses it.
     int fd = open(real.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) != 0 || !usable(st) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
+    if (fd < 0) return refuse(failure_words(errno));
+    const char* why = fstat(fd, &st) != 0 ? "cannot be examined" : unusable(st);
+    if (why == nullptr && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      why = "cannot be read";
     }
+    if (why != nullptr) {
+      ::close(fd);
+      return refuse(why);
+    }
+    failure_.clear();
     return std::make_unique<PosixFile>(fd, handles_);
+  }
+
+  // Keeps `words` for last_open_failure; no handle.
+  std::unique_ptr<FileHandle> refuse(std::string words) {
+    failure_ = std::move(words);
+    return nullptr;
   }
 
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
@@ -428,6 +482,7 @@ class PosixFileSystem : public FileSystem {
   // Keeps temporaries apart even between processes of the same id in
   // different containers sharing a directory.
   unsigned temp_token_ = std::random_device()();
+  std::string failure_;  // what last_open_failure answers
 };
 
 }  // namespace

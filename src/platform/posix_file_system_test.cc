@@ -133,28 +133,51 @@ TEST_F(PosixFileSystemTest, OpenRefusesWhatIsNotAWritableRegularFile) {
   ASSERT_EQ(symlink("missing", (scratch / "dangling").c_str()), 0);
   make_socket(scratch / "socket");
 
+  // `why`: what last_open_failure then says (empty after a success).
   struct Case {
     const char* name;
     bool opens;
+    const char* why;
   };
+  // Only root may open a file for reading and writing that grants no read.
+  const bool root = geteuid() == 0;
   const std::vector<Case> cases = {
-      {"plain", true},
-      {"link", true},
-      {"writeonly", true},
+      {"plain", true, ""},
+      {"link", true, ""},
+      {"writeonly", root, root ? "" : "permission denied"},
       // Refused also when the test runs as root, who could write it.
-      {"readonly", false},
-      {"dir", false},
-      {"fifo", false},  // would block an open for reading without a writer
-      {"device", false},
-      {"dangling", false},
-      {"socket", false},
-      {"missing", false},
+      {"readonly", false, "read-only"},
+      {"dir", false, "a directory"},
+      {"fifo", false, "not a regular file"},  // would block an open for reading without a writer
+      {"device", false, "not a regular file"},
+      {"dangling", false, "not found"},
+      {"socket", false, "not a regular file"},
+      {"missing", false, "not found"},
+      {"missing/below", false, "not found"},
+      {"plain/below", false, "not found"},
   };
   alarm(20);  // a hang on the FIFO ends the test binary instead of the CI job
   for (const Case& c : cases) {
+    files->open_existing(scratch / "missing");  // a failure before must not linger
     EXPECT_EQ(files->open_existing(scratch / c.name) != nullptr, c.opens) << c.name;
+    EXPECT_EQ(files->last_open_failure(), c.why) << c.name;
   }
   alarm(0);
+}
+
+TEST_F(PosixFileSystemTest, CreateNewSaysWhyItCannot) {
+  write_text(scratch / "plain", "text");
+  ASSERT_EQ(mkdir((scratch / "locked").c_str(), 0555), 0);
+  EXPECT_EQ(files->create_new(scratch / "nodir/NODELIST.352"), nullptr);
+  EXPECT_EQ(files->last_open_failure(), "directory not found");
+  EXPECT_EQ(files->create_new(scratch / "plain/NODELIST.352"), nullptr);
+  EXPECT_EQ(files->last_open_failure(), "directory not found");
+  if (geteuid() != 0) {  // root may write any directory
+    EXPECT_EQ(files->create_new(scratch / "locked/NODELIST.352"), nullptr);
+    EXPECT_EQ(files->last_open_failure(), "directory not writable");
+  }
+  EXPECT_NE(files->create_new(scratch / "NODELIST.352"), nullptr);
+  EXPECT_EQ(files->last_open_failure(), "");
 }
 
 TEST_F(PosixFileSystemTest, HandleReadsWritesAndSeeks) {

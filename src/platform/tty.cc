@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -85,19 +86,41 @@ void tty_write_all(int fd, const char* bytes, std::size_t n) {
   }
 }
 
-void tty_write_now(int fd, const char* bytes, std::size_t n) {
+int tty_write_now(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     ssize_t put = write(fd, bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
+  return 0;
 }
 
 void write_standard_output(char c) { tty_write_now(1, &c, 1); }
 
-void write_standard_output_text(const char* bytes, std::size_t n) { tty_write_now(1, bytes, n); }
+int write_standard_output_text(const char* bytes, std::size_t n) {
+  return tty_write_now(1, bytes, n);
+}
+
+int write_standard_error_text(const char* bytes, std::size_t n) {
+  return tty_write_now(2, bytes, n);
+}
+
+const char* error_number_text(int error) { return strerror(error); }
+
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = open("/dev/null", O_RDONLY | O_NOCTTY);
+    // open takes the lowest free number, which is `fd` itself.
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+  }
+}
 
 bool standard_output_is_terminal() { return isatty(1) == 1; }
 

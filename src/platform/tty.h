@@ -49,15 +49,30 @@ class TtyModes {
 void tty_write_all(int fd, const char* bytes, std::size_t n);
 
 // Writes the `n` bytes, retrying interrupted writes only.  Async-signal-safe.
-void tty_write_now(int fd, const char* bytes, std::size_t n);
+// Returns 0 when every byte went out, else the error number of the write
+// that failed (ENOSPC, EBADF, EPIPE ...; EIO for a write that took nothing).
+int tty_write_now(int fd, const char* bytes, std::size_t n);
 
 // Writes one byte to the process's standard output (descriptor 1),
 // unbuffered, retrying an interrupted write.
 void write_standard_output(char c);
 
-// Writes the `n` bytes to standard output, retrying interrupted writes; stops
-// silently when it is closed (a pipe whose reader has gone).
-void write_standard_output_text(const char* bytes, std::size_t n);
+// Writes the `n` bytes to standard output, retrying interrupted writes; 0
+// when all of them went out, else the error number (see tty_write_now).
+int write_standard_output_text(const char* bytes, std::size_t n);
+
+// The same for standard error (descriptor 2).
+int write_standard_error_text(const char* bytes, std::size_t n);
+
+// The system's words for the error number `error` ("No space left on
+// device").
+const char* error_number_text(int error);
+
+// Makes sure descriptors 0, 1 and 2 are open, before anything else opens a
+// file: a closed one gets /dev/null opened for reading only, so that a write
+// to a closed standard output fails (EBADF) instead of landing in whatever
+// file would otherwise take its number.
+void reserve_standard_descriptors();
 
 // True when standard output (descriptor 1) is a terminal.
 bool standard_output_is_terminal();

@@ -40,8 +40,7 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
   run.screens.show_status(status_text);
   std::optional<std::string> path = run.platform.programs.find_program(file_name);
   if (!path) {
-    run.screens.alarm_beep();
-    run.screens.show_status(not_found_text);
+    run.screens.alarm_status(not_found_text, "not in the current directory or on PATH");
     return;
   }
   run.screens.clear_screen();
@@ -53,14 +52,16 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
 
 void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
   if (end == CommandLineEnd::NO_DISK_SPACE) end_process(EXIT_NO_DISK_SPACE);
+  // Help or version text that could not be written is not a success: the
+  // reader of a script's output would find nothing and no sign of why.
   if (end == CommandLineEnd::SHOW_HELP) {
-    run.screens.show_help();
+    const bool written = run.screens.show_help();
     run.screens.screen_shutdown();
-    end_process(EXIT_OK);
+    end_process(written ? EXIT_OK : EXIT_OUTPUT_LOST);
   }
   if (end == CommandLineEnd::SHOW_VERSION) {
-    run.screens.show_version();  // draws nothing: no screen to give back
-    end_process(EXIT_OK);
+    // Draws nothing: no screen to give back.
+    end_process(run.screens.show_version() ? EXIT_OK : EXIT_OUTPUT_LOST);
   }
   run.screens.screen_init();
   run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
@@ -74,7 +75,7 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
     // Memory ran out inside a pass (a line of a nodediff too long to hold):
     // the unfinished nodelist goes with the files, and the run ends as when
     // a buffer cannot be had, instead of dying with the terminal still raw.
-    run.screens.error_box(kMemoryAllocationError);
+    run.screens.error_box(kMemoryAllocationError, "memory ran out while a pass was applied");
     fatal_exit(run, EXIT_NO_MEMORY);
   }
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");

@@ -104,6 +104,17 @@ TEST(Driver, VersionIsWrittenWithNothingDrawnOrAllocated) {
   EXPECT_EQ(f.memory.allocations(), 0);
 }
 
+TEST(Driver, HelpOrVersionThatCannotBeWrittenEndsWithOutputLost) {
+  for (const char* word : {"HELP", "--version"}) {
+    SCOPED_TRACE(word);
+    Fixture f;
+    f.screens.output_fails = true;
+    EXPECT_EQ(f.run_with({word}), EXIT_OUTPUT_LOST);
+    EXPECT_TRUE(f.screens.calls_starting("open_main_window").empty());
+    EXPECT_EQ(f.memory.allocations(), 0);
+  }
+}
+
 TEST(Driver, TooLittleFreeSpaceEndsBeforeAnythingIsShown) {
   Fixture f;
   f.disk.free = 999 * 1024;
@@ -293,8 +304,8 @@ TEST(Driver, Compilers) {
        {{"FDNC.EXE", "/x/FDNC.EXE"}},
        true,
        EXIT_OK,
-       {"show_status Calling IMNC", "alarm_beep", "show_status IMNC.EXE Not Found",
-        "show_status Calling FDNC", "clear_screen", "screen_shutdown"},
+       {"show_status Calling IMNC", "alarm_status IMNC.EXE Not Found", "show_status Calling FDNC",
+        "clear_screen", "screen_shutdown"},
        {"/x/FDNC.EXE /F"}},
       {"imnc cannot be issued: fdnc not tried",
        {"/T", "/F"},
@@ -320,6 +331,10 @@ TEST(Driver, Compilers) {
     Calls end(after.begin() + 2, after.end());  // past "resolve 1", "apply 1"
     EXPECT_EQ(end, c.end) << c.name;
     EXPECT_EQ(f.programs.runs, c.runs) << c.name;
+    // A compiler not found says where it was looked for.
+    for (const std::string& detail : f.screens.error_details) {
+      EXPECT_EQ(detail, "not in the current directory or on PATH") << c.name;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/interrupt.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
+#include "platform/tty.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
@@ -36,6 +37,9 @@ const LibarchiveCalls* missing_libarchive(std::string& why) {
 #endif
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard output must stay closed to
+  // our writes, not become the terminal's or a nodelist's descriptor.
+  reserve_standard_descriptors();
   install_interrupt_handlers();
   // libarchive is loaded only when an archive is first read.
   use_system_libarchive();

@@ -29,9 +29,10 @@ struct TerminalDevices {
 
   ConsoleDevices devices() {
     if (terminal) {
-      return {*terminal, *terminal, console_speaker, stdout_out, !standard_output_is_terminal()};
+      return {*terminal, *terminal,  console_speaker, stdout_out, !standard_output_is_terminal(),
+              false,     &stderr_out};
     }
-    return {null_display, headless_keyboard, silent_speaker, stdout_out, true};
+    return {null_display, headless_keyboard, silent_speaker, stdout_out, true, true, &stderr_out};
   }
 
   std::unique_ptr<Terminal> terminal;
@@ -40,6 +41,7 @@ struct TerminalDevices {
   SilentSpeaker silent_speaker;
   ConsoleSpeaker console_speaker;
   StdoutCharOutput stdout_out;
+  StderrCharOutput stderr_out;
 };
 
 }  // namespace
@@ -51,7 +53,8 @@ struct Console::Parts {
         std::unique_ptr<TerminalDevices> own)
       : own_devices(std::move(own)),
         layer(devices.display, devices.keyboard, clock, devices.out),
-        screens(options, layer, devices.speaker, clock, devices.plain_help) {}
+        screens(options, layer, devices.speaker, clock,
+                ScreensOutput{devices.plain_help, devices.headless, devices.errors}) {}
 
   std::unique_ptr<TerminalDevices> own_devices;  // null over given devices
   TextWindowLayer layer;

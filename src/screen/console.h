@@ -7,9 +7,10 @@
 // goes raw when the screens are set up (screen_init, show_help) and is given
 // back at screen_shutdown, in the destructor, at exit and on SIGINT, SIGTERM
 // and SIGHUP.  Without a controlling terminal nothing is drawn and no escape
-// sequence is written; a timed key wait lasts its whole time, an untimed one
-// returns at once.  The help is written to standard output as plain lines
-// when there is no terminal or standard output is not one (zelt HELP | less).
+// sequence is written, no box waits and no siren sounds: each message a box
+// would show is a line on standard error.  The help is written to standard
+// output as plain lines when there is no terminal or standard output is not
+// one (zelt HELP | less).
 #pragma once
 
 #include <memory>
@@ -30,6 +31,10 @@ struct ConsoleDevices {
   CharOutput& out;     // the process's standard output (the bell)
   // The help goes to `out` as plain lines instead of being drawn.
   bool plain_help = false;
+  // Nothing can be seen or typed: see ScreensOutput::headless.
+  bool headless = false;
+  // Standard error (see ScreensOutput::errors); null: nowhere.
+  CharOutput* errors = nullptr;
 };
 
 class Console {

@@ -38,39 +38,48 @@ std::pair<int, std::string> run_without_terminal(int (*body)()) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), written};
 }
 
+// Every wait of the screens goes through the fake clock (the headless
+// keyboard sleeps on it), so an unmoved clock means that nothing waited.
 int headless_run() {
   RunOptions options;
   FakeClock clock;
   std::unique_ptr<Console> console = Console::open(options, clock);
   if (!console->headless()) return 10;
   Screens& screens = console->screens();
-  screens.show_help();  // headless: the help as plain lines, no key wait
-  if (clock.now_ms != 1'000'000) return 11;
+  if (!screens.show_help()) return 11;  // headless: the help as plain lines, no key wait
   screens.screen_init();
   screens.open_main_window();
   std::string a = "nodelist.345", b = "nodediff.352", c = "nodelist.352";
   screens.show_pass_names(a, b, c);
   screens.show_status("Processing NodeDiff");
-  std::uint64_t before = clock.now_ms;
-  if (screens.error_box("Error loading NodeDiff, continuing to next pass") != 0) return 12;
-  if (clock.now_ms - before != 10000) return 13;  // a timed wait lasts its time-out
+  if (screens.error_box("Error loading NodeDiff, continuing to next pass",
+                        "NODEDIFF.352: read-only") != 0) {
+    return 12;
+  }
+  screens.error_box("Nodelist already exists, continuing to next pass");  // no detail
+  screens.alarm_status("FDNC.EXE Not Found", "not in the current directory or on PATH");
   console->suspend();
   console->resume();
-  before = clock.now_ms;
-  screens.disk_write_error();  // the siren keeps its timing, the key wait ends at once
-  if (clock.now_ms - before != 501 * 7) return 14;
+  screens.disk_write_error("NODELIST.352");  // neither siren nor key wait
+  if (clock.slept_ms != 0 || clock.now_ms != 1'000'000) return 13;
   screens.screen_shutdown();
   return 0;
 }
 
-TEST(Console, HeadlessDrawsNothingAndKeepsItsTiming) {
+TEST(Console, HeadlessWaitsForNobodyAndTellsEachBoxOnALine) {
   auto [code, written] = run_without_terminal(headless_run);
   EXPECT_EQ(code, 0);
-  // The help's plain lines, then the error box's bell, and not one escape
-  // sequence.
+  // The help's plain lines, then each box's bell and line in the order the
+  // boxes came, and not one escape sequence.
   EXPECT_EQ(written.rfind("ZELT v1.10 -- Help Screen\n", 0), 0u) << written;
   EXPECT_NE(written.find("\n   /K  --  Deletes the old nodelist"), std::string::npos);
-  EXPECT_EQ(written.substr(written.size() - 2), "\n\a");
+  const std::string boxes =
+      "\n\azelt: Error loading NodeDiff, continuing to next pass (NODEDIFF.352: read-only)\n"
+      "\azelt: Nodelist already exists, continuing to next pass\n"
+      "\azelt: FDNC.EXE Not Found (not in the current directory or on PATH)\n"
+      "zelt: Disk Write Error.  You might have run out of disk space. (NODELIST.352)\n";
+  ASSERT_GE(written.size(), boxes.size());
+  EXPECT_EQ(written.substr(written.size() - boxes.size()), boxes);
   EXPECT_EQ(written.find('\x1b'), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos_text.h"
+#include "platform/tty.h"
 
 namespace {
 
@@ -72,11 +73,38 @@ std::string plain_help_text() {
   return text;
 }
 
+// `text` as plain printable ASCII: every control byte and every byte above
+// 126 becomes '?', so that a line on standard error is one line whatever a
+// file name holds.
+std::string printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) c = '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
-                             Clock& clock, bool plain_help)
-    : options_(options), layer_(layer), speaker_(speaker), clock_(clock), plain_help_(plain_help) {}
+                             Clock& clock, ScreensOutput output)
+    : options_(options), layer_(layer), speaker_(speaker), clock_(clock), output_(output) {}
+
+void WindowScreens::error_line(const std::string& message, const std::string& detail) {
+  if (output_.errors == nullptr) return;
+  std::string line = "zelt: " + printable(message);
+  if (!detail.empty()) line += " (" + printable(detail) + ")";
+  output_.errors->put_text(line + "\n");
+}
+
+bool WindowScreens::write_output(const std::string& text, const char* what) {
+  const int error = layer_.tw_stdout_text(text);
+  if (error == 0) return true;
+  error_line(std::string("Unable to write ") + what,
+             std::string("standard output: ") + error_number_text(error));
+  return false;
+}
 
 void WindowScreens::screen_init() {
   layer_.tw_video_init();
@@ -139,7 +167,14 @@ void WindowScreens::close_status() {
   layer_.tw_flush();
 }
 
-int WindowScreens::error_box(const std::string& message, const std::string& /*detail*/) {
+int WindowScreens::error_box(const std::string& message, const std::string& detail) {
+  if (output_.headless) {
+    // Nobody can see the box or press its key: the message is told, not shown.
+    alarm_beep();
+    error_line(message, detail);
+    layer_.set_tw_error(TW_OK);
+    return TW_OK;
+  }
   int y = 0;
   int x = 0;
   layer_.tw_read_cursor(y, x);
@@ -175,6 +210,12 @@ void WindowScreens::alarm_beep() {
   if (options_.silent != 1) layer_.tw_stdout_char(7);
 }
 
+void WindowScreens::alarm_status(const std::string& text, const std::string& detail) {
+  alarm_beep();
+  show_status(text);
+  if (output_.headless) error_line(text, detail);
+}
+
 void WindowScreens::siren() {
   // Where the speaker cannot play, the bell rings once so that the siren is
   // never silent; the sweep keeps its timing either way.
@@ -186,21 +227,22 @@ void WindowScreens::siren() {
   }
 }
 
-void WindowScreens::disk_write_error() {
+void WindowScreens::disk_write_error(const std::string& detail) {
+  static const char kText[] = "Disk Write Error.  You might have run out of disk space.";
   layer_.tw_open(10, 4, 12, 75, kDoubleLine, kDiskErrorBorder, kDiskErrorInterior);
+  if (output_.headless) {
+    error_line(kText, detail);
+    return;
+  }
   layer_.tw_flush();  // the box stands empty while the siren sounds
   siren();
-  layer_.tw_print_centered(0, kDiskErrorText,
-                           "Disk Write Error.  You might have run out of disk space.");
+  layer_.tw_print_centered(0, kDiskErrorText, kText);
   layer_.tw_border_text("Press Any Key", TW_BORDER_BOTTOM, 30, kDiskErrorText);
   layer_.tw_read_key();  // flushes; keys typed earlier count
 }
 
-void WindowScreens::show_help() {
-  if (plain_help_) {
-    layer_.tw_stdout_text(plain_help_text());
-    return;
-  }
+bool WindowScreens::show_help() {
+  if (output_.plain_help || output_.headless) return write_output(plain_help_text(), "the help");
   screen_init();
   layer_.tw_open(1, 2, 24, 77, kDoubleLine, kFrame, kInterior);
   layer_.tw_title(" ZELT v1.10 -- Help Screen ", TW_TITLE_CENTER, kFrame);
@@ -216,9 +258,10 @@ void WindowScreens::show_help() {
   layer_.tw_show_cursor();
   layer_.tw_close();
   layer_.tw_flush();
+  return true;
 }
 
-void WindowScreens::show_version() { layer_.tw_stdout_text(kVersionText); }
+bool WindowScreens::show_version() { return write_output(kVersionText, "the version"); }
 
 void WindowScreens::open_crc_checkpoint() {
   layer_.tw_open(5, 20, 15, 57, kDoubleLine, kFrame, kInterior);

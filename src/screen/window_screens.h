@@ -13,13 +13,25 @@
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 
+// Where the screens write besides the display.
+struct ScreensOutput {
+  // The help goes to standard output as plain lines instead of being drawn.
+  bool plain_help = false;
+  // There is no terminal: nothing waits for a key or sounds the siren, the
+  // help is written as plain lines, and every message a box would show goes
+  // to `errors` as one line ("zelt: " message " (" detail ")").
+  bool headless = false;
+  // Standard error: the lines of a run without a terminal, and the line that
+  // says the help or version text could not be written.  Null: nowhere.
+  CharOutput* errors = nullptr;
+};
+
 class WindowScreens : public Screens {
  public:
   // Draws through `layer` as `options` say (`silent`, `mono`); `layer`,
-  // `speaker` and `clock` must outlive the screens.  With `plain_help` the
-  // help is written to standard output as plain lines instead of drawn.
+  // `speaker`, `clock` and `output.errors` must outlive the screens.
   WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker, Clock& clock,
-                bool plain_help = false);
+                ScreensOutput output = {});
 
   void screen_init() override;
   void open_main_window() override;
@@ -30,12 +42,15 @@ class WindowScreens : public Screens {
   void close_status() override;
   int error_box(const std::string& message, const std::string& detail = {}) override;
   void alarm_beep() override;
+  void alarm_status(const std::string& text, const std::string& detail) override;
   // Shows the box, sounds the siren (about 3.5 seconds, whatever /S says),
   // shows its texts and waits for one key without discarding earlier ones.
   // Then returns: end_on_write_error closes the box and ends the run.
-  void disk_write_error() override;
-  void show_help() override;
-  void show_version() override;
+  // Without a terminal the box opens (so that the windows close as with
+  // one) and its line is written, with no siren and no wait.
+  void disk_write_error(const std::string& detail = {}) override;
+  bool show_help() override;
+  bool show_version() override;
   void open_crc_checkpoint() override;
   void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
   int close_top_window() override;
@@ -47,12 +62,17 @@ class WindowScreens : public Screens {
 
  private:
   void siren();
+  // The line of a message on standard error, whether headless or not.
+  void error_line(const std::string& message, const std::string& detail);
+  // Writes `text` to standard output; false, with a line on standard error
+  // naming `what`, when it could not be written.
+  bool write_output(const std::string& text, const char* what);
 
   const RunOptions options_;
   TextWindowLayer& layer_;
   Speaker& speaker_;
   Clock& clock_;
-  const bool plain_help_;
+  const ScreensOutput output_;
   int main_window_handle_ = 0;
   int status_window_handle_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -457,8 +458,68 @@ TEST_F(ScreensTest, KeyTypedAheadDismissesTheHelpScreenAtOnce) {
   EXPECT_EQ(keys.keys_left(), 0u);
 }
 
+// Without a terminal a box is one line of plain ASCII on standard error,
+// whatever its texts hold; /S keeps the bell out, never the line.  Nothing
+// is drawn and nothing waits.
+TEST_F(ScreensTest, HeadlessBoxesAreOnePrintableLineEachWithoutWaiting) {
+  StringOutput errors;
+  struct Case {
+    const char* name;
+    bool silent;
+    std::string message, detail;
+    std::string line, bell;
+  };
+  const std::vector<Case> cases = {
+      {"with a detail", false, "Quick CRC Failure", "NODEDIFF.352 and NODELIST.345: differ",
+       "zelt: Quick CRC Failure (NODEDIFF.352 and NODELIST.345: differ)\n", "\a"},
+      {"without one", false, "CRC mismatch", "", "zelt: CRC mismatch\n", "\a"},
+      {"/S: no bell, the line all the same", true, "CRC mismatch", "", "zelt: CRC mismatch\n", ""},
+      {"control and 8-bit bytes in a file name", false, "Error loading NodeDiff",
+       "N\x1b[2J\nD\xc3\xa9\x7f.352: not found",
+       "zelt: Error loading NodeDiff (N?[2J?D???.352: not found)\n", "\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.silent = c.silent ? 1 : 0;
+    WindowScreens headless(o, layer, speaker, clock,
+                           ScreensOutput{.plain_help = true, .headless = true, .errors = &errors});
+    errors.text.clear();
+    out.text.clear();
+    keys.type('k', 100);
+    EXPECT_EQ(headless.error_box(c.message, c.detail), 0);
+    EXPECT_EQ(errors.text, c.line);
+    EXPECT_EQ(out.text, c.bell);
+    EXPECT_EQ(keys.waits, 0);
+    EXPECT_EQ(clock.slept_ms, 0u);
+    EXPECT_EQ(layer.window_count(), 0);  // no box was opened
+  }
+}
+
+// Help or version text that cannot be written is said on standard error, and
+// the screens answer false; written, they answer true and say nothing.
+TEST_F(ScreensTest, LostHelpOrVersionIsSaidOnStandardError) {
+  StringOutput errors;
+  for (bool headless : {false, true}) {
+    SCOPED_TRACE(headless ? "headless" : "plain help on a terminal");
+    WindowScreens plain(options, layer, speaker, clock,
+                        ScreensOutput{.plain_help = true, .headless = headless, .errors = &errors});
+    out.fail_with = 0;
+    errors.text.clear();
+    EXPECT_TRUE(plain.show_version());
+    EXPECT_TRUE(plain.show_help());
+    EXPECT_EQ(errors.text, "");
+    out.fail_with = ENOSPC;
+    EXPECT_FALSE(plain.show_version());
+    EXPECT_FALSE(plain.show_help());
+    EXPECT_EQ(errors.text,
+              "zelt: Unable to write the version (standard output: No space left on device)\n"
+              "zelt: Unable to write the help (standard output: No space left on device)\n");
+  }
+}
+
 TEST_F(ScreensTest, PlainHelpIsWrittenAsLinesWithNothingDrawnAndNoKeyWait) {
-  WindowScreens plain(options, layer, speaker, clock, /*plain_help=*/true);
+  WindowScreens plain(options, layer, speaker, clock, ScreensOutput{.plain_help = true});
   keys.type('k', 4000);
   std::uint64_t start = clock.now_ms;
   plain.show_help();

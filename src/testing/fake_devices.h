@@ -30,7 +30,14 @@ class RecordingDisplay : public Display {
 class StringOutput : public CharOutput {
  public:
   void put_char(unsigned char c) override { text += static_cast<char>(c); }
-  std::string text;  // every character sent, in order
+  // Keeps the text, or with `fail_with` set keeps nothing and fails with it.
+  int put_text(const std::string& more) override {
+    if (fail_with != 0) return fail_with;
+    text += more;
+    return 0;
+  }
+  std::string text;   // every character sent, in order
+  int fail_with = 0;  // the error number put_text fails with (0: it does not)
 };
 
 class RecordingSpeaker : public Speaker {

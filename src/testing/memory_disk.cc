@@ -205,7 +205,10 @@ const std::string& MemoryDisk::bytes(const std::string& path) {
 
 std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
   Entry* e = find(path);
-  if (e == nullptr || e->directory || e->read_only) return nullptr;
+  if (e == nullptr) return refuse("not found");
+  if (e->directory) return refuse("a directory");
+  if (e->read_only) return refuse("read-only");
+  failure_.clear();
   ++opens;
   auto handle = std::make_unique<Handle>(*this, *e, true);
   live_.push_back(handle.get());
@@ -214,7 +217,9 @@ std::unique_ptr<FileHandle> MemoryDisk::open_existing(const std::string& path) {
 
 std::unique_ptr<FileHandle> MemoryDisk::open_for_reading(const std::string& path) {
   Entry* e = find(path);
-  if (e == nullptr || e->directory) return nullptr;
+  if (e == nullptr) return refuse("not found");
+  if (e->directory) return refuse("a directory");
+  failure_.clear();
   ++opens;
   ++read_opens;
   auto handle = std::make_unique<Handle>(*this, *e, false);
@@ -224,7 +229,11 @@ std::unique_ptr<FileHandle> MemoryDisk::open_for_reading(const std::string& path
 
 std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
   std::string dir = directory_of(path);
-  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) return nullptr;
+  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) {
+    failure_ = "directory not found";
+    return nullptr;
+  }
+  failure_.clear();
   auto handle = std::make_unique<Handle>(*this, path);
   live_.push_back(handle.get());
   return handle;
@@ -232,7 +241,11 @@ std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
 
 std::unique_ptr<FileHandle> MemoryDisk::create_temporary(const std::string& beside_path) {
   std::string dir = directory_of(beside_path);
-  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) return nullptr;
+  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) {
+    failure_ = "directory not found";
+    return nullptr;
+  }
+  failure_.clear();
   const std::size_t sep = beside_path.find_last_of("\\/");
   const std::string prefix = sep == std::string::npos ? "" : beside_path.substr(0, sep + 1);
   Entry& entry = add(
@@ -245,6 +258,11 @@ std::unique_ptr<FileHandle> MemoryDisk::create_temporary(const std::string& besi
 
 void MemoryDisk::drop_temporary(const Entry* entry) {
   entries.remove_if([entry](const Entry& e) { return &e == entry; });
+}
+
+std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
+  failure_ = words;
+  return nullptr;
 }
 
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }

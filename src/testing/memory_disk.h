@@ -84,6 +84,8 @@ class MemoryDisk : public FileSystem {
   bool remove(const std::string& path) override;
   std::vector<std::string> find_files(const std::string& pattern) override;
   std::uint64_t free_bytes() override { return free; }
+  // "not found", "a directory", "read-only" or "directory not found".
+  std::string last_open_failure() const override { return failure_; }
   void close_all() override;
 
   // A handle; it registers itself here while it lives.
@@ -94,5 +96,8 @@ class MemoryDisk : public FileSystem {
   void forget(Handle* handle);
   // Takes the scratch file `entry` off the disk, not counted in `removed`.
   void drop_temporary(const Entry* entry);
+  // Keeps `words` for last_open_failure; no handle.
+  std::unique_ptr<FileHandle> refuse(const char* words);
   std::vector<Handle*> live_;
+  std::string failure_;
 };

@@ -47,9 +47,26 @@ int RecordingScreens::error_box(const std::string& message, const std::string& d
 }
 
 void RecordingScreens::alarm_beep() { record("alarm_beep"); }
-void RecordingScreens::disk_write_error() { record("disk_write_error"); }
-void RecordingScreens::show_help() { record("show_help"); }
-void RecordingScreens::show_version() { record("show_version"); }
+
+void RecordingScreens::alarm_status(const std::string& text, const std::string& detail) {
+  error_details.push_back(detail);
+  record("alarm_status " + text);
+}
+
+void RecordingScreens::disk_write_error(const std::string& detail) {
+  error_details.push_back(detail);
+  record("disk_write_error");
+}
+
+bool RecordingScreens::show_help() {
+  record("show_help");
+  return !output_fails;
+}
+
+bool RecordingScreens::show_version() {
+  record("show_version");
+  return !output_fails;
+}
 void RecordingScreens::open_crc_checkpoint() { record("open_crc_checkpoint"); }
 
 void RecordingScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {

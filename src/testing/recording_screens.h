@@ -16,8 +16,11 @@ class RecordingScreens : public Screens {
   // Called with each call's text as it is made, e.g. to look at the files at
   // the moment an error box shows.
   std::function<void(const std::string&)> on_call;
-  // The detail of each error box, in the order the boxes came.
+  // The detail of each error box, alarm status and disk write error, in the
+  // order they came.
   std::vector<std::string> error_details;
+  // show_help and show_version answer that their text could not be written.
+  bool output_fails = false;
 
   // Returns the calls whose text begins with `prefix`.
   std::vector<std::string> calls_starting(const std::string& prefix) const;
@@ -33,9 +36,10 @@ class RecordingScreens : public Screens {
   void close_status() override;
   int error_box(const std::string& message, const std::string& detail = {}) override;
   void alarm_beep() override;
-  void disk_write_error() override;
-  void show_help() override;
-  void show_version() override;
+  void alarm_status(const std::string& text, const std::string& detail) override;
+  void disk_write_error(const std::string& detail = {}) override;
+  bool show_help() override;
+  bool show_version() override;
   void open_crc_checkpoint() override;
   void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
   int close_top_window() override;

@@ -30,8 +30,17 @@ std::uint64_t ticks_to_ms(int ticks) {
 
 void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
 
-void StdoutCharOutput::put_text(const std::string& text) {
-  write_standard_output_text(text.data(), text.size());
+int StdoutCharOutput::put_text(const std::string& text) {
+  return write_standard_output_text(text.data(), text.size());
+}
+
+void StderrCharOutput::put_char(unsigned char c) {
+  const char byte = static_cast<char>(c);
+  write_standard_error_text(&byte, 1);
+}
+
+int StderrCharOutput::put_text(const std::string& text) {
+  return write_standard_error_text(text.data(), text.size());
 }
 
 std::uint8_t mono_attribute(std::uint8_t attr) {
@@ -430,4 +439,4 @@ int TextWindowLayer::tw_read_key() {
 
 void TextWindowLayer::tw_stdout_char(char c) { out_.put_char(static_cast<unsigned char>(c)); }
 
-void TextWindowLayer::tw_stdout_text(const std::string& text) { out_.put_text(text); }
+int TextWindowLayer::tw_stdout_text(const std::string& text) { return out_.put_text(text); }

@@ -38,14 +38,17 @@ enum TwTitlePosition : int { TW_TITLE_LEFT = 0, TW_TITLE_RIGHT = 1, TW_TITLE_CEN
 // Border rows for tw_border_text.
 enum TwBorder : int { TW_BORDER_TOP = 0, TW_BORDER_BOTTOM = 1 };
 
-// Where tw_stdout_char sends its character (the process's standard output).
+// Where tw_stdout_char sends its character (the process's standard output),
+// or where the lines of a run without a terminal go (standard error).
 class CharOutput {
  public:
   virtual ~CharOutput() = default;
   virtual void put_char(unsigned char c) = 0;
-  // Sends every character of `text`, in order.
-  virtual void put_text(const std::string& text) {
+  // Sends every character of `text`, in order.  0 when all of them went out,
+  // else the system's error number of the failure (ENOSPC, EBADF ...).
+  virtual int put_text(const std::string& text) {
     for (char c : text) put_char(static_cast<unsigned char>(c));
+    return 0;
   }
 };
 
@@ -53,7 +56,14 @@ class CharOutput {
 class StdoutCharOutput : public CharOutput {
  public:
   void put_char(unsigned char c) override;
-  void put_text(const std::string& text) override;  // in one write where it can
+  int put_text(const std::string& text) override;  // in one write where it can
+};
+
+// Writes to file descriptor 2, unbuffered.
+class StderrCharOutput : public CharOutput {
+ public:
+  void put_char(unsigned char c) override;
+  int put_text(const std::string& text) override;  // in one write where it can
 };
 
 // Maps an attribute to black, light grey and white only, keeping blink:
@@ -145,8 +155,9 @@ class TextWindowLayer {
   int tw_read_key();
   // The character goes to the process's standard output (7 rings the bell).
   void tw_stdout_char(char c);
-  // The text goes to the process's standard output as it is; nothing is drawn.
-  void tw_stdout_text(const std::string& text);
+  // The text goes to the process's standard output as it is; nothing is
+  // drawn.  0 when all of it went out, else the system's error number.
+  int tw_stdout_text(const std::string& text);
 
   int tw_error() const { return error_; }
   void set_tw_error(int code) { error_ = code; }

@@ -23,9 +23,10 @@ constexpr std::size_t kLineReserve = 512;
 // uncommitted new file is removed with it).  `file_unusable`: one of the
 // pass's files could not be opened, created or read, which /E reports; a new
 // list that appeared meanwhile is not such a case.
-bool abandon_pass(Run& run, const char* message, bool file_unusable = true) {
+bool abandon_pass(Run& run, const char* message, bool file_unusable = true,
+                  const std::string& detail = {}) {
   if (file_unusable) run.pass_skipped = true;
-  run.screens.error_box(message);
+  run.screens.error_box(message, detail);
   run.platform.files.close_all();
   return false;
 }
@@ -33,7 +34,7 @@ bool abandon_pass(Run& run, const char* message, bool file_unusable = true) {
 // The quick check: the first lines of the two inputs, each with its line
 // feed, must agree.  Returns false when an input could not be read (the pass
 // is abandoned); ends the run when the lines differ.
-bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
+bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextReader& previous) {
   run.screens.show_status("Performing QuickCRC");
   // An input without any line differs from one whose first line is empty,
   // and a first line that ends the file without a line feed differs from the
@@ -44,11 +45,17 @@ bool quick_check(Run& run, TextReader& nodediff, TextReader& previous) {
   const bool nodediff_line_feed = nodediff.line_had_line_feed();
   const bool previous_has_line = previous.read_line(previous_first);
   const bool previous_line_feed = previous.line_had_line_feed();
-  if (nodediff.failed() || !nodediff.rewind()) return abandon_pass(run, kNodediffError);
-  if (previous.failed() || !previous.rewind()) return abandon_pass(run, kPreviousError);
+  if (nodediff.failed() || !nodediff.rewind()) {
+    return abandon_pass(run, kNodediffError, true, files.nodediff_path + ": read error");
+  }
+  if (previous.failed() || !previous.rewind()) {
+    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + ": read error");
+  }
   if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
-    run.screens.error_box(kQuickCrcFailure);
+    run.screens.error_box(kQuickCrcFailure, files.nodediff_path + " and " +
+                                                files.previous_nodelist_path +
+                                                ": their first lines differ");
     fatal_exit(run, EXIT_CRC_FAILURE);
   }
   return true;
@@ -62,15 +69,26 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   // file that goes with the pass's other files on every ending.
   std::unique_ptr<FileHandle> nodediff_file =
       files.nodediff_archived ? unpack_nodediff(run, files) : fs.open_existing(files.nodediff_path);
-  if (!nodediff_file) return abandon_pass(run, kNodediffError);
+  // The detail of an open that failed: the file and why, "NODELIST.345: read-only".
+  auto refused = [&fs](const std::string& path) {
+    const std::string why = fs.last_open_failure();
+    return why.empty() ? path : path + ": " + why;
+  };
+  if (!nodediff_file) {
+    return abandon_pass(
+        run, kNodediffError, true,
+        files.nodediff_archived ? files.nodediff_path : refused(files.nodediff_path));
+  }
   std::unique_ptr<FileHandle> previous_file = fs.open_existing(files.previous_nodelist_path);
-  if (!previous_file) return abandon_pass(run, kPreviousError);
+  if (!previous_file) {
+    return abandon_pass(run, kPreviousError, true, refused(files.previous_nodelist_path));
+  }
   std::unique_ptr<NewFile> new_file = fs.create_new(files.new_nodelist_path);
-  if (!new_file) return abandon_pass(run, kCreateError);
+  if (!new_file) return abandon_pass(run, kCreateError, true, refused(files.new_nodelist_path));
 
   TextReader nodediff(*nodediff_file);
   TextReader previous(*previous_file);
-  if (run.options.quick_crc && !quick_check(run, nodediff, previous)) return false;
+  if (run.options.quick_crc && !quick_check(run, files, nodediff, previous)) return false;
 
   nodediff.set_buffer(run.buffers.nodediff_buffer, kStreamBufferSize);
   previous.set_buffer(run.buffers.prev_nodelist_buffer, kStreamBufferSize);
@@ -80,9 +98,13 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   line.reserve(kLineReserve);
   LineWriter out(*new_file, run.buffers.new_nodelist_buffer, kOutputBufferSize);
   const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr);
-  if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run);
-  if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
-  if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);
+  if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run, files.new_nodelist_path);
+  if (end == LoopEnd::NODEDIFF_READ_FAILED) {
+    return abandon_pass(run, kNodediffError, true, files.nodediff_path + ": read error");
+  }
+  if (end == LoopEnd::PREVIOUS_READ_FAILED) {
+    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + ": read error");
+  }
 
   // The Ctrl-Z is not checked: a list whose only missing byte is its final
   // Ctrl-Z is complete and correct (its CRC leaves that byte out).  A real
@@ -90,8 +112,11 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (run.options.ctrl_z) new_file->write_optional(&kCtrlZ, 1);
 
   const NewFile::Commit commit = new_file->commit();
-  if (commit == NewFile::Commit::FAILED) end_on_write_error(run);
-  if (commit == NewFile::Commit::NAME_TAKEN) return abandon_pass(run, kAlreadyExists, false);
+  if (commit == NewFile::Commit::FAILED) end_on_write_error(run, files.new_nodelist_path);
+  if (commit == NewFile::Commit::NAME_TAKEN) {
+    return abandon_pass(run, kAlreadyExists, false,
+                        files.new_nodelist_path + ": appeared while it was written");
+  }
   fs.close_all();
   return true;
 }

@@ -92,18 +92,20 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
     const char* read_only;  // entry made read-only
     std::string new_path;
     std::string message;
+    std::string detail;  // the file and why
   };
   const std::vector<Case> cases = {
       {"missing nodediff", "NODEDIFF.130", "", "NODELIST.130",
-       "Error loading NodeDiff, continuing to next pass"},
+       "Error loading NodeDiff, continuing to next pass", "NODEDIFF.130: not found"},
       {"read-only nodediff", "", "NODEDIFF.130", "NODELIST.130",
-       "Error loading NodeDiff, continuing to next pass"},
+       "Error loading NodeDiff, continuing to next pass", "NODEDIFF.130: read-only"},
       {"missing previous", "NODELIST.123", "", "NODELIST.130",
-       "Error loading Previous NodeList, continuing to next pass"},
+       "Error loading Previous NodeList, continuing to next pass", "NODELIST.123: not found"},
       {"read-only previous", "", "NODELIST.123", "NODELIST.130",
-       "Error loading Previous NodeList, continuing to next pass"},
+       "Error loading Previous NodeList, continuing to next pass", "NODELIST.123: read-only"},
       {"new list's directory missing", "", "", "NODIR\\NODELIST.130",
-       "Error Creating New NodeList, continuing to next pass"},
+       "Error Creating New NodeList, continuing to next pass",
+       "NODIR\\NODELIST.130: directory not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +117,7 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
     files.new_nodelist_path = c.new_path;
     EXPECT_FALSE(apply_nodediff(t.run, files));
     EXPECT_EQ(t.screens.calls, std::vector<std::string>{"error_box " + c.message});
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{c.detail});
     EXPECT_TRUE(t.run.pass_skipped);  // what /E reports
     EXPECT_EQ(t.disk.find(c.new_path), nullptr);
     EXPECT_EQ(t.disk.open_handles, 0);
@@ -166,6 +169,8 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
     EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
                                                          "error_box Quick CRC Failure",
                                                          "close_top_window", "screen_shutdown"}));
+    EXPECT_EQ(t.screens.error_details,
+              std::vector<std::string>{"NODEDIFF.130 and NODELIST.123: their first lines differ"});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t, c.nodediff, c.previous);
   }
@@ -193,6 +198,7 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     t.run.options.ctrl_z = c.ctrl_z ? 1 : 0;
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_WRITE_ERROR);
     EXPECT_TRUE(t.screens.called("disk_write_error"));
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"NODELIST.130"});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
     EXPECT_EQ(t.run.buffers.nodediff_buffer, nullptr);  // released by the ending
@@ -237,6 +243,8 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
     t.disk.find(c.file)->fail_reads_after = c.fail_after;
     EXPECT_FALSE(apply_nodediff(t.run, default_files()));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
+    EXPECT_EQ(t.screens.error_details,
+              std::vector<std::string>{std::string(c.file) + ": read error"});
     EXPECT_TRUE(t.run.pass_skipped);
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
@@ -250,6 +258,8 @@ TEST(ApplyNodediff, NameTakenAtCommitSkipsThePass) {
   EXPECT_FALSE(apply_nodediff(t.run, default_files()));
   EXPECT_TRUE(t.screens.called("error_box Nodelist already exists, continuing to next pass"));
   EXPECT_FALSE(t.run.pass_skipped);  // that week's list is there: not for /E
+  EXPECT_EQ(t.screens.error_details,
+            std::vector<std::string>{"NODELIST.130: appeared while it was written"});
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, "appeared meanwhile");
   expect_clean(t);
 }

@@ -26,7 +26,10 @@ bool too_long(const std::string& path) { return path.size() > kMaxPathChars; }
 // The checks before a step's files are opened, each with its box: a name that
 // outgrew its field, or a new list that already exists.
 bool step_can_run(Run& run, const PassFiles& files) {
+  // A path too long for its field is a file that cannot be opened or
+  // created: /E reports the pass.  A list already there is not such a case.
   if (too_long(files.new_nodelist_path)) {
+    run.pass_skipped = true;
     run.screens.error_box(kCreateError);
     return false;
   }
@@ -35,10 +38,12 @@ bool step_can_run(Run& run, const PassFiles& files) {
     return false;
   }
   if (too_long(files.previous_nodelist_path)) {
+    run.pass_skipped = true;
     run.screens.error_box(kPreviousError);
     return false;
   }
   if (too_long(files.nodediff_path)) {
+    run.pass_skipped = true;
     run.screens.error_box(kNodediffError);
     return false;
   }

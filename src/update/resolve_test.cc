@@ -185,6 +185,7 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
                                    "error_box Nodelist already exists, continuing to next pass"}));
     EXPECT_EQ(t.disk.find("NODELIST.130")->data, "last run's list");
     EXPECT_EQ(t.disk.open_handles, 0);
+    EXPECT_FALSE(t.run.pass_skipped);  // the week's list is there: not for /E
   }
 }
 
@@ -205,27 +206,33 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
   const std::string dir = "/" + std::string(70, 'd') + "/";  // 72 characters
   struct Case {
     const char* name;
-    std::string input, output;
+    std::string input, nodediff, output;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"output", "~", dir + "nodel", "Error Creating New NodeList, continuing to next pass"},
-      {"input", dir + "nodel", "~", "Error loading Previous NodeList, continuing to next pass"},
+      {"output", "~", "~", dir + "nodel", "Error Creating New NodeList, continuing to next pass"},
+      {"input", dir + "nodel", "~", "~",
+       "Error loading Previous NodeList, continuing to next pass"},
+      // Its search pattern (".*") fits a field; the name with the day does not.
+      {"nodediff", "~", dir + "nodd", "~", "Error loading NodeDiff, continuing to next pass"},
       // A dotted path given longer than a field is refused, not rebuilt
       // into a shorter name.
-      {"long dotted output", "~", dir + "nl.d/" + std::string(20, 'n') + ".",
+      {"long dotted output", "~", "~", dir + "nl.d/" + std::string(20, 'n') + ".",
        "Error Creating New NodeList, continuing to next pass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRun t;
     t.disk.add("NODEDIFF.130", "");
+    t.disk.add(dir + "nodd.130", "");
     t.run.slots.input_nodelist[0] = c.input;
+    t.run.slots.input_nodediff[0] = c.nodediff;
     t.run.slots.output_nodelist[0] = c.output;
     PassFiles files;
     EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
     EXPECT_TRUE(t.screens.calls_starting("show_pass_names").empty());
+    EXPECT_TRUE(t.run.pass_skipped);  // a file that cannot be opened: /E reports it
   }
   // A search pattern that no field can hold finds no nodediff, also when the
   // given field holds a dot.

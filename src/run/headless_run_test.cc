@@ -1,0 +1,81 @@
+// Whole runs without a terminal: the real driver and pass steps over an
+// in-memory directory, the real screens over headless devices.  Every wait
+// of the screens goes through the fake clock and the counting keyboard, so
+// that "nobody waited" is a count, not a time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/endings.h"
+#include "run/driver.h"
+#include "run/pass_steps.h"
+#include "screen/console.h"
+#include "testing/fake_devices.h"
+#include "testing/scripted_keyboard.h"
+#include "testing/test_run.h"
+
+namespace {
+
+struct HeadlessRun {
+  TestRun t;
+  ScriptedKeyboard keys{t.clock};
+  RecordingDisplay display;
+  RecordingSpeaker speaker;
+  StringOutput out;     // standard output: the bell
+  StringOutput errors;  // standard error: the lines
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Run> run;
+
+  explicit HeadlessRun(const RunOptions& options) {
+    t.run.options = options;
+    console = Console::over(options, t.clock,
+                            ConsoleDevices{display, keys, speaker, out, /*plain_help=*/true,
+                                           /*headless=*/true, &errors});
+    run = std::make_unique<Run>(t.run.platform, console->screens(), options, t.run.slots);
+    run->run_date = t.run.run_date;
+  }
+
+  // The buffers of a run that ended normally go at its end, as in main.
+  ~HeadlessRun() { release_stream_buffers(*run); }
+
+  int exit_code() {
+    RealPassSteps steps;
+    return exit_code_of([&] { run_zelt(*run, CommandLineEnd::READ_ALL, steps); }).value_or(-1);
+  }
+};
+
+// A list of week `day` and the nodediff that leads to it from the week before.
+std::string list_of(const std::string& day) { return "H" + day + "\r\nL\r\n"; }
+
+TEST(HeadlessRun, AChainOfWeeksAlreadyThereWaitsForNobody) {
+  HeadlessRun h(RunOptions{});
+  // The nodediff of the first week is listed last, so the pass starts there
+  // and walks forward over three weeks whose lists are all in place.
+  for (const char* day : {"359", "352", "345"}) h.t.disk.add("NODEDIFF." + std::string(day), "");
+  for (const char* day : {"338", "345", "352", "359"}) {
+    h.t.disk.add("NODELIST." + std::string(day), list_of(day));
+  }
+  EXPECT_EQ(h.exit_code(), EXIT_OK);
+  EXPECT_EQ(h.keys.waits, 0);         // no key was waited for
+  EXPECT_EQ(h.t.clock.slept_ms, 0u);  // and no time-out ran
+  const std::string exists = "zelt: Nodelist already exists, continuing to next pass";
+  // One line a box, in order; the detail, when there is one, names the list.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = h.errors.text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(h.errors.text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 3u) << h.errors.text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string day = i == 0 ? "345" : i == 1 ? "352" : "359";
+    EXPECT_TRUE(lines[i] == exists || (lines[i].rfind(exists + " (", 0) == 0 &&
+                                       lines[i].find("NODELIST." + day) != std::string::npos))
+        << lines[i];
+  }
+  EXPECT_EQ(h.out.text, "\a\a\a");  // the bell of each box, on standard output
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 // zelt: applies this week's FidoNet nodediff to last week's nodelist.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
+#include "run/report_output.h"
 #include "screen/console.h"
+#include "update/change_report.h"
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(hooks);
 
   Run run(Platform{*files, clock, *programs, memory}, console->screens(), line.options, line.slots);
+  ChangeReport report;
+  if (line.options.report_changes) run.report = &report;
   RealPassSteps steps;
   ExitCode code = EXIT_OK;
   try {
@@ -57,5 +62,15 @@ int main(int argc, char** argv) {
   }
   files->close_all();
   release_stream_buffers(run);
+  // /R: the weeks whose lists are in place, once the terminal is given back
+  // (whatever the exit code: a run that ends in a later week still made the
+  // earlier ones).
+  console.reset();
+  if (run.report != nullptr && !report.sections().empty()) {
+    const std::string text =
+        line.options.report_json ? report_json(report.sections()) : report_text(report.sections());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
   return code;
 }

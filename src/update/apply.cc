@@ -76,7 +76,13 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   std::string line;
   line.reserve(kLineReserve);
-  const LoopEnd end = run_command_loop(nodediff, previous, *new_file, line, nullptr);
+  // Under /R the week's changes are recorded beside the writes; the week is
+  // kept once its list is in place (the pass loop ends it).
+  ListChanges* changes = nullptr;
+  if (run.report != nullptr) {
+    changes = &run.report->begin_week(files.new_nodelist_path, files.new_day);
+  }
+  const LoopEnd end = run_command_loop(nodediff, previous, *new_file, line, nullptr, changes);
   if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run);
   if (end == LoopEnd::NODEDIFF_READ_FAILED) return abandon_pass(run, kNodediffError);
   if (end == LoopEnd::PREVIOUS_READ_FAILED) return abandon_pass(run, kPreviousError);

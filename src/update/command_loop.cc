@@ -20,7 +20,7 @@ std::int64_t parse_count(const std::string& line) {
 }
 
 LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
-                         std::string& line, std::int64_t* lines_written) {
+                         std::string& line, std::int64_t* lines_written, ListChanges* changes) {
   std::int64_t written = 0;
   LoopEnd end = LoopEnd::DONE;
   while (nodediff.read_line(line)) {
@@ -30,7 +30,14 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle&
     TextReader& source = command == 'A' ? nodediff : previous;
     for (std::int64_t done = 0; done < count; ++done) {
       if (!source.read_line(line)) break;  // the input ended inside the command
-      if (command == 'D') continue;
+      if (command == 'D') {
+        if (changes != nullptr) changes->deleted(line);
+        continue;
+      }
+      if (changes != nullptr) {
+        if (command == 'A') changes->added(line);
+        if (command == 'C') changes->copied(line);
+      }
       if (!write_line(out, line)) {
         end = LoopEnd::WRITE_FAILED;
         break;

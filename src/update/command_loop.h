@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/list_changes.h"
 #include "platform/file_handle.h"
 #include "platform/text_reader.h"
 
@@ -28,6 +29,8 @@ enum class LoopEnd {
 // ends that command.  Every line written is the line as read followed by
 // CR LF, in one write to `out`.  `line` is the reused line buffer (no
 // allocation per line once it has held the longest line).  `lines_written`
-// counts the lines written, when not null.
+// counts the lines written, when not null.  `changes`, when not null (/R),
+// is told of every line copied, dropped or added, beside its write.
 LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
-                         std::string& line, std::int64_t* lines_written);
+                         std::string& line, std::int64_t* lines_written,
+                         ListChanges* changes = nullptr);

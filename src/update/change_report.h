@@ -51,6 +51,9 @@ class WeekRecorder : public ListChanges {
   // are no entries (comments, empty lines) are never reported.
   WeekSection finish(std::string list_name, std::int16_t day);
 
+  // The lines held so far (for the test of its memory bound).
+  std::size_t lines_held() const { return events_.size(); }
+
  private:
   struct Event {
     NodeAddress address;

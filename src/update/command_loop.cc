@@ -19,8 +19,13 @@ std::int64_t parse_count(const std::string& line) {
   return read_signed_decimal(line, i).value;
 }
 
-LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
-                         std::string& line, std::int64_t* lines_written, ListChanges* changes) {
+namespace {
+
+// The loop, once with the /R listener (kReport) and once without, so that a
+// run without /R does exactly the work of the plain loop.
+template <bool kReport>
+LoopEnd command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out, std::string& line,
+                     std::int64_t* lines_written, ListChanges* changes) {
   std::int64_t written = 0;
   LoopEnd end = LoopEnd::DONE;
   while (nodediff.read_line(line)) {
@@ -31,10 +36,10 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle&
     for (std::int64_t done = 0; done < count; ++done) {
       if (!source.read_line(line)) break;  // the input ended inside the command
       if (command == 'D') {
-        if (changes != nullptr) changes->deleted(line);
+        if constexpr (kReport) changes->deleted(line);
         continue;
       }
-      if (changes != nullptr) {
+      if constexpr (kReport) {
         if (command == 'A') changes->added(line);
         if (command == 'C') changes->copied(line);
       }
@@ -53,4 +58,14 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle&
   if (end == LoopEnd::DONE && nodediff.failed()) end = LoopEnd::NODEDIFF_READ_FAILED;
   if (lines_written != nullptr) *lines_written = written;
   return end;
+}
+
+}  // namespace
+
+LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, FileHandle& out,
+                         std::string& line, std::int64_t* lines_written, ListChanges* changes) {
+  if (changes != nullptr) {
+    return command_loop<true>(nodediff, previous, out, line, lines_written, changes);
+  }
+  return command_loop<false>(nodediff, previous, out, line, lines_written, nullptr);
 }

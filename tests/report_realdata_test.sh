@@ -64,8 +64,9 @@ def fields(line):
     return parts + [""] * (8 - len(parts))
 
 def model(old_lines, new_lines):
-    """(change, address) -> list of (old, new); identical lines at an address
-    are no change, the rest are paired in list order."""
+    """(change, address) counts and the field changes: a line at the same
+    address in both lists is no change; an address left with one line on
+    each side is changed, every other line left is removed or added."""
     old, new = entries(old_lines), entries(new_lines)
     result = collections.Counter()
     changes = []
@@ -75,13 +76,15 @@ def model(old_lines, new_lines):
             if line in was:
                 was.remove(line)
                 now.remove(line)
-        for a, b in zip(was, now):
+        if len(was) == 1 and len(now) == 1:
             result[("changed", address)] += 1
             changes.append((address, {FIELDS[i]: {"old": x, "new": y}
-                                      for i, (x, y) in enumerate(zip(fields(a), fields(b))) if x != y}))
-        for a in was[len(now):]:
+                                      for i, (x, y) in enumerate(zip(fields(was[0]), fields(now[0])))
+                                      if x != y}))
+            continue
+        for a in was:
             result[("removed", address)] += 1
-        for b in now[len(was):]:
+        for b in now:
             result[("added", address)] += 1
     return result, changes
 

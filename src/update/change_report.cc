@@ -40,6 +40,7 @@ void WeekRecorder::record(const NodeAddress& address, std::string_view line, boo
 }
 
 void WeekRecorder::copied(std::string_view line) {
+  if (new_lines_ == 0) header_ = line;  // a list whose header stayed as it was
   if (old_place_ == new_place_) {
     entry_address(line, old_place_);
     new_place_ = old_place_;
@@ -95,20 +96,23 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     }
   }
 
-  // What is left: an addition whose address also lost a line is a change
-  // (paired in list order), the rest are plain additions and removals.
+  // What is left: an address with one line left on either side is changed;
+  // one with more on a side (a list that has the address twice) has each
+  // of its lines reported as removed or added, never paired by a guess.
+  std::unordered_map<NodeAddress, std::pair<int, int>, AddressHash> left;  // (removed, added)
+  for (std::size_t i = 0; i < events_.size(); ++i) {
+    if (used[i]) continue;
+    std::pair<int, int>& n = left[events_[i].address];
+    ++(events_[i].added ? n.second : n.first);
+  }
   std::vector<Placed> placed;
-  std::unordered_map<NodeAddress, std::size_t, AddressHash> next_removed;
   for (std::size_t i = 0; i < events_.size(); ++i) {
     Event& e = events_[i];
     if (used[i] || !e.added) continue;
     Placed p{ReportEntry{'+', e.address, {}, std::move(e.line)}, e.position, i};
-    auto it = removed_at.find(e.address);
-    if (it != removed_at.end()) {
-      std::size_t& k = next_removed[e.address];
-      while (k < it->second.size() && used[it->second[k]]) ++k;
-      if (k < it->second.size()) {
-        const std::size_t j = it->second[k++];
+    if (left[e.address] == std::pair<int, int>(1, 1)) {
+      for (std::size_t j : removed_at[e.address]) {
+        if (used[j]) continue;
         used[j] = true;
         p.entry.change = '~';
         p.entry.old_line = std::move(events_[j].line);
@@ -117,6 +121,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
           p.position = events_[j].position;
           p.met = j;
         }
+        break;
       }
     }
     placed.push_back(std::move(p));

@@ -43,12 +43,12 @@ class WeekRecorder : public ListChanges {
   void deleted(std::string_view line) override;
   void added(std::string_view line) override;
 
-  // The section: an address whose lines differ between the two lists is
-  // changed (the i-th line left over in last week's list against the i-th in
-  // the new one, when an address has several); a line that is in both lists
-  // at the same address is no change, wherever it moved; an address only in
-  // last week's list is removed, one only in the new list added.  Lines that
-  // are no entries (comments, empty lines) are never reported.
+  // The section: a line that is in both lists at the same address is no
+  // change, wherever it moved; of the lines left, an address with one line
+  // in last week's list and one in the new list is changed, and every other
+  // line is removed (last week's) or added (the new list's), so an address
+  // that a list has twice shows each of its lines.  Lines that are no
+  // entries (comments, empty lines) are never reported.
   WeekSection finish(std::string list_name, std::int16_t day);
 
   // The lines held so far (for the test of its memory bound).

@@ -129,11 +129,15 @@ std::vector<Case> cases() {
        net,
        {"D1", "A1", kNewHeader, "C4", "A1", ",3,Second_Three,Here,Fay,-Unpublished-,300,CM", "C3"},
        {"+ 2:5/3"}},
-      {"a list with an address twice: each line counts",
+      {"a list with an address twice: each line counts, none is paired by a guess",
        {kHeader, "Host,5,N,H,S,P,300,CM", ",1,A,H,S,P,300,CM", ",1,B,H,S,P,300,CM",
         ",2,C,H,S,P,300,CM"},
        {"D1", "A1", kNewHeader, "C1", "D2", "A1", ",1,A2,H,S,P,300,CM", "C1"},
-       {"~ 0:5/1", "- 0:5/1"}},
+       {"- 0:5/1", "- 0:5/1", "+ 0:5/1"}},
+      {"an address twice, one line kept and the other changed: a change",
+       {kHeader, "Host,5,N,H,S,P,300,CM", ",1,A,H,S,P,300,CM", ",1,B,H,S,P,300,CM"},
+       {"D1", "A1", kNewHeader, "C2", "D1", "A1", ",1,B2,H,S,P,300,CM"},
+       {"~ 0:5/1"}},
       {"a zone added at the end with its net",
        net,
        {"D1", "A1", kNewHeader, "C7", "A2", "Zone,3,Z3,Far,Sys,-Unpublished-,300,CM",
@@ -222,6 +226,15 @@ TEST(ChangeReport, HoldsOnlyTheChangedLines) {
                                     "Zone,2,Z_Renamed,H,S,P,300,CM", "C" + std::to_string(copied)});
   EXPECT_EQ(brief(made.section), (std::vector<std::string>{"~ 2:2/0"}));
   EXPECT_EQ(made.held, 2u);
+}
+
+// The header is the new list's first line, also when the nodediff copies it.
+TEST(ChangeReport, HeaderIsTheNewListsFirstLineCopiedOrAdded) {
+  const Made copied = make_week({kHeader, ",1,A,H,S,P,300,CM"}, {kHeader, "C1", "D1"});
+  EXPECT_EQ(copied.section.header, kHeader);
+  EXPECT_EQ(brief(copied.section), (std::vector<std::string>{"- 0:0/1"}));
+  const Made added = make_week({kHeader}, {kHeader, "D1", "A1", kNewHeader});
+  EXPECT_EQ(added.section.header, kNewHeader);
 }
 
 TEST(ChangeReport, WeeksAreKeptOnlyWhenEnded) {

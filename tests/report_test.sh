@@ -27,6 +27,16 @@ put_example "$d"
 run_headless "$d" /Q /C /Z
 check "headless without /R: nothing on standard output" [ -z "$out" ]
 
+# A reader that has gone before the report is written: the run and its
+# exit code are as without it.
+d="$(new_scratch)"
+put_example "$d"
+status=0
+(cd "$d" && setsid -w "$ZELT" /R </dev/null | { exec 0<&-; sleep 0.5; }; exit "${PIPESTATUS[0]}") ||
+  status=$?
+check "/R into a closed pipe: exit 0" [ "$status" -eq 0 ]
+check "/R into a closed pipe: the new list is made" cmp -s "$d/NODELIST.352" <(expected_without_ctrl_z)
+
 # /RJ: valid JSON, one object a line, the week first.
 d="$(new_scratch)"
 put_example "$d"

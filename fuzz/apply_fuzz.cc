@@ -207,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChangeReport whole_report;
     t.run.report = &whole_report;
     require(report_installed_list(t.run, "READ.123", "NODELIST.130", 130));
+    whole_report.end_week();
     require(made_report.sections().size() == 1 && whole_report.sections().size() == 1);
     const WeekSection& a = made_report.sections()[0];
     const WeekSection& b = whole_report.sections()[0];

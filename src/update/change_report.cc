@@ -202,10 +202,6 @@ bool report_installed_list(Run& run, const std::string& old_path, const std::str
   const bool read_whole = !old_list.failed() && !new_list.failed();
   old_file->close();
   new_file->close();
-  if (!read_whole) {
-    run.report->drop_week();
-    return false;
-  }
-  run.report->end_week();
-  return true;
+  if (!read_whole) run.report->drop_week();
+  return read_whole;
 }

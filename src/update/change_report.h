@@ -87,10 +87,12 @@ class ChangeReport : public RunReport {
 };
 
 // A full list installed in place of last week's (not made from a
-// nodediff): the two lists compared whole, read side by side, as one
-// section for day `new_day`.  Its memory is bounded by the entry lines of
-// both lists, not by the entries that changed.  Does nothing and returns
-// true without /R (run.report null); false, adding no section, when either
-// list cannot be opened or read.
+// nodediff): the two lists compared whole, read side by side, as the week
+// of day `new_day`.  Call it once the new list is in place; the week is then
+// recorded like a made one and kept by the pass loop's end_week after the
+// list's verification (RunReport::end_week).  Its memory is bounded by the
+// entry lines of both lists, not by the entries that changed.  Does nothing
+// and returns true without /R (run.report null); false, recording nothing,
+// when either list cannot be opened or read.
 bool report_installed_list(Run& run, const std::string& old_path, const std::string& new_path,
                            std::int16_t new_day);

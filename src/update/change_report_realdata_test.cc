@@ -135,6 +135,7 @@ TEST(ReportInstalledList, EqualsTheMadeReportOnEveryRealFsxnetWeek) {
     ChangeReport report;
     t.run.report = &report;
     ASSERT_TRUE(report_installed_list(t.run, "NODELIST.123", "NODELIST.130", 130));
+    report.end_week();
     ASSERT_EQ(report.sections().size(), 1u);
     const WeekSection& whole = report.sections()[0];
     EXPECT_EQ(sorted_entries(whole), sorted_entries(made));

@@ -176,6 +176,8 @@ TEST(ChangeReport, EntriesByAddress) {
     t.disk.add("OLD", lines_text(c.old));
     t.disk.add("NEW", made.new_list);
     ASSERT_TRUE(report_installed_list(t.run, "OLD", "NEW", 130)) << c.what;
+    EXPECT_TRUE(report.sections().empty()) << "kept only by end_week: " << c.what;
+    report.end_week();
     ASSERT_EQ(report.sections().size(), 1u) << c.what;
     EXPECT_EQ(full(report.sections()[0]), full(made.section)) << c.what;
     EXPECT_EQ(report.sections()[0].header, kNewHeader) << c.what;
@@ -266,6 +268,7 @@ TEST(ReportInstalledList, NothingWithoutReportAndNoSectionForAMissingList) {
   MemoryDisk::Entry& broken = t.disk.add("BROKEN", std::string(100000, 'x'));
   broken.fail_reads_after = 50000;
   EXPECT_FALSE(report_installed_list(t.run, "NEW", "BROKEN", 130));
+  report.end_week();  // a list that could not be read whole leaves no week to keep
   EXPECT_TRUE(report.sections().empty());
   EXPECT_EQ(t.disk.open_handles, 0);
 }

@@ -9,7 +9,8 @@
 // the new list's commit (fsync and naming) included.  Baseline reads IN
 // through a 32767-byte buffer and writes each line with CR LF in one write;
 // BaselineSync adds the one fsync that makes the copy durable, which the
-// nodelist update does too.  CommandLoop is the update without its commit.  heap_peak_kb is the
+// nodelist update does too.  CommandLoop is the update without its commit, CommandLoopReport the
+// same with the /R recorder listening.  heap_peak_kb is the
 // most heap the step held at once.  ReadLines is the line reader alone over the old list, beside
 // ReadFloor, the least that splitting the same bytes into lines takes (one memchr per line and a
 // copy into a string, no CR or Ctrl-Z handling).
@@ -33,6 +34,7 @@
 #include "platform/text_reader.h"
 #include "testing/test_run.h"
 #include "update/apply.h"
+#include "update/change_report.h"
 #include "update/command_loop.h"
 
 // Heap accounting: every operator new of the process goes through here.
@@ -161,7 +163,8 @@ void BM_Apply(benchmark::State& state) {
 
 // The command loop alone over the same files, the new file discarded instead
 // of committed: what the update costs before it makes the list durable.
-void BM_CommandLoop(benchmark::State& state) {
+// report: with a /R recorder listening, its section made after each loop.
+void command_loop(benchmark::State& state, bool report) {
   const Inputs& in = inputs_for(state.range(0));
   std::unique_ptr<FileSystem> files = make_posix_file_system();
   std::unique_ptr<char[]> diff_buffer(new char[kStreamBufferSize]);
@@ -187,8 +190,13 @@ void BM_CommandLoop(benchmark::State& state) {
     heap_peak = before;
     state.ResumeTiming();
     LineWriter writer(*out, out_buffer.get(), kOutputBufferSize);
-    if (run_command_loop(diff, prev, writer, line, nullptr) != LoopEnd::DONE) {
+    WeekRecorder recorder;
+    if (run_command_loop(diff, prev, writer, line, nullptr, report ? &recorder : nullptr) !=
+        LoopEnd::DONE) {
       state.SkipWithError("command loop failed");
+    }
+    if (report && recorder.finish("NODELIST.130", 130).changed != (in.new_lines - 1) / 100) {
+      state.SkipWithError("wrong report");
     }
     state.PauseTiming();
     peak = std::max(peak, heap_peak.load() - before);
@@ -197,6 +205,10 @@ void BM_CommandLoop(benchmark::State& state) {
   }
   state.counters["heap_peak_kb"] = static_cast<double>(peak) / 1024.0;
 }
+
+void BM_CommandLoop(benchmark::State& state) { command_loop(state, false); }
+// The same with /R: every line told to the recorder, the section made.
+void BM_CommandLoopReport(benchmark::State& state) { command_loop(state, true); }
 
 // Reads `in` and writes each line with CR LF in one write to `out`.
 bool baseline_copy(const std::string& in, const std::string& out, bool sync) {
@@ -329,6 +341,11 @@ void BM_ReadFloor(benchmark::State& state) {
 BENCHMARK(BM_Baseline)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineSync)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandLoop)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandLoopReport)
+    ->Arg(40000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Apply)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

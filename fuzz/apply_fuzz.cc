@@ -13,6 +13,7 @@
 // exactly the model's lines, each ending in CR LF, Ctrl-Z behind them under
 // /Z; a failed quick check ends with 7, a short write with 4, a failed read
 // abandons the pass; no file stays open and no unfinished file remains.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "testing/test_run.h"
 #include "testing/text_model.h"
 #include "update/apply.h"
+#include "update/change_report.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ long long model_count(const std::string& line) {
 
 struct Model {
   std::vector<std::string> out;
-  long long requested = 0;  // lines asked for by A and C commands
+  long long requested = 0;   // lines asked for by A and C commands
+  std::size_t consumed = 0;  // lines of the previous list read by C and D commands
 };
 
 Model run_model(const std::vector<std::string>& diff, const std::vector<std::string>& prev) {
@@ -83,6 +86,7 @@ Model run_model(const std::vector<std::string>& diff, const std::vector<std::str
       }
     }
   }
+  m.consumed = p;
   return m;
 }
 
@@ -118,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                rest - diff_size);
   const bool quick = flags & 1, ctrl_z = flags & 2, budget = flags & 4;
   const bool diff_reads_fail = flags & 8, prev_reads_fail = flags & 16;
+  const bool report = flags & 32;
 
   TestRun t({.stream_buffers = true});
   MemoryDisk& disk = t.disk;
@@ -127,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.run.options.quick_crc = quick;
   t.run.options.ctrl_z = ctrl_z;
   PassFiles files{"NODELIST.123", "NODEDIFF.130", "NODELIST.130", 130, 123};
+  ChangeReport made_report;
+  if (report) t.run.report = &made_report;
 
   bool applied = false;
   const std::optional<int> ended = exit_code_of([&] { applied = apply_nodediff(t.run, files); });
@@ -189,5 +196,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(body == 0 || written[body - 1] == '\n');
   require(lines <= model.requested);
+
+  // /R: the entries recorded beside the command loop are those of comparing
+  // the lines of the previous list it read with the new list whole.
+  if (report) {
+    made_report.end_week();
+    std::string read_part;
+    for (std::size_t i = 0; i < model.consumed; ++i) read_part += prev[i] + "\n";
+    disk.add("READ.123", read_part);
+    ChangeReport whole_report;
+    t.run.report = &whole_report;
+    require(report_installed_list(t.run, "READ.123", "NODELIST.130", 130));
+    whole_report.end_week();
+    require(made_report.sections().size() == 1 && whole_report.sections().size() == 1);
+    const WeekSection& a = made_report.sections()[0];
+    const WeekSection& b = whole_report.sections()[0];
+    require(a.added == b.added && a.removed == b.removed && a.changed == b.changed);
+    require(a.header == b.header);
+    std::vector<std::string> made_entries, whole_entries;
+    for (const ReportEntry& e : a.entries) {
+      made_entries.push_back(e.change + address_text(e.address) + '\n' + e.old_line + '\n' +
+                             e.new_line);
+    }
+    for (const ReportEntry& e : b.entries) {
+      whole_entries.push_back(e.change + address_text(e.address) + '\n' + e.old_line + '\n' +
+                              e.new_line);
+    }
+    std::sort(made_entries.begin(), made_entries.end());
+    std::sort(whole_entries.begin(), whole_entries.end());
+    require(made_entries == whole_entries);
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 // reading, and the services through which the run reaches the system.
 #pragma once
 
+#include "base/list_changes.h"
 #include "base/run_options.h"
 #include "base/screens.h"
 #include "platform/clock.h"
@@ -32,6 +33,9 @@ struct Run {
   // opened or created (not when its new list already existed); under /E
   // the run then ends with EXIT_PASS_SKIPPED.
   bool pass_skipped = false;
+  // Under /R the report that every week's made or installed list adds its
+  // section to; null without /R, and then nothing is recorded.
+  RunReport* report = nullptr;
   Platform platform;
   Screens& screens;
 };

@@ -20,6 +20,10 @@ struct RunOptions {
   // /E: a pass skipped because one of its files could not be opened or
   // created ends the run with EXIT_PASS_SKIPPED.
   std::uint8_t report_skips = 0;
+  // /R: after the run, a report of what each week's new list changed on
+  // standard output; /RJ: the same as one JSON object per line.
+  std::uint8_t report_changes = 0;
+  std::uint8_t report_json = 0;  // /RJ (report_changes is set with it)
 };
 
 constexpr int kSlotCount = 10;

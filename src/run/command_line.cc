@@ -78,6 +78,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
       o.mono = 1;
     } else if (matches_whole(arg, "/E")) {
       o.report_skips = 1;
+    } else if (matches_whole(arg, "/R")) {
+      o.report_changes = 1;
+    } else if (matches_whole(arg, "/RJ")) {
+      o.report_changes = 1;
+      o.report_json = 1;
     } else if (matches_whole(arg, "/?") || matches_whole(arg, "-?") || matches_whole(arg, "?") ||
                matches_whole(arg, "HELP") || matches_whole(arg, "--help") ||
                matches_whole(arg, "-h")) {

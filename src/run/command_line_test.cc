@@ -57,6 +57,12 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       {"/E", &RunOptions::report_skips},
       {"/e", &RunOptions::report_skips},
       {"/E5", nullptr},
+      {"/R", &RunOptions::report_changes},
+      {"/r", &RunOptions::report_changes},
+      {"/R1", nullptr},
+      {"/RX", nullptr},
+      {"/RJJ", nullptr},
+      {"/JR", nullptr},
       {"/K2", nullptr},
       {"/KK", nullptr},
       {"K", nullptr},
@@ -74,9 +80,10 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       {"\xe4/K", nullptr},
   };
   const std::vector<std::uint8_t RunOptions::*> all = {
-      &RunOptions::erase_old, &RunOptions::verify_crc, &RunOptions::quick_crc,
-      &RunOptions::call_fdnc, &RunOptions::call_imnc,  &RunOptions::silent,
-      &RunOptions::ctrl_z,    &RunOptions::mono,       &RunOptions::report_skips};
+      &RunOptions::erase_old,      &RunOptions::verify_crc, &RunOptions::quick_crc,
+      &RunOptions::call_fdnc,      &RunOptions::call_imnc,  &RunOptions::silent,
+      &RunOptions::ctrl_z,         &RunOptions::mono,       &RunOptions::report_skips,
+      &RunOptions::report_changes, &RunOptions::report_json};
   for (const Case& c : cases) {
     Fixture f;
     EXPECT_EQ(f.parse({c.arg}), End::READ_ALL) << c.arg;
@@ -84,6 +91,17 @@ TEST(CommandLine, FlagSwitchesMatchWholeAndCaseBlind) {
       EXPECT_EQ(f.line.options.*flag, flag == c.flag ? 1 : 0) << c.arg;
     }
     EXPECT_EQ(f.line.slots.pass_count, 1) << c.arg;
+  }
+}
+
+// /RJ is /R in the form of JSON lines: it sets both flags, in either case.
+TEST(CommandLine, ReportAsJsonSetsBothFlags) {
+  for (const char* arg : {"/RJ", "/rj", "/Rj"}) {
+    Fixture f;
+    EXPECT_EQ(f.parse({arg}), End::READ_ALL) << arg;
+    EXPECT_EQ(f.line.options.report_changes, 1) << arg;
+    EXPECT_EQ(f.line.options.report_json, 1) << arg;
+    EXPECT_EQ(f.line.options.erase_old + f.line.options.report_skips, 0) << arg;
   }
 }
 

@@ -22,6 +22,7 @@ void run_pass(Run& run, PassSteps& steps, int slot) {
   for (int step = 1;; ++step) {
     if (go && steps.apply_nodediff(run, files)) {
       if (run.options.verify_crc) steps.verify_new_nodelist(run, files);
+      if (run.report != nullptr) run.report->end_week();  // the week's list is in place
       if (run.options.erase_old) steps.erase_used_files(run, files);
     }
     if (step == kMaxStepsPerPass || !steps.following_week(run, files)) return;

@@ -237,6 +237,36 @@ TEST(Driver, AFailedVerificationNeverErases) {
   EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1"}));
 }
 
+// Records into the call log when the pass loop keeps a week for /R.
+class LoggingReport : public RunReport, public ListChanges {
+ public:
+  explicit LoggingReport(RecordingScreens& log) : log_(log) {}
+  ListChanges& begin_week(const std::string&, std::int16_t) override { return *this; }
+  void end_week() override { log_.calls.push_back("end_week"); }
+  void drop_week() override {}
+  void copied(std::string_view) override {}
+  void deleted(std::string_view) override {}
+  void added(std::string_view) override {}
+
+ private:
+  RecordingScreens& log_;
+};
+
+// Under /R a week is kept once its list is in place and verified, before its
+// files are erased; an abandoned step and a failed verification keep none.
+TEST(Driver, AWeekIsKeptForTheReportOnlyOnceItsListIsInPlace) {
+  Fixture f;
+  LoggingReport report(f.screens);
+  f.run.report = &report;
+  f.steps.apply = [](::Run&, int slot) { return slot != 2; };
+  f.steps.verify = [](::Run&, int slot) {
+    if (slot == 3) end_process(EXIT_CRC_FAILURE);
+  };
+  EXPECT_EQ(f.run_with({"/C", "/K", "/O3X"}), EXIT_CRC_FAILURE);
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "end_week", "erase 1",
+                                    "resolve 2", "apply 2", "resolve 3", "apply 3", "verify 3"}));
+}
+
 TEST(Driver, WriteErrorEndingOrder) {
   Fixture f;
   f.steps.apply = [](::Run& run, int) -> bool { end_on_write_error(run); };

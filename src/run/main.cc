@@ -1,4 +1,5 @@
 // zelt: applies this week's FidoNet nodediff to last week's nodelist.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
+#include "run/report_output.h"
 #include "screen/console.h"
+#include "update/change_report.h"
 #include "update/libarchive_loader.h"
 
 #ifdef ZELT_FAULT_INJECTION
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(hooks);
 
   Run run(Platform{*files, clock, *programs, memory}, console->screens(), line.options, line.slots);
+  ChangeReport report;
+  if (line.options.report_changes) run.report = &report;
   RealPassSteps steps;
   ExitCode code = EXIT_OK;
   try {
@@ -79,5 +84,15 @@ int main(int argc, char** argv) {
   }
   files->close_all();
   release_stream_buffers(run);
+  // /R: the weeks whose lists are in place, once the terminal is given back
+  // (whatever the exit code: a run that ends in a later week still made the
+  // earlier ones).
+  console.reset();
+  if (run.report != nullptr && !report.sections().empty()) {
+    const std::string text =
+        line.options.report_json ? report_json(report.sections()) : report_text(report.sections());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
   return code;
 }

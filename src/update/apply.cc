@@ -96,8 +96,14 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   std::string line;
   line.reserve(kLineReserve);
+  // Under /R the week's changes are recorded beside the writes; the week is
+  // kept once its list is in place (the pass loop ends it).
+  ListChanges* changes = nullptr;
+  if (run.report != nullptr) {
+    changes = &run.report->begin_week(files.new_nodelist_path, files.new_day);
+  }
   LineWriter out(*new_file, run.buffers.new_nodelist_buffer, kOutputBufferSize);
-  const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr);
+  const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr, changes);
   if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run, files.new_nodelist_path);
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
     return abandon_pass(run, kNodediffError, true, files.nodediff_path + ": read error");

@@ -8,8 +8,13 @@ std::int64_t parse_count(std::string_view line) {
   return read_signed_decimal(line, i).value;
 }
 
-LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
-                         std::string& scratch, std::int64_t* lines_written) {
+namespace {
+
+// The loop, once with the /R listener (kReport) and once without, so that a
+// run without /R does exactly the work of the plain loop.
+template <bool kReport>
+LoopEnd command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
+                     std::string& scratch, std::int64_t* lines_written, ListChanges* changes) {
   std::int64_t written = 0;
   LoopEnd end = LoopEnd::DONE;
   std::string_view line;
@@ -20,7 +25,14 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter&
     TextReader& source = command == 'A' ? nodediff : previous;
     for (std::int64_t done = 0; done < count; ++done) {
       if (!source.read_line_view(scratch, line)) break;  // the input ended inside the command
-      if (command == 'D') continue;
+      if (command == 'D') {
+        if constexpr (kReport) changes->deleted(line);
+        continue;
+      }
+      if constexpr (kReport) {
+        if (command == 'A') changes->added(line);
+        if (command == 'C') changes->copied(line);
+      }
       if (!out.put_line(line)) {
         end = LoopEnd::WRITE_FAILED;
         break;
@@ -37,4 +49,14 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter&
   if (end == LoopEnd::DONE && !out.flush()) end = LoopEnd::WRITE_FAILED;
   if (lines_written != nullptr) *lines_written = written;
   return end;
+}
+
+}  // namespace
+
+LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
+                         std::string& scratch, std::int64_t* lines_written, ListChanges* changes) {
+  if (changes != nullptr) {
+    return command_loop<true>(nodediff, previous, out, scratch, lines_written, changes);
+  }
+  return command_loop<false>(nodediff, previous, out, scratch, lines_written, nullptr);
 }

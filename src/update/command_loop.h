@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/list_changes.h"
 #include "platform/text_reader.h"
 #include "update/line_writer.h"
 
@@ -33,5 +34,8 @@ enum class LoopEnd {
 // is the reused line buffer for the lines that cannot be handed over from a
 // read buffer as they are (no allocation per line once it has held the
 // longest such line).  `lines_written` counts the lines put, when not null.
+// `changes`, when not null (/R), is told of every line copied, dropped or
+// added, beside its write.
 LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
-                         std::string& scratch, std::int64_t* lines_written);
+                         std::string& scratch, std::int64_t* lines_written,
+                         ListChanges* changes = nullptr);

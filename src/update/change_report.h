@@ -1,0 +1,98 @@
+// The report of what a week's new list changed (/R): the entries added,
+// removed and changed, by address, one section per week.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/list_changes.h"
+#include "base/run.h"
+#include "update/list_entry.h"
+
+// One line of a week's section.
+struct ReportEntry {
+  char change = '+';  // '+' added, '-' removed, '~' changed
+  NodeAddress address;
+  std::string old_line;  // the line in last week's list ('-', '~')
+  std::string new_line;  // the line in the new list ('+', '~')
+};
+
+// One week's section: the new list, its header line, and its entries,
+// grouped by zone and net in list order.
+struct WeekSection {
+  std::string list_name;  // the new list's file name, without its directory
+  std::int16_t day = 0;
+  std::string header;  // the new list's first line
+  std::vector<ReportEntry> entries;
+  long added = 0;
+  long removed = 0;
+  long changed = 0;
+};
+
+// Records one week from the lines the command loop meets.  It keeps the
+// lines dropped and added, and of the copied lines only the zone and net
+// they set in either list (a copied entry whose zone or net differs between
+// the two lists is kept as dropped and added): its memory grows with the
+// entries that changed, not with the list.
+class WeekRecorder : public ListChanges {
+ public:
+  void copied(std::string_view line) override;
+  void deleted(std::string_view line) override;
+  void added(std::string_view line) override;
+
+  // The section: a line that is in both lists at the same address is no
+  // change, wherever it moved; of the lines left, an address with one line
+  // in last week's list and one in the new list is changed, and every other
+  // line is removed (last week's) or added (the new list's), so an address
+  // that a list has twice shows each of its lines.  Lines that are no
+  // entries (comments, empty lines) are never reported.
+  WeekSection finish(std::string list_name, std::int16_t day);
+
+  // The lines held so far (for the test of its memory bound).
+  std::size_t lines_held() const { return events_.size(); }
+
+ private:
+  struct Event {
+    NodeAddress address;
+    std::string line;
+    std::int64_t position;  // lines of the new list before it
+    bool added;
+  };
+  void record(const NodeAddress& address, std::string_view line, bool added);
+
+  ListPlace old_place_;
+  ListPlace new_place_;
+  std::int64_t new_lines_ = 0;
+  std::string header_;
+  std::vector<Event> events_;
+};
+
+// The run's report: the sections of the weeks kept, in the order they were
+// made.
+class ChangeReport : public RunReport {
+ public:
+  ListChanges& begin_week(const std::string& new_list_path, std::int16_t new_day) override;
+  void end_week() override;
+  void drop_week() override { week_.reset(); }
+  const std::vector<WeekSection>& sections() const { return sections_; }
+
+ private:
+  std::optional<WeekRecorder> week_;
+  std::string list_name_;
+  std::int16_t day_ = 0;
+  std::vector<WeekSection> sections_;
+};
+
+// A full list installed in place of last week's (not made from a
+// nodediff): the two lists compared whole, read side by side, as the week
+// of day `new_day`.  Call it once the new list is in place; the week is then
+// recorded like a made one and kept by the pass loop's end_week after the
+// list's verification (RunReport::end_week).  Its memory is bounded by the
+// entry lines of both lists, not by the entries that changed.  Does nothing
+// and returns true without /R (run.report null); false, recording nothing,
+// when either list cannot be opened or read.
+bool report_installed_list(Run& run, const std::string& old_path, const std::string& new_path,
+                           std::int16_t new_day);

@@ -1,0 +1,277 @@
+#include "update/change_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/memory_disk.h"
+#include "testing/test_run.h"
+#include "update/command_loop.h"
+
+namespace {
+
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+struct Made {
+  WeekSection section;
+  std::string new_list;  // what the command loop wrote
+  std::size_t held = 0;  // lines the recorder held before finishing
+};
+
+// Applies `diff` (its first line the old header) to `old` with a recorder
+// listening, and finishes the week.
+Made make_week(const std::vector<std::string>& old, const std::vector<std::string>& diff) {
+  MemoryDisk disk;
+  disk.add("NODEDIFF", lines_text(diff));
+  disk.add("PREVIOUS", lines_text(old));
+  MemoryDisk::Entry& out_entry = disk.add("OUT", "");
+  std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
+  std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
+  std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
+  TextReader diff_reader(*diff_file);
+  TextReader prev_reader(*prev_file);
+  std::string line;
+  WeekRecorder recorder;
+  LineWriter writer(*out, nullptr, 0);
+  EXPECT_EQ(run_command_loop(diff_reader, prev_reader, writer, line, nullptr, &recorder),
+            LoopEnd::DONE);
+  Made made;
+  made.held = recorder.lines_held();
+  made.section = recorder.finish("NODELIST.130", 130);
+  made.new_list = out_entry.data;
+  return made;
+}
+
+// "~ 1:2/3" for each entry, in the section's order.
+std::vector<std::string> brief(const WeekSection& s) {
+  std::vector<std::string> out;
+  for (const ReportEntry& e : s.entries) {
+    out.push_back(std::string(1, e.change) + " " + address_text(e.address));
+  }
+  return out;
+}
+
+// The entries with their lines, for comparing two ways of making a section.
+std::vector<std::string> full(const WeekSection& s) {
+  std::vector<std::string> out;
+  for (const ReportEntry& e : s.entries) {
+    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " + e.old_line +
+                  " | " + e.new_line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const char* kHeader = ";A Test list -- Day number 123 : 00000";
+const char* kNewHeader = ";A Test list -- Day number 130 : 00000";
+
+struct Case {
+  const char* what;
+  std::vector<std::string> old;
+  std::vector<std::string> diff;  // behind the header line
+  std::vector<std::string> want;
+};
+
+std::vector<Case> cases() {
+  const std::vector<std::string> net = {
+      kHeader,
+      "Zone,2,Z2,Here,Sys,-Unpublished-,300,CM",
+      "Host,5,Net_5,Here,Sys,-Unpublished-,300,CM",
+      ",1,One,Here,Ann,-Unpublished-,300,CM",
+      "Down,2,Two,Here,Bob,-Unpublished-,300,CM",
+      ",3,Three,Here,Cid,-Unpublished-,300,CM",
+      "Host,6,Net_6,There,Sys,-Unpublished-,300,CM",
+      ",1,Six_One,There,Dee,-Unpublished-,300,CM",
+  };
+  return {
+      {"nothing changed but the header", net, {"D1", "A1", kNewHeader, "C7"}, {}},
+      {"a node's flags change",
+       net,
+       {"D1", "A1", kNewHeader, "C2", "D1", "A1", ",1,One,Here,Ann,-Unpublished-,300,CM,IBN", "C4"},
+       {"~ 2:5/1"}},
+      {"a Down node comes back",
+       net,
+       {"D1", "A1", kNewHeader, "C3", "D1", "A1", ",2,Two,Here,Bob,-Unpublished-,300,CM", "C3"},
+       {"~ 2:5/2"}},
+      {"a node leaves, another joins in the next net, a comment changes",
+       net,
+       {"D1", "A2", kNewHeader, ";S A new comment", "C4", "D1", "C2", "A1",
+        ",2,Six_Two,There,Eve,-Unpublished-,300,CM"},
+       {"- 2:5/3", "+ 2:6/2"}},
+      {"the same line moved within its net is no change",
+       net,
+       {"D1", "A1", kNewHeader, "C2", "D1", "C2", "A1", ",1,One,Here,Ann,-Unpublished-,300,CM",
+        "C2"},
+       {}},
+      {"a host's own line changes",
+       net,
+       {"D1", "A1", kNewHeader, "C1", "D1", "A1", "Host,5,Net_Five,Here,Sys,-Unpublished-,300,CM",
+        "C5"},
+       {"~ 2:5/0"}},
+      {"a new host line moves the copied nodes behind it into its net",
+       net,
+       {"D1", "A1", kNewHeader, "C3", "A1", "Host,7,Net_7,Here,Sys,-Unpublished-,300,CM", "C4"},
+       // 2:5/2 and 2:5/3 now stand in net 7, which comes first in the new
+       // list; net 6 begins again after them.
+       {"+ 2:7/0", "+ 2:7/2", "+ 2:7/3", "- 2:5/2", "- 2:5/3"}},
+      {"a host line dropped puts its nodes into the net before",
+       net,
+       {"D1", "A1", kNewHeader, "C5", "D1", "C1"},
+       // 2:6/1 becomes 2:5/1, which already has a line: the address now has two.
+       {"- 2:6/0", "- 2:6/1", "+ 2:5/1"}},
+      {"a second line for an address is reported, the first is kept",
+       net,
+       {"D1", "A1", kNewHeader, "C4", "A1", ",3,Second_Three,Here,Fay,-Unpublished-,300,CM", "C3"},
+       {"+ 2:5/3"}},
+      {"a list with an address twice: each line counts, none is paired by a guess",
+       {kHeader, "Host,5,N,H,S,P,300,CM", ",1,A,H,S,P,300,CM", ",1,B,H,S,P,300,CM",
+        ",2,C,H,S,P,300,CM"},
+       {"D1", "A1", kNewHeader, "C1", "D2", "A1", ",1,A2,H,S,P,300,CM", "C1"},
+       {"- 0:5/1", "- 0:5/1", "+ 0:5/1"}},
+      {"an address twice, one line kept and the other changed: a change",
+       {kHeader, "Host,5,N,H,S,P,300,CM", ",1,A,H,S,P,300,CM", ",1,B,H,S,P,300,CM"},
+       {"D1", "A1", kNewHeader, "C2", "D1", "A1", ",1,B2,H,S,P,300,CM"},
+       {"~ 0:5/1"}},
+      {"a zone added at the end with its net",
+       net,
+       {"D1", "A1", kNewHeader, "C7", "A2", "Zone,3,Z3,Far,Sys,-Unpublished-,300,CM",
+        ",1,Zone_Three_One,Far,Gus,-Unpublished-,300,CM"},
+       {"+ 3:3/0", "+ 3:3/1"}},
+      {"a region's node and a hub",
+       {kHeader, "Zone,1,NA,H,S,P,300,CM", "Region,10,R,H,S,P,300,CM", ",1,R1,H,S,P,300,CM",
+        "Host,102,N,H,S,P,300,CM", "Hub,100,Hub,H,S,P,300,CM", ",101,Leaf,H,S,P,300,CM"},
+       {"D1", "A1", kNewHeader, "C2", "D1", "A1", ",1,R1,H,S,P,9600,CM", "C1", "D1", "A1",
+        "Hub,100,Hub,H,S,P,300,CM,XA", "C1"},
+       {"~ 1:10/1", "~ 1:102/100"}},
+      {"a segment without a zone line is in zone 0",
+       {kHeader, "Host,5,N,H,S,P,300,CM", ",1,A,H,S,P,300,CM"},
+       {"D1", "A1", kNewHeader, "C2", "A1", "Pvt,2,B,H,S,-Unpublished-,300,CM"},
+       {"+ 0:5/2"}},
+  };
+}
+
+// The command loop with a recorder gives the table's entries; it writes the
+// same list as without one; and comparing the two lists whole gives the same
+// entries and lines.
+TEST(ChangeReport, EntriesByAddress) {
+  for (const Case& c : cases()) {
+    std::vector<std::string> diff = {kHeader};
+    diff.insert(diff.end(), c.diff.begin(), c.diff.end());
+    const Made made = make_week(c.old, diff);
+    EXPECT_EQ(brief(made.section), c.want) << c.what;
+    EXPECT_EQ(made.section.header, kNewHeader) << c.what;
+    EXPECT_EQ(made.section.added + made.section.removed + made.section.changed,
+              static_cast<long>(c.want.size()))
+        << c.what;
+
+    TestRun t;
+    ChangeReport report;
+    t.run.report = &report;
+    t.disk.add("OLD", lines_text(c.old));
+    t.disk.add("NEW", made.new_list);
+    ASSERT_TRUE(report_installed_list(t.run, "OLD", "NEW", 130)) << c.what;
+    EXPECT_TRUE(report.sections().empty()) << "kept only by end_week: " << c.what;
+    report.end_week();
+    ASSERT_EQ(report.sections().size(), 1u) << c.what;
+    EXPECT_EQ(full(report.sections()[0]), full(made.section)) << c.what;
+    EXPECT_EQ(report.sections()[0].header, kNewHeader) << c.what;
+  }
+}
+
+TEST(ChangeReport, ChangedEntryKeepsBothLinesAndCounts) {
+  const Made made = make_week(
+      {kHeader, "Host,5,N,H,S,P,300,CM", ",1,Old_Name,H,S,P,300,CM", ",2,Gone,H,S,P,300,CM"},
+      {kHeader, "D1", "A1", kNewHeader, "C1", "D2", "A2", ",1,New_Name,H,S,P,300,CM",
+       ",3,New,H,S,P,300,CM"});
+  ASSERT_EQ(made.section.entries.size(), 3u);
+  const ReportEntry& changed = made.section.entries[0];
+  EXPECT_EQ(changed.change, '~');
+  EXPECT_EQ(changed.old_line, ",1,Old_Name,H,S,P,300,CM");
+  EXPECT_EQ(changed.new_line, ",1,New_Name,H,S,P,300,CM");
+  EXPECT_EQ(made.section.entries[1].old_line, ",2,Gone,H,S,P,300,CM");
+  EXPECT_EQ(made.section.entries[2].new_line, ",3,New,H,S,P,300,CM");
+  EXPECT_EQ(made.section.added, 1);
+  EXPECT_EQ(made.section.removed, 1);
+  EXPECT_EQ(made.section.changed, 1);
+  EXPECT_EQ(made.section.list_name, "NODELIST.130");
+  EXPECT_EQ(made.section.day, 130);
+}
+
+// Entries are grouped by zone and net in the order the nets appear, each
+// group in list order, though the nodediff changes them back and forth.
+TEST(ChangeReport, GroupedByNetInListOrder) {
+  const Made made =
+      make_week({kHeader, "Host,9,N9,H,S,P,300,CM", ",1,A,H,S,P,300,CM", ",2,B,H,S,P,300,CM",
+                 "Host,4,N4,H,S,P,300,CM", ",1,C,H,S,P,300,CM"},
+                {kHeader, "D1", "A1", kNewHeader, "C1", "D1", "A1", ",1,A,H,S,P,300,XX", "C2", "D1",
+                 "A2", ",1,C,H,S,P,300,XX", ",3,D,H,S,P,300,CM"});
+  EXPECT_EQ(brief(made.section), (std::vector<std::string>{"~ 0:9/1", "~ 0:4/1", "+ 0:4/3"}));
+}
+
+// A list of 20 000 nodes with one change: the recorder holds the lines of
+// that change, not the list.
+TEST(ChangeReport, HoldsOnlyTheChangedLines) {
+  std::vector<std::string> old = {kHeader, "Zone,2,Z,H,S,P,300,CM"};
+  for (int net = 1; net <= 100; ++net) {
+    old.push_back("Host," + std::to_string(net) + ",N,H,S,P,300,CM");
+    for (int node = 1; node < 200; ++node)
+      old.push_back("," + std::to_string(node) + ",B,H,S,P,300,CM");
+  }
+  const int copied = static_cast<int>(old.size()) - 2;
+  const Made made = make_week(old, {kHeader, "D1", "A1", kNewHeader, "D1", "A1",
+                                    "Zone,2,Z_Renamed,H,S,P,300,CM", "C" + std::to_string(copied)});
+  EXPECT_EQ(brief(made.section), (std::vector<std::string>{"~ 2:2/0"}));
+  EXPECT_EQ(made.held, 2u);
+}
+
+// The header is the new list's first line, also when the nodediff copies it.
+TEST(ChangeReport, HeaderIsTheNewListsFirstLineCopiedOrAdded) {
+  const Made copied = make_week({kHeader, ",1,A,H,S,P,300,CM"}, {kHeader, "C1", "D1"});
+  EXPECT_EQ(copied.section.header, kHeader);
+  EXPECT_EQ(brief(copied.section), (std::vector<std::string>{"- 0:0/1"}));
+  const Made added = make_week({kHeader}, {kHeader, "D1", "A1", kNewHeader});
+  EXPECT_EQ(added.section.header, kNewHeader);
+}
+
+TEST(ChangeReport, WeeksAreKeptOnlyWhenEnded) {
+  ChangeReport report;
+  report.begin_week("/nl/NODELIST.130", 130).added("Host,1,N,H,S,P,300,CM");
+  report.begin_week("/nl/NODELIST.137", 137).added(";A header 137");  // the first is dropped
+  report.end_week();
+  report.end_week();  // nothing begun: nothing kept
+  report.begin_week("/nl/NODELIST.144", 144);
+  report.drop_week();
+  report.end_week();
+  ASSERT_EQ(report.sections().size(), 1u);
+  EXPECT_EQ(report.sections()[0].list_name, "NODELIST.137");
+  EXPECT_EQ(report.sections()[0].day, 137);
+  EXPECT_EQ(report.sections()[0].header, ";A header 137");
+  EXPECT_TRUE(report.sections()[0].entries.empty());
+}
+
+TEST(ReportInstalledList, NothingWithoutReportAndNoSectionForAMissingList) {
+  TestRun t;
+  t.disk.add("NEW", "Host,1,N,H,S,P,300,CM\r\n");
+  EXPECT_TRUE(report_installed_list(t.run, "MISSING", "NEW", 130));  // no /R: nothing read
+  EXPECT_EQ(t.disk.opens, 0);
+
+  ChangeReport report;
+  t.run.report = &report;
+  EXPECT_FALSE(report_installed_list(t.run, "MISSING", "NEW", 130));
+  EXPECT_FALSE(report_installed_list(t.run, "NEW", "MISSING", 130));
+  MemoryDisk::Entry& broken = t.disk.add("BROKEN", std::string(100000, 'x'));
+  broken.fail_reads_after = 50000;
+  EXPECT_FALSE(report_installed_list(t.run, "NEW", "BROKEN", 130));
+  report.end_week();  // a list that could not be read whole leaves no week to keep
+  EXPECT_TRUE(report.sections().empty());
+  EXPECT_EQ(t.disk.open_handles, 0);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The entries of a nodelist (FTS-5000): which lines are entries, the
+// address each one has from the list's structure, and its fields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A node's address zone:net/node.
+struct NodeAddress {
+  std::int64_t zone = 0;
+  std::int64_t net = 0;
+  std::int64_t node = 0;
+  bool operator==(const NodeAddress&) const = default;
+};
+
+// "zone:net/node".
+std::string address_text(const NodeAddress& address);
+
+// Where a list's reading stands: the zone and net that the last Zone,
+// Region or Host line set.  A list (or a segment of one) starts in zone 0,
+// net 0 until its first such line.
+struct ListPlace {
+  std::int64_t zone = 0;
+  std::int64_t net = 0;
+  bool operator==(const ListPlace&) const = default;
+};
+
+// The address of `line` read at `place`, which it moves on: "Zone,n" is
+// n:n/0 and sets zone and net to n; "Region,n" and "Host,n" are zone:n/0 and
+// set the net to n; any other keyword (Hub, Pvt, Hold, Down, none, or one
+// the format does not name) is the node zone:net/n of the current net.
+// Keywords are matched case-blind (a-z only).  No address for a line that
+// is no entry: a comment (';' first), an empty line, or a line whose second
+// field is not a decimal number of up to 18 digits; such a line leaves
+// `place` as it was.
+std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place);
+
+// The fields of an entry line, split at its commas: the keyword, the
+// number, name, location, sysop, phone and speed, and the flags (the rest
+// of the line, commas and all).  Fields a short line lacks are empty.
+enum EntryField : int { STATUS, NUMBER, NAME, LOCATION, SYSOP, PHONE, SPEED, FLAGS };
+constexpr int kEntryFields = 8;
+using EntryFields = std::array<std::string_view, kEntryFields>;
+EntryFields entry_fields(std::string_view line);
+
+// The field's name in the report: "status", "number", "name", "location",
+// "sysop", "phone", "speed", "flags".
+const char* entry_field_name(int field);

@@ -12,6 +12,12 @@
 
 #include "platform/file_handle.h"
 
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;       // as the directory holds it, without directory
+  bool ordinary = false;  // a regular file (or a link to one), not hidden
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -49,6 +55,12 @@ class FileSystem {
   // the directory lists them.  Directories, devices, FIFOs, sockets and hidden
   // files (names beginning with a dot) are never returned.
   virtual std::vector<std::string> find_files(const std::string& pattern) = 0;
+
+  // Every entry of the directory `directory` ("" or a drive alone: the
+  // current directory; '\' and '/' alike, looked up case-blind), "." and
+  // ".." left out, hidden names included, in the order the directory lists
+  // them.  Empty when the directory cannot be read.
+  virtual std::vector<DirectoryEntry> list_directory(const std::string& directory) = 0;
 
   // Free space of the file system of the current directory, in bytes.
   virtual std::uint64_t free_bytes() = 0;

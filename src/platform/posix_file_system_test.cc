@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -218,13 +222,15 @@ TEST_F(PosixFileSystemTest, NewFileAppearsOnlyAtCommit) {
   EXPECT_EQ(file->write("line\r\n", 6), 6);
   EXPECT_FALSE(files->exists(scratch / "NODELIST.130"));
   EXPECT_TRUE(files->find_files(scratch / "*.*").empty());
-  ASSERT_EQ(hidden(scratch.path()).size(), 1u);
-  struct stat st;
-  ASSERT_EQ(stat((scratch / hidden(scratch.path())[0]).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // Where the file system has unnamed files the unfinished list has no name
+  // at all; elsewhere it is one hidden temporary.
+  EXPECT_LE(hidden(scratch.path()).size(), 1u);
 
   EXPECT_EQ(file->commit(), NewFile::Commit::DONE);
   EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"NODELIST.130"});
+  struct stat st;
+  ASSERT_EQ(stat((scratch / "NODELIST.130").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(read_text(scratch / "NODELIST.130"), "line\r\n");
   EXPECT_EQ(file->write("x", 1), -1);
   EXPECT_EQ(file->commit(), NewFile::Commit::FAILED);
@@ -278,7 +284,7 @@ TEST_F(PosixFileSystemTest, UncommittedFilesLeaveNothingBehind) {
   ASSERT_NE(input, nullptr);
   ASSERT_NE(open1, nullptr);
   ASSERT_NE(open2, nullptr);
-  EXPECT_EQ(hidden(scratch.path()).size(), 2u);
+  EXPECT_TRUE(visible(scratch.path()) == std::vector<std::string>{"INPUT"});
   files->close_all();
   char byte;
   EXPECT_EQ(input->read(&byte, 1), -1);
@@ -290,6 +296,40 @@ TEST_F(PosixFileSystemTest, UncommittedFilesLeaveNothingBehind) {
   files.reset();
   orphan.reset();
   EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"INPUT"});
+}
+
+TEST_F(PosixFileSystemTest, ALaterRunRemovesOnlyTheTemporariesOfDeadRuns) {
+  // A process that has ended: its id names a dead run.
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string left = ".NODELIST.130.zelt-" + std::to_string(dead) + "-7-0";
+  const std::string alive = ".NODELIST.130.zelt-" + std::to_string(getppid()) + "-7-0";
+  const std::string locked = ".NODELIST.123.zelt-" + std::to_string(dead) + "-7-1";
+  for (const std::string& name : {left, alive, locked, std::string(".profile")}) {
+    write_text(scratch / name, "half a list");
+  }
+  // A run of another id space that still holds its temporary's lock.
+  const int held = open((scratch / locked).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    std::unique_ptr<FileSystem> other = make_posix_file_system();
+    std::unique_ptr<NewFile> file = other->create_new(scratch / "NODELIST.137");
+    _exit(file != nullptr && file->commit() == NewFile::Commit::DONE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(status, 0);
+  close(held);
+  std::vector<std::string> names = list_directory(scratch.path());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want = {alive, locked, ".profile", "NODELIST.137"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
 }
 
 TEST_F(PosixFileSystemTest, TemporaryFileIsHiddenBesideItsPathAndGoesWhenClosed) {

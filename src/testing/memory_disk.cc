@@ -113,6 +113,9 @@ class MemoryDisk::Handle : public NewFile {
   }
 
   bool at_eof() override { return pos_ >= file().data.size(); }
+  std::int64_t size() override {
+    return closed_ ? -1 : static_cast<std::int64_t>(file().data.size());
+  }
 
   void close() override {
     if (closed_) return;
@@ -262,7 +265,21 @@ bool MemoryDisk::remove(const std::string& path) {
   return true;
 }
 
+std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& directory) {
+  ++listings;
+  std::string dir = key(directory);
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  std::vector<DirectoryEntry> found;
+  for (const Entry& e : entries) {
+    if (directory_of(e.path) != dir) continue;
+    const std::string name = name_of(e.path);
+    found.push_back({name, !e.directory && !name.empty() && name[0] != '.'});
+  }
+  return found;
+}
+
 std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
+  ++listings;
   std::string dir = directory_of(pattern);
   std::string wanted = name_of(pattern);
   std::vector<std::string> names;

@@ -62,6 +62,7 @@ class MemoryDisk : public FileSystem {
   int open_handles = 0;       // handles not yet closed
   int uncommitted_files = 0;  // created, neither committed nor removed yet
   int close_all_calls = 0;
+  int listings = 0;                  // calls of list_directory and find_files
   int temporaries_made = 0;          // scratch files given by create_temporary
   std::vector<std::string> removed;  // paths deleted by remove, in order
 
@@ -83,6 +84,9 @@ class MemoryDisk : public FileSystem {
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::vector<std::string> find_files(const std::string& pattern) override;
+  // Every entry whose directory is `directory`, hidden ones included; a
+  // directory entry is not ordinary.  Counted in `listings`.
+  std::vector<DirectoryEntry> list_directory(const std::string& directory) override;
   std::uint64_t free_bytes() override { return free; }
   void close_all() override;
 

@@ -96,7 +96,7 @@ PY
 start_headless "$d" /K
 found=no
 for ((i = 0; i < 6000; i++)); do
-  if [ -e "$d/NODELIST.345" ] && [ -n "$(find "$d" -maxdepth 1 -name '.NODELIST.352.zelt-*' -print -quit)" ]; then
+  if [ -e "$d/NODELIST.345" ] && writing_new_list "$pid" "$d"; then
     found=yes
     break
   fi

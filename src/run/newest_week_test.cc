@@ -124,8 +124,8 @@ TEST(NewestWeek, ANamedNodediffIsOneWeek) {
     SCOPED_TRACE(reversed);
     const Outcome out = run_over(files, reversed, "NODEDIFF.345", true);
     EXPECT_EQ(out.exit, std::nullopt);
-    EXPECT_EQ(out.names, directory({{"NODEDIFF.352", diff_of(352, 345)},
-                                    {"NODELIST.345", list_of(345)}}));
+    EXPECT_EQ(out.names,
+              directory({{"NODEDIFF.352", diff_of(352, 345)}, {"NODELIST.345", list_of(345)}}));
     EXPECT_EQ(out.shown, std::vector<std::string>{"NODEDIFF.345"});
   }
   // The catch-up back to the named week stays.

@@ -82,6 +82,7 @@ void place(const PassPlan& plan, Candidate& c, int day) {
   if (year && day <= kLastDayOfYear) {
     const bool wrapped = c.kind == Kind::NODEDIFF && day < 7;
     c.week = {*year + (wrapped ? 1 : 0), day};
+    c.dated = true;
   } else {
     c.week = place_day(day, plan.run_year, plan.today);
   }
@@ -244,12 +245,19 @@ void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
 
 bool live(const Candidate& c) { return !c.passed_over && !c.gone; }
 
+// A file serves for `week` when it is of that week; one whose year is not
+// known from its first line, by its day alone (the walk back may place the
+// turn of a year otherwise than the run's date does).
+bool of_week(const Candidate& c, WeekKey week) {
+  return c.week == week || (!c.dated && c.week.day == week.day);
+}
+
 // The week's nodediffs, the ones of exactly that week first, plain before
 // archived, then by name: the same choice whatever the listing order.
 std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
   std::vector<const Candidate*> found;
   for (const Candidate& c : plan.candidates) {
-    if (c.kind == Kind::NODEDIFF && live(c) && c.week.day == week.day) found.push_back(&c);
+    if (c.kind == Kind::NODEDIFF && live(c) && of_week(c, week)) found.push_back(&c);
   }
   std::sort(found.begin(), found.end(), [&](const Candidate* a, const Candidate* b) {
     const bool a_exact = a->week == week, b_exact = b->week == week;
@@ -264,7 +272,7 @@ std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
 const Candidate* full_list_of(const PassPlan& plan, WeekKey week) {
   const Candidate* best = nullptr;
   for (const Candidate& c : plan.candidates) {
-    if (c.kind != Kind::FULL_LIST || !live(c) || c.week.day != week.day) continue;
+    if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
     if (best == nullptr || (best->archived && !c.archived) ||
         (best->archived == c.archived && c.path < best->path)) {
       best = &c;
@@ -324,8 +332,8 @@ PassFiles install_step(PassPlan& plan, const Candidate& full, WeekKey week) {
   return f;
 }
 
-// `quiet`: a week whose list is there needs no box (a week below the one
-// the pass could not reach, or one made by this pass).
+// `quiet`: a week below the one the pass could not reach; its list being
+// there needs no box, and every step to it is one the pass chose.
 Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
   Chain chain;
   const std::string target_list = plan.new_prefix + day_text(target.day);
@@ -394,7 +402,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
   // The one step from last week's list with the week's only nodediff is the
   // sysop's own; every other step the pass chose by itself.
   const bool one_step =
-      !install && back.size() == 1 && nodediffs_of(plan, back.front().week).size() == 1;
+      !quiet && !install && back.size() == 1 && nodediffs_of(plan, back.front().week).size() == 1;
   for (auto it = back.rbegin(); it != back.rend(); ++it) {
     PassFiles f = week_step(plan, it->week);
     f.previous_nodelist_path = previous;

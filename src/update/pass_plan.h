@@ -51,6 +51,7 @@ struct Candidate {
   std::string path;  // the file as found (its name spelt as on disk)
   bool archived = false;
   WeekKey week;
+  bool dated = false;  // the year is the one its first line names
   // The first line (without its line feed), read as text.
   bool has_line = false;
   bool line_feed = false;

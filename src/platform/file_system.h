@@ -36,14 +36,6 @@ class FileSystem {
   // directory is missing or not writable.
   virtual std::unique_ptr<NewFile> create_new(const std::string& path) = 0;
 
-  // A scratch file beside `beside_path`: created empty under a hidden name
-  // (a leading dot, so that no search of find_files and no plain "ls" shows
-  // it) in that path's directory, open for reading and writing.  It is
-  // registered for removal on interruption before it exists, and removed
-  // when the handle is closed or destroyed (close_all included).  Fails
-  // (nullptr) when the directory is missing or not writable.
-  virtual std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) = 0;
-
   // True when a file or directory of that name exists.
   virtual bool exists(const std::string& path) = 0;
 

@@ -404,29 +404,6 @@ class PosixNewFile : public NewFile {
   bool write_failed_ = false;
 };
 
-// A scratch file under a hidden name, removed when closed or destroyed.
-class PosixTempFile : public PosixFile {
- public:
-  PosixTempFile(int fd, std::string temp_path, int temp_slot, std::shared_ptr<OpenHandles> handles)
-      : PosixFile(fd, std::move(handles)),
-        temp_path_(std::move(temp_path)),
-        temp_slot_(temp_slot) {}
-  // The base's destructor would close only the descriptor.
-  ~PosixTempFile() override { close(); }
-
-  void close() override {
-    if (!is_open()) return;
-    PosixFile::close();
-    unlink(temp_path_.c_str());
-    unregister_temp_file(temp_slot_);
-    temp_slot_ = -1;
-  }
-
- private:
-  std::string temp_path_;
-  int temp_slot_;
-};
-
 bool is_ordinary_file(const std::string& dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
@@ -458,16 +435,6 @@ class PosixFileSystem : public FileSystem {
     int fd = open_named_temp(dir, name, temp_path, slot);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
-  }
-
-  std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) override {
-    std::string dir, name;
-    if (!writable_directory_of(beside_path, dir, name)) return nullptr;
-    std::string temp_path;
-    int slot = -1;
-    int fd = open_named_temp(dir, name, temp_path, slot);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixTempFile>(fd, temp_path, slot, handles_);
   }
 
   bool exists(const std::string& path) override {

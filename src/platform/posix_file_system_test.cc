@@ -332,29 +332,6 @@ TEST_F(PosixFileSystemTest, ALaterRunRemovesOnlyTheTemporariesOfDeadRuns) {
   EXPECT_EQ(names, want);
 }
 
-TEST_F(PosixFileSystemTest, TemporaryFileIsHiddenBesideItsPathAndGoesWhenClosed) {
-  ASSERT_EQ(mkdir((scratch / "In").c_str(), 0755), 0);
-  write_text(scratch / "In/NODEDIFF.Z52", "archive");
-  std::unique_ptr<FileHandle> kept = files->create_temporary(dos_form(scratch / "in/NODEDIFF.Z52"));
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->write("member", 6), 6);
-  ASSERT_TRUE(kept->seek_from_start(0));
-  EXPECT_EQ(read_handle(*kept), "member");
-  const std::vector<std::string> inside = list_directory(scratch / "In");
-  ASSERT_EQ(inside.size(), 2u);
-  EXPECT_EQ(hidden(scratch / "In").size(), 1u);
-  EXPECT_EQ(files->find_files(scratch / "In/*.*"), std::vector<std::string>{"NODEDIFF.Z52"});
-  kept->close();
-  EXPECT_EQ(list_directory(scratch / "In"), std::vector<std::string>{"NODEDIFF.Z52"});
-  // Dropped or closed by close_all: gone too; no directory: none made.
-  { std::unique_ptr<FileHandle> dropped = files->create_temporary(scratch / "In/X"); }
-  std::unique_ptr<FileHandle> open = files->create_temporary(scratch / "In/Y");
-  ASSERT_NE(open, nullptr);
-  files->close_all();
-  EXPECT_EQ(list_directory(scratch / "In"), std::vector<std::string>{"NODEDIFF.Z52"});
-  EXPECT_EQ(files->create_temporary(scratch / "Missing/NODEDIFF.Z52"), nullptr);
-}
-
 struct LimitedWrite {
   long first = 0;
   long second = 0;

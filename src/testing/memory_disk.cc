@@ -57,7 +57,6 @@ class MemoryDisk::Handle : public NewFile {
       --disk_.open_handles;
     }
     discard();
-    drop_if_temporary();
     disk_.forget(this);
   }
   Handle(const Handle&) = delete;
@@ -123,7 +122,6 @@ class MemoryDisk::Handle : public NewFile {
     --disk_.open_handles;
     if (entry_ != nullptr) ++entry_->closes;
     discard();
-    drop_if_temporary();
   }
 
   Commit commit() override {
@@ -146,9 +144,6 @@ class MemoryDisk::Handle : public NewFile {
 
   bool on(const Entry& entry) const { return entry_ == &entry; }
 
-  // Makes this handle the owner of a scratch file, which goes when it closes.
-  void make_temporary() { temporary_ = true; }
-
   // The stored file is being removed: this handle keeps its bytes alone.
   void detach() {
     own_ = std::make_unique<Entry>(*entry_);
@@ -164,17 +159,7 @@ class MemoryDisk::Handle : public NewFile {
     pending_ = false;
   }
 
-  // A scratch file leaves the disk with its handle.
-  void drop_if_temporary() {
-    if (!temporary_) return;
-    temporary_ = false;
-    const Entry* gone = entry_;
-    detach();
-    disk_.drop_temporary(gone);
-  }
-
   MemoryDisk& disk_;
-  bool temporary_ = false;
   Entry* entry_ = nullptr;      // the stored file, or
   std::unique_ptr<Entry> own_;  // the new (or removed) file's own bytes
   bool pending_ = false;        // a new file not yet committed or discarded
@@ -231,23 +216,6 @@ std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
   auto handle = std::make_unique<Handle>(*this, path);
   live_.push_back(handle.get());
   return handle;
-}
-
-std::unique_ptr<FileHandle> MemoryDisk::create_temporary(const std::string& beside_path) {
-  std::string dir = directory_of(beside_path);
-  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) return nullptr;
-  const std::size_t sep = beside_path.find_last_of("\\/");
-  const std::string prefix = sep == std::string::npos ? "" : beside_path.substr(0, sep + 1);
-  Entry& entry = add(
-      prefix + "." + name_of(beside_path) + ".zelt-temp-" + std::to_string(temporaries_made++), "");
-  auto handle = std::make_unique<Handle>(*this, entry, true);
-  handle->make_temporary();
-  live_.push_back(handle.get());
-  return handle;
-}
-
-void MemoryDisk::drop_temporary(const Entry* entry) {
-  entries.remove_if([entry](const Entry& e) { return &e == entry; });
 }
 
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }

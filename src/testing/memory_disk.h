@@ -63,7 +63,6 @@ class MemoryDisk : public FileSystem {
   int uncommitted_files = 0;  // created, neither committed nor removed yet
   int close_all_calls = 0;
   int listings = 0;                  // calls of list_directory and find_files
-  int temporaries_made = 0;          // scratch files given by create_temporary
   std::vector<std::string> removed;  // paths deleted by remove, in order
 
   // Adds a file behind the others and returns it.
@@ -77,10 +76,6 @@ class MemoryDisk : public FileSystem {
   // Writes through the handle fail.
   std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override;
   std::unique_ptr<NewFile> create_new(const std::string& path) override;
-  // The scratch file is an entry of its own under a hidden name (found by
-  // find and exists, never by find_files) until its handle is closed or
-  // dropped; its writes spend the disk's write_budget.
-  std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) override;
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::vector<std::string> find_files(const std::string& pattern) override;
@@ -96,7 +91,5 @@ class MemoryDisk : public FileSystem {
  private:
   friend class Handle;
   void forget(Handle* handle);
-  // Takes the scratch file `entry` off the disk, not counted in `removed`.
-  void drop_temporary(const Entry* entry);
   std::vector<Handle*> live_;
 };

@@ -60,7 +60,6 @@ TEST(ArchivedNodediff, APassReadsTheMemberAndErasesOnlyTheArchive) {
     EXPECT_EQ(t.disk.bytes("NODELIST.352"), kNew);
     EXPECT_EQ(t.screens.calls_starting("show_pass_names"),
               std::vector<std::string>{"show_pass_names NODELIST.345|NODEDIFF.Z52|NODELIST.352"});
-    EXPECT_EQ(t.disk.temporaries_made, 0);  // nothing unpacked onto the disk
     EXPECT_EQ(t.disk.open_handles, 0);
     if (erase) {
       EXPECT_EQ(t.disk.removed, (std::vector<std::string>{"NODELIST.345", "NODEDIFF.Z52"}));

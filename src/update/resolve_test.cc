@@ -353,7 +353,7 @@ TEST(ResolvePassFiles, ArchivesCountByTheDayTheyHold) {
       EXPECT_EQ(files.nodediff_path, c.nodediff);
       EXPECT_EQ(files.nodediff_archived, c.archived);
       EXPECT_EQ(t.disk.open_handles, 0);
-      EXPECT_EQ(t.disk.temporaries_made, 0);  // nothing is unpacked onto the disk
+      EXPECT_EQ(t.disk.entries.size(), directory.size());  // nothing unpacked onto the disk
     }
   }
 }

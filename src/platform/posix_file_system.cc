@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -208,6 +210,67 @@ void remove_dead_temporaries(const std::string& dir) {
   }
 }
 
+// The names of the directories new files are named in, folded (a-z), for
+// the case-blind test at naming: a directory is read again only when its
+// modification time (or identity) differs from the reading's, so naming a
+// week's list beside 20 000 other files does not read them all each week.
+// A name this process gives is entered at once.  A case variant that
+// another process makes in the instant between a reading and a naming can
+// go unseen; no file is ever replaced, since the naming itself refuses an
+// existing exact name.
+class DirectoryNames {
+ public:
+  // True when `dir` holds an entry whose name equals `name` case-blind.
+  bool taken(const std::string& dir, const std::string& name) {
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return !case_blind_entries(dir, name).empty();
+    Names& names = names_[dir];
+    if (!names.read || names.dev != st.st_dev || names.ino != st.st_ino ||
+        names.mtime.tv_sec != st.st_mtim.tv_sec || names.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+      names.folded.clear();
+      DIR* listing = opendir(path.c_str());
+      if (listing == nullptr) return !case_blind_entries(dir, name).empty();
+      while (const dirent* entry = readdir(listing)) names.folded.insert(folded(entry->d_name));
+      closedir(listing);
+      names.read = true;
+      names.dev = st.st_dev;
+      names.ino = st.st_ino;
+      names.mtime = st.st_mtim;
+    }
+    return names.folded.count(folded(name)) != 0;
+  }
+
+  // This process gave `dir` the entry `name`.
+  void named(const std::string& dir, const std::string& name) {
+    auto it = names_.find(dir);
+    if (it == names_.end()) return;
+    struct stat st;
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+      names_.erase(it);
+      return;
+    }
+    it->second.folded.insert(folded(name));
+    it->second.mtime = st.st_mtim;
+  }
+
+ private:
+  struct Names {
+    bool read = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::unordered_set<std::string> folded;
+  };
+  static std::string folded(std::string name) {
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  }
+  std::map<std::string, Names> names_;
+};
+
 // A new file that appears under its name only by a successful commit, never
 // over another file.  Where the file system allows it the file has no name
 // at all until then (O_TMPFILE): a SIGKILL or a power cut at any moment
@@ -217,12 +280,13 @@ class PosixNewFile : public NewFile {
  public:
   // `temp_path` empty: `fd` is an unnamed O_TMPFILE file.
   PosixNewFile(int fd, std::string temp_path, int temp_slot, std::string dir, std::string name,
-               std::shared_ptr<OpenHandles> handles)
+               std::shared_ptr<OpenHandles> handles, std::shared_ptr<DirectoryNames> names)
       : fd_(fd),
         temp_path_(std::move(temp_path)),
         dir_(std::move(dir)),
         name_(std::move(name)),
         handles_(std::move(handles)),
+        names_(std::move(names)),
         temp_slot_(temp_slot) {
     handles_->push_back(this);
   }
@@ -258,7 +322,7 @@ class PosixNewFile : public NewFile {
     bool flushed = !write_failed_ && fsync(fd_) == 0;
     if (flushed && temp_path_.empty()) {
       // A name that differs only in case counts as taken, as it would on DOS.
-      if (!case_blind_entries(dir_, name_).empty()) {
+      if (names_->taken(dir_, name_)) {
         close_fd();
         return Commit::NAME_TAKEN;
       }
@@ -329,6 +393,7 @@ class PosixNewFile : public NewFile {
 
   // The name is given: make it durable, or take it back.
   Commit finish_naming(const std::string& final_path, bool closed) {
+    names_->named(dir_, name_);
     temp_gone_ = true;
     if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
     temp_slot_ = -1;
@@ -346,7 +411,7 @@ class PosixNewFile : public NewFile {
   // interruption at any moment leaves either no file or the whole file.
   Commit give_name() {
     // A name that differs only in case counts as taken, as it would on DOS.
-    if (!case_blind_entries(dir_, name_).empty()) return Commit::NAME_TAKEN;
+    if (names_->taken(dir_, name_)) return Commit::NAME_TAKEN;
     std::string final_path = join_path(dir_, name_);
     if (link(temp_path_.c_str(), final_path.c_str()) == 0) {
       unlink(temp_path_.c_str());
@@ -373,7 +438,7 @@ class PosixNewFile : public NewFile {
     if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
     struct stat st;
-    if (!case_blind_entries(dir_, name_).empty() || lstat(final_path.c_str(), &st) == 0) {
+    if (names_->taken(dir_, name_) || lstat(final_path.c_str(), &st) == 0) {
       errno = EEXIST;
       return false;
     }
@@ -399,6 +464,7 @@ class PosixNewFile : public NewFile {
   std::string dir_;
   std::string name_;
   std::shared_ptr<OpenHandles> handles_;
+  std::shared_ptr<DirectoryNames> names_;
   int temp_slot_;
   bool temp_gone_ = false;
   bool write_failed_ = false;
@@ -428,13 +494,15 @@ class PosixFileSystem : public FileSystem {
     if (cleaned_.insert(dir).second) remove_dead_temporaries(dir);
 #ifdef O_TMPFILE
     int unnamed = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (unnamed >= 0) return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_);
+    if (unnamed >= 0) {
+      return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_, names_);
+    }
 #endif
     std::string temp_path;
     int slot = -1;
     int fd = open_named_temp(dir, name, temp_path, slot);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
+    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_, names_);
   }
 
   bool exists(const std::string& path) override {
@@ -531,6 +599,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
+  std::shared_ptr<DirectoryNames> names_ = std::make_shared<DirectoryNames>();
   // The directories whose dead temporaries this run has removed.
   std::set<std::string> cleaned_;
 };

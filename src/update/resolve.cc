@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/endings.h"
 #include "base/messages.h"
 #include "update/directory_listing.h"
 #include "update/pass_plan.h"
@@ -62,7 +63,13 @@ void show_step_names(Run& run, const PassFiles& files) {
 bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
   run.screens.activate_main_window();
   std::shared_ptr<PassPlan> plan = plan_pass(run, slot);
-  files = plan->steps.at(plan->next++);
+  if (plan->steps.empty()) {
+    // Not reached: a plan always has a step.  Should it not, the pass ends
+    // as without a nodediff rather than with an undefined one.
+    run.screens.error_box("Unable to locate a valid NodeDiff!", "no step to take");
+    fatal_exit(run, EXIT_NO_NODEDIFF);
+  }
+  files = plan->steps[plan->next++];
   files.plan = plan;
   show_step_names(run, files);
   return step_can_run(run, files);

@@ -372,6 +372,27 @@ TEST_F(PosixFileSystemTest, FileSizeLimitShortensWritesAndFailsCommit) {
   EXPECT_EQ(outcome.entries_left, 0);
 }
 
+TEST_F(PosixFileSystemTest, ListDirectoryGivesEveryEntryAndWhichAreOrdinaryFiles) {
+  ASSERT_EQ(mkdir((scratch / "In").c_str(), 0777), 0);
+  write_text(scratch / "In/NODEDIFF.352", "");
+  write_text(scratch / "In/.NODELIST.352.zelt-1-2-3", "");
+  ASSERT_EQ(mkdir((scratch / "In/NODELIST.345").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo((scratch / "In/NODEDIFF.FIF").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("NODEDIFF.352", (scratch / "In/NODEDIFF.LNK").c_str()), 0);
+  // The directory named case-blind and DOS-style, as any path.
+  std::vector<DirectoryEntry> entries = files->list_directory(dos_form(scratch / "in"));
+  std::vector<std::string> got;
+  for (const DirectoryEntry& e : entries) got.push_back(e.name + (e.ordinary ? " file" : " other"));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{".NODELIST.352.zelt-1-2-3 other", "NODEDIFF.352 file",
+                                           "NODEDIFF.FIF other", "NODEDIFF.LNK file",
+                                           "NODELIST.345 other"}));
+  EXPECT_TRUE(files->list_directory(scratch / "Missing").empty());
+  CurrentDirGuard in_scratch(scratch.path() + "/In");
+  EXPECT_EQ(files->list_directory("C:").size(), 5u);
+  EXPECT_EQ(files->list_directory("").size(), 5u);
+}
+
 TEST_F(PosixFileSystemTest, FindFilesKeepsDirectoryOrderAndOrdinaryFiles) {
   std::vector<std::string> names;
   for (int day = 100; day < 140; ++day) names.push_back("NODEDIFF." + std::to_string(day));

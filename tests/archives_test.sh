@@ -3,8 +3,9 @@
 # archivers (zip, arc, 7z of p7zip-full, jlha of jlha-utils): each format
 # gives the example's list byte for byte with /Q /C /Z /K, and /K leaves only
 # the new list; a plain NODEDIFF.352 beside NODEDIFF.Z52 is chosen in either
-# directory order; a damaged archive, a member over the size limit and a
-# full disk while unpacking end the pass with nothing left behind; SIGTERM
+# directory order; a damaged archive and a member over the size limit are no
+# usable nodediff and leave nothing behind; the member is unpacked into
+# memory, so an inbound directory that may only be read serves; SIGTERM
 # while unpacking leaves no temporary.  A format whose archiver is missing
 # is skipped.
 ZELT="$1" SRC="$2"
@@ -129,15 +130,15 @@ else
   skip_part "no libarchive, ARC: arc is not installed"
 fi
 
-# failed_unpack NAME: directory $d holds NODELIST.345 and an archive whose
-# unpacking fails; the pass ends with its box, the run with 0, and nothing
-# is written or erased.
+# failed_unpack NAME: directory $d holds NODELIST.345 and an archive that
+# cannot be unpacked; it is no usable nodediff (exit 1, its box), and
+# nothing is written or erased.
 failed_unpack() {
   local name="$1" before
   before="$(cd "$d" && sha256sum NODELIST.345 NODEDIFF.Z52)"
   run_on_terminal "$d" /Q /C /K
-  check "$name: exit 0" [ "$status" -eq 0 ]
-  check_shown "$name: the pass ends with its box" "Error loading NodeDiff, continuing to next pass"
+  check "$name: exit 1" [ "$status" -eq 1 ]
+  check_shown "$name: its box" "Unable to locate a valid NodeDiff!"
   check "$name: the inputs are as they were" \
     [ "$(cd "$d" && sha256sum NODELIST.345 NODEDIFF.Z52)" = "$before" ]
   check "$name: nothing else is in the directory" \
@@ -162,21 +163,29 @@ if command -v zip >/dev/null; then
   rm -f "$m/NODEDIFF.352"
   failed_unpack "member over the size limit"
 
-  # A 1 MB file system that holds the archive but not its 3 MB member.
-  d="$(new_scratch)"
-  if mount_small "$d" 1m; then
-    cp "$SRC/examples/NODELIST.345" "$d/"
-    m="$(new_scratch)"
-    python3 - "$SRC/examples/NODEDIFF.352" "$m/NODEDIFF.352" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read() + b";S a comment line to fill the disk\r\n" * 90000
-open(sys.argv[2], "wb").write(data)
-PY
-    pack zip "$d/NODEDIFF.Z52" "$m/NODEDIFF.352"
-    failed_unpack "disk full while unpacking"
+  # An inbound directory nobody may write (a read-only mount as root, the
+  # permission bits otherwise): the member needs no room beside its archive.
+  in="$(new_scratch)" d="$(new_scratch)"
+  cp "$SRC/examples/NODELIST.345" "$d/"
+  pack zip "$in/NODEDIFF.Z52" "$(example_member)"
+  readonly_in=no
+  if [ "$(id -u)" -eq 0 ]; then
+    if mount --bind "$in" "$in" 2>/dev/null && mounts+=("$in") &&
+      mount -o remount,bind,ro "$in" 2>/dev/null; then
+      readonly_in=yes
+    fi
   else
-    skip_part "disk full while unpacking: no tmpfs can be mounted here (needs root)"
+    chmod 555 "$in" && readonly_in=yes
   fi
+  if [ "$readonly_in" = yes ] && ! touch "$in/probe" 2>/dev/null; then
+    run_headless "$d" "/N$in/NODEDIFF.*" /C /Z
+    check "a read-only inbound: exit 0" [ "$status" -eq 0 ]
+    check "a read-only inbound: the list byte for byte" cmp -s "$d/NODELIST.352" "$EXAMPLE_NEW"
+    check "a read-only inbound: nothing else in the inbound" [ "$(listing "$in")" = NODEDIFF.Z52 ]
+  else
+    skip_part "a read-only inbound: no read-only directory can be made here"
+  fi
+  chmod 755 "$in" 2>/dev/null || true
 else
   skip_part "the failed unpackings: zip is not installed"
 fi
@@ -203,14 +212,16 @@ PY
   before="$(cd "$d" && sha256sum NODELIST.345 NODEDIFF.Z52)"
   caught=no
   start_headless "$d"
+  # The member is unpacked into memory before the new list is begun: a
+  # signal 0.3 s in, while no new list is being written, meets the unpacking.
   for ((i = 0; i < 6000; i++)); do
-    if [ -n "$(find "$d" -maxdepth 1 -name '.NODEDIFF.Z52.zelt-*' -print -quit)" ]; then
-      # The new list's temporary comes only after the unpacking.
-      [ -z "$(find "$d" -maxdepth 1 -name '.NODELIST.352.zelt-*' -print -quit)" ] && caught=yes
+    kill -0 "$pid" 2>/dev/null || break
+    writing_new_list "$pid" "$d" && break
+    if [ "$i" -ge 30 ]; then
+      caught=yes
       kill -s TERM "$pid"
       break
     fi
-    kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done
   wait_status

@@ -7,7 +7,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
 data=""
-for dir in "$SRC/../shared/realdata"; do
+for dir in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
   if [ -d "$dir/cfido" ] && [ -d "$dir/fsxnet" ]; then data="$dir"; break; fi
 done
 maker="$SRC/tools/make_nodediff.py"

@@ -71,12 +71,22 @@ start_headless() {
   pid=$!
 }
 
-# Waits (at most 60 s) until directory $1 holds the temporary file of the new
-# nodelist; false when it never appeared.
+# True when process $1 writes a new list in directory $2: it holds an
+# unnamed file (O_TMPFILE) open there, or the directory holds a hidden
+# temporary named after the list $3 (default NODELIST.352).
+writing_new_list() {
+  local dir
+  dir="$(cd "$2" && pwd -P)"
+  [ -n "$(find "$2" -maxdepth 1 -name ".${3:-NODELIST.352}.zelt-*" -print -quit)" ] && return 0
+  ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- " $dir/#"
+}
+
+# Waits (at most 60 s) until the run $pid writes the new nodelist in
+# directory $1; false when it never did.
 wait_for_temp() {
   local i
   for ((i = 0; i < 6000; i++)); do
-    [ -n "$(find "$1" -maxdepth 1 -name '.NODELIST.352.zelt-*' -print -quit)" ] && return 0
+    writing_new_list "$pid" "$1" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.01
   done

@@ -57,15 +57,14 @@ for round in 1 2 3 4 5 6; do
       cmp -s "$d/NODELIST.352" "$big/expected.352"
     rm -f "$d/NODELIST.352"
   fi
-  # The next run succeeds, whatever temporaries killed runs left.
+  # The next run succeeds, and removes whatever temporaries killed runs left
+  # (where the new list is an unnamed file, a SIGKILL leaves none at all).
   run_headless "$d" /C
   check "after SIGKILL at ${delay_ms} ms the next run ends with 0" [ "$status" -eq 0 ]
+  check "after SIGKILL at ${delay_ms} ms and a new run no temporary is left" no_temp_left "$d"
   check "after SIGKILL at ${delay_ms} ms the list is whole" cmp -s "$d/NODELIST.352" "$big/expected.352"
   rm -f "$d/NODELIST.352"
 done
 check "at least one SIGKILL met a running pass" [ "$kills" -ge 1 ]
-# A leftover temporary is hidden: no later run takes it for a nodelist or a
-# nodediff, and the run above succeeded beside it.
-rm -f "$d"/.NODELIST.352.zelt-*
 
 finish

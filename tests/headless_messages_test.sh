@@ -7,11 +7,9 @@
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
-# The messages of finding a pass's files get their details (the file and
-# why) from the pass file resolution.  Until it gives them their lines are
-# the text alone, checked exactly here; once it does, set this to yes, and
-# each of those lines must then name its file.
-resolution_details=no
+# The messages of finding a pass's files (r below) carry the file they
+# concern and why; the line must name the file (the wording of the reason is
+# the resolution's own and is checked by its unit tests).
 
 # Paths longer than the 79 characters of a field, in the case's directory:
 # a directory of 71 characters, so that "$long/nodd" (76) is a search pattern
@@ -28,8 +26,9 @@ set_exists() {
   put_example "$1"
   cp "$SRC/examples/expected/NODELIST.352" "$1/"
 }
-# Three weeks whose lists are all there, the pass starting at the first: one
-# line a week, and (without a terminal) no box waits for its time-out.
+# Three weeks whose lists are all there, with their nodediffs left over: one
+# line for this week's (the newest), none for the weeks before it, and
+# (without a terminal) no box waits for its time-out.
 set_chain() {
   local day
   for day in 338 345 352 359; do cp "$SRC/examples/NODELIST.345" "$1/NODELIST.$day"; done
@@ -45,7 +44,9 @@ set_nodediff_long() {
   cp "$SRC/examples/NODEDIFF.352" "$1/$long/nodd.352"
 }
 set_previous_missing() { cp "$SRC/examples/NODEDIFF.352" "$1/"; }
-set_previous_long() { put_example "$1"; }
+# Only this week's nodediff: last week's list, named by a path too long for
+# its field, cannot be there.
+set_previous_long() { cp "$SRC/examples/NODEDIFF.352" "$1/"; }
 set_create_missing() { put_example "$1"; }
 set_create_long() { put_example "$1"; }
 set_quick() {
@@ -82,11 +83,11 @@ cases=(
   "finding|ERROR Finding NodeDiff|NODEDIFF|r|1|1|1|-|"
   "invalid|Unable to locate a valid NodeDiff!|NODEDIFF.A52|r|1|1|1|-|"
   "exists|Nodelist already exists, continuing to next pass|NODELIST.352|r|0|0|1|-|"
-  "chain|Nodelist already exists, continuing to next pass|NODELIST.359|r|0|0|3|-|/NNODEDIFF.345"
+  "chain|Nodelist already exists, continuing to next pass|NODELIST.359|r|0|0|1|-|"
   "nodediff_ro|Error loading NodeDiff, continuing to next pass|NODEDIFF.352: read-only|o|0|5|1|-|"
   "nodediff_long|Error loading NodeDiff, continuing to next pass|nodd.352|r|0|5|1|-|/N$long/nodd"
-  "previous_missing|Error loading Previous NodeList, continuing to next pass|NODELIST.345: not found|o|0|5|1|-|"
-  "previous_long|Error loading Previous NodeList, continuing to next pass|$long/nodelist.345|r|0|5|1|-|/I$long/nodelist"
+  "previous_missing|Error loading Previous NodeList, continuing to next pass|NODELIST.345 not found|r|0|5|1|-|"
+  "previous_long|Error loading Previous NodeList, continuing to next pass|$long/nodelist345: longer than a path field|r|0|5|1|-|/I$long/nodelist"
   "create_missing|Error Creating New NodeList, continuing to next pass|NEW/NODELIST.352: directory not found|o|0|5|1|-|/ONEW/NODELIST"
   "create_long|Error Creating New NodeList, continuing to next pass|$long/newlist.352|r|0|5|1|-|/O$long/newlist"
   "quick|Quick CRC Failure|NODEDIFF.352 and NODELIST.345: their first lines differ|o|7|7|1|-|/Q"
@@ -134,9 +135,7 @@ for row in "${cases[@]}"; do
     check "$what: every line plain ASCII" bash -c '! LC_ALL=C grep -q "[^ -~]" "$1"' _ "$err"
     [ -n "$text" ] || continue
     line="${lines[$((count - 1))]:-}"
-    if [ "$whose" = r ] && [ "$resolution_details" != yes ]; then
-      check "$what: the line is its text" [ "$line" = "zelt: $text" ]
-    elif [ "$whose" = r ]; then
+    if [ "$whose" = r ]; then
       check "$what: the line is its text and names $file" bash -c \
         '[[ "$1" == "zelt: $2 ("*")" && "$1" == *"$3"* ]]' _ "$line" "$text" "$file"
     else

@@ -2,7 +2,8 @@
 # Missed weeks with the real binary: NODELIST.338 with NODEDIFF.345 and
 # NODEDIFF.352 gives NODELIST.345 and NODELIST.352, whichever nodediff the
 # directory lists last; /K leaves only this week's list; a wrong second
-# nodediff ends the run with 7 after the first week is in place; SIGTERM in
+# nodediff ends the run with 7 after the first week is in place; a stale
+# nodediff of another list is passed over in both orders; SIGTERM in
 # the second week leaves the first week's list and the second week's inputs.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
@@ -82,6 +83,25 @@ check "a wrong second week: its inputs are kept" test -e "$d/NODELIST.345" -a -e
 check "a wrong second week: the first week's inputs were erased" \
   test ! -e "$d/NODELIST.338" -a ! -e "$d/NODEDIFF.345"
 
+# A stale nodediff of another list beside this week's, in both creation
+# orders on tmpfs (which lists newest first): this week's list is made, the
+# stale one is never applied and never erased.
+printf ';A OtherNet Nodelist -- Day number 352 : 00000\r\nD1\r\nA1\r\n;A OtherNet stale\r\n' \
+  >"$weeks/stale.359"
+for stale_first in yes no; do
+  d="$(new_listed_scratch)"
+  cp "$SRC/examples/NODELIST.345" "$d/"
+  if [ "$stale_first" = yes ]; then cp "$weeks/stale.359" "$d/NODEDIFF.359"; fi
+  cp "$weeks/NODEDIFF.352" "$d/"
+  if [ "$stale_first" = no ]; then cp "$weeks/stale.359" "$d/NODEDIFF.359"; fi
+  run_headless "$d" /Z /K
+  check "a stale nodediff, made first: $stale_first: exit 0" [ "$status" -eq 0 ]
+  check "a stale nodediff, made first: $stale_first: this week's list" \
+    cmp -s "$d/NODELIST.352" "$EXAMPLE_NEW"
+  check "a stale nodediff, made first: $stale_first: it is kept, nothing made of it" \
+    [ "$(listing "$d" | tr '\n' ' ')" = "NODEDIFF.359 NODELIST.352 " ]
+done
+
 # SIGTERM while the second week is written (its nodediff adds 2 000 000
 # lines): NODELIST.345 stays, no temporary, every input of the second week.
 d="$(week_dir 352)"
@@ -96,7 +116,7 @@ PY
 start_headless "$d" /K
 found=no
 for ((i = 0; i < 6000; i++)); do
-  if [ -e "$d/NODELIST.345" ] && [ -n "$(find "$d" -maxdepth 1 -name '.NODELIST.352.zelt-*' -print -quit)" ]; then
+  if [ -e "$d/NODELIST.345" ] && writing_new_list "$pid" "$d"; then
     found=yes
     break
   fi

@@ -7,7 +7,8 @@ back.  The one terminal runner of the end-to-end tests.
     pty_run.py [--when GLOB] [--signal N | --hangup | --type TEXT]
                [--keys TEXT] OUTFILE COMMAND [ARG...]
 
---when GLOB waits until a file matching GLOB exists (checked every 10 ms)
+--when GLOB waits until a file matching GLOB exists, or the command holds an
+unnamed file (O_TMPFILE) open in GLOB's directory (checked every 10 ms)
 before acting; without it the action comes once the command has written
 something.  --signal N sends signal N to the command; --hangup closes the
 terminal's master side (the terminal disappears; the kernel sends SIGHUP);
@@ -29,6 +30,24 @@ import sys
 import termios
 import time
 
+
+
+def started(when, pid):
+    """True when a file matches the glob `when`, or process `pid` holds an
+    unnamed file open in its directory (a new list not yet named)."""
+    if glob.glob(when):
+        return True
+    directory = os.path.realpath(os.path.dirname(when)) + "/#"
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(directory):
+                    return True
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return False
 
 def main():
     args = sys.argv[1:]
@@ -85,7 +104,7 @@ def main():
                         next_key = time.monotonic() + 0.3
         else:
             time.sleep(0.01)
-        if not acted and (glob.glob(when) if when else received):
+        if not acted and (started(when, pid) if when else received):
             acted = True
             kind, value = action
             if kind == "signal":

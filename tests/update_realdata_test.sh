@@ -10,7 +10,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/update_lib.sh"
 
 data=""
-for candidate in "$SRC/../shared/realdata"; do
+for candidate in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
   if [ -d "$candidate/fsxnet" ]; then
     data="$candidate"
     break

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
@@ -140,6 +141,16 @@ bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
 }
 
 }  // namespace
+
+NodelistCrc nodelist_crc(FileHandle& file) {
+  std::vector<std::uint8_t> block(kCrcBufferSize);
+  const NodelistScan scan = scan_nodelist(file, block.data());
+  NodelistCrc result;
+  result.read_failed = scan.read_failed;
+  result.claimed = header_value(scan);
+  result.computed = crc16_finish(scan.reg);
+  return result;
+}
 
 void verify_new_nodelist(Run& run, const std::string& path) {
   Screens& screens = run.screens;

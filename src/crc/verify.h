@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/run.h"
+#include "platform/file_handle.h"
 
 // The verification reads the file in blocks of this many bytes into a
 // zero-filled buffer two bytes larger.
@@ -33,3 +35,17 @@ inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
 // EXIT_CRC_FAILURE, the file untouched.  When the read buffer cannot be had
 // the run ends with EXIT_NO_MEMORY.
 void verify_new_nodelist(Run& run, const std::string& path);
+
+// The CRC of a nodelist as the verification computes it, and the value its
+// header line claims.
+struct NodelistCrc {
+  bool read_failed = false;
+  std::uint16_t claimed = 0;
+  std::uint16_t computed = 0;
+  bool matches() const { return !read_failed && claimed == computed; }
+};
+
+// Reads `file` from its position to its end, as verify_new_nodelist reads a
+// new list, and gives both values; shows nothing.  For checking a full list
+// before it is installed.
+NodelistCrc nodelist_crc(FileHandle& file);

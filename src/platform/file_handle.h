@@ -25,6 +25,10 @@ class FileHandle {
   // True when the position is at or behind the end of the file.
   virtual bool at_eof() = 0;
 
+  // The file's size in bytes, or -1 when it cannot be told; for reading a
+  // whole file into a buffer of the right size at once.
+  virtual std::int64_t size() { return -1; }
+
   // Closes the handle; later calls do nothing.  Every other operation on a
   // closed handle fails.
   virtual void close() = 0;

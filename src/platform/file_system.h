@@ -12,6 +12,12 @@
 
 #include "platform/file_handle.h"
 
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;       // as the directory holds it, without directory
+  bool ordinary = false;  // a regular file (or a link to one), not hidden
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -30,14 +36,6 @@ class FileSystem {
   // directory is missing or not writable.
   virtual std::unique_ptr<NewFile> create_new(const std::string& path) = 0;
 
-  // A scratch file beside `beside_path`: created empty under a hidden name
-  // (a leading dot, so that no search of find_files and no plain "ls" shows
-  // it) in that path's directory, open for reading and writing.  It is
-  // registered for removal on interruption before it exists, and removed
-  // when the handle is closed or destroyed (close_all included).  Fails
-  // (nullptr) when the directory is missing or not writable.
-  virtual std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) = 0;
-
   // True when a file or directory of that name exists.
   virtual bool exists(const std::string& path) = 0;
 
@@ -50,12 +48,18 @@ class FileSystem {
   // files (names beginning with a dot) are never returned.
   virtual std::vector<std::string> find_files(const std::string& pattern) = 0;
 
-  // Why the latest open_existing, open_for_reading, create_new or
-  // create_temporary of this object failed, in a few lower-case words: "not
-  // found", "read-only", "a directory", "not a regular file", "permission
-  // denied", "directory not found", or the system's own words for a rarer
-  // cause.  Empty when the latest of them succeeded.
+  // Why the latest open_existing, open_for_reading or create_new of this
+  // object failed, in a few lower-case words: "not found", "read-only", "a
+  // directory", "not a regular file", "permission denied", "directory not
+  // found", or the system's own words for a rarer cause.  Empty when the
+  // latest of them succeeded.
   virtual std::string last_open_failure() const = 0;
+
+  // Every entry of the directory `directory` ("" or a drive alone: the
+  // current directory; '\' and '/' alike, looked up case-blind), "." and
+  // ".." left out, hidden names included, in the order the directory lists
+  // them.  Empty when the directory cannot be read.
+  virtual std::vector<DirectoryEntry> list_directory(const std::string& directory) = 0;
 
   // Free space of the file system of the current directory, in bytes.
   virtual std::uint64_t free_bytes() = 0;

@@ -3,17 +3,22 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -85,6 +90,12 @@ bool at_eof_fd(int fd) {
   return position >= st.st_size;
 }
 
+std::int64_t size_fd(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 bool writable_bits(mode_t mode) { return (mode & 0222) != 0; }
 
 // An existing file opened for reading and writing.
@@ -103,6 +114,7 @@ class PosixFile : public FileHandle {
   bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }
+  std::int64_t size() override { return size_fd(fd_); }
 
   void close() override {
     if (fd_ < 0) return;
@@ -119,17 +131,167 @@ class PosixFile : public FileHandle {
   std::shared_ptr<OpenHandles> handles_;
 };
 
-// A new file written under a hidden temporary name in its directory and
-// given its real name only by a successful commit, never over another file.
+// The marker in the name of every hidden temporary of this program:
+// ".NODELIST.352.zelt-<pid>-<token>-<n>".
+constexpr char kTempMarker[] = ".zelt-";
+
+// Creates a fresh hidden temporary file for `name` in `dir` and returns its
+// descriptor (-1 on failure), its path and its slot in the table of files
+// removed on interruption.  Hidden (leading dot) so that no directory search
+// of this program or a sysop's "ls" mistakes the unfinished file for a
+// nodelist or a nodediff.  The descriptor holds an exclusive flock(2) for as
+// long as it is open, which tells a later run that the file's owner lives.
+int open_named_temp(const std::string& dir, const std::string& name, std::string& temp_path,
+                    int& slot) {
+  static unsigned counter = 0;
+  // Keeps temporaries apart even between processes of the same id in
+  // different containers sharing a directory.
+  static const unsigned token = std::random_device()();
+  std::string stem = "." + name.substr(0, 64) + kTempMarker + std::to_string(getpid()) + "-" +
+                     std::to_string(token) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = join_path(dir, stem + std::to_string(counter++));
+    // Registered before it exists, so that no interruption can come between
+    // the file's creation and its registration.
+    slot = register_temp_file(temp_path.c_str());
+    int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    int error = errno;
+    unregister_temp_file(slot);
+    slot = -1;
+    if (error != EEXIST) {
+      errno = error;  // for the caller's reason
+      return -1;
+    }
+  }
+  errno = EEXIST;  // no free temporary name
+  return -1;
+}
+
+// The process id in a temporary's name, or 0 when the name is no temporary
+// of this program.
+pid_t temp_owner(const std::string& name) {
+  if (name.empty() || name[0] != '.') return 0;
+  const std::size_t at = name.rfind(kTempMarker);
+  if (at == std::string::npos) return 0;
+  long pid = 0;
+  std::size_t i = at + sizeof kTempMarker - 1;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+    if (pid > 1 << 30) return 0;
+  }
+  return i < name.size() && name[i] == '-' ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the hidden temporaries that runs killed by SIGKILL or a power cut
+// left in `dir`: a temporary goes when its owner's process is gone and no
+// process holds its lock.  A live run's file is never touched (it holds the
+// lock; an older run without the lock is still seen alive by its id).
+void remove_dead_temporaries(const std::string& dir) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t owner = temp_owner(entry->d_name);
+    if (owner <= 0 || owner == getpid()) continue;
+    if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+    dead.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  for (const std::string& name : dead) {
+    const std::string path = join_path(dir, name);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
+// The names of the directories new files are named in, folded (a-z), for
+// the case-blind test at naming: a directory is read again only when its
+// modification time (or identity) differs from the reading's, so naming a
+// week's list beside 20 000 other files does not read them all each week.
+// A name this process gives is entered at once.  A case variant that
+// another process makes in the instant between a reading and a naming can
+// go unseen; no file is ever replaced, since the naming itself refuses an
+// existing exact name.
+class DirectoryNames {
+ public:
+  // True when `dir` holds an entry whose name equals `name` case-blind.
+  bool taken(const std::string& dir, const std::string& name) {
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return !case_blind_entries(dir, name).empty();
+    Names& names = names_[dir];
+    if (!names.read || names.dev != st.st_dev || names.ino != st.st_ino ||
+        names.mtime.tv_sec != st.st_mtim.tv_sec || names.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+      names.folded.clear();
+      DIR* listing = opendir(path.c_str());
+      if (listing == nullptr) return !case_blind_entries(dir, name).empty();
+      while (const dirent* entry = readdir(listing)) names.folded.insert(folded(entry->d_name));
+      closedir(listing);
+      names.read = true;
+      names.dev = st.st_dev;
+      names.ino = st.st_ino;
+      names.mtime = st.st_mtim;
+    }
+    return names.folded.count(folded(name)) != 0;
+  }
+
+  // This process gave `dir` the entry `name`.
+  void named(const std::string& dir, const std::string& name) {
+    auto it = names_.find(dir);
+    if (it == names_.end()) return;
+    struct stat st;
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+      names_.erase(it);
+      return;
+    }
+    it->second.folded.insert(folded(name));
+    it->second.mtime = st.st_mtim;
+  }
+
+ private:
+  struct Names {
+    bool read = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::unordered_set<std::string> folded;
+  };
+  static std::string folded(std::string name) {
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  }
+  std::map<std::string, Names> names_;
+};
+
+// A new file that appears under its name only by a successful commit, never
+// over another file.  Where the file system allows it the file has no name
+// at all until then (O_TMPFILE): a SIGKILL or a power cut at any moment
+// leaves nothing behind.  Elsewhere it is written under a hidden temporary
+// name in its directory, and a later run removes what a killed run left.
 class PosixNewFile : public NewFile {
  public:
+  // `temp_path` empty: `fd` is an unnamed O_TMPFILE file.
   PosixNewFile(int fd, std::string temp_path, int temp_slot, std::string dir, std::string name,
-               std::shared_ptr<OpenHandles> handles)
+               std::shared_ptr<OpenHandles> handles, std::shared_ptr<DirectoryNames> names)
       : fd_(fd),
         temp_path_(std::move(temp_path)),
         dir_(std::move(dir)),
         name_(std::move(name)),
         handles_(std::move(handles)),
+        names_(std::move(names)),
         temp_slot_(temp_slot) {
     handles_->push_back(this);
   }
@@ -152,6 +314,7 @@ class PosixNewFile : public NewFile {
   bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }
+  std::int64_t size() override { return size_fd(fd_); }
 
   void close() override {
     if (fd_ < 0) return;
@@ -162,6 +325,26 @@ class PosixNewFile : public NewFile {
   Commit commit() override {
     if (fd_ < 0) return Commit::FAILED;
     bool flushed = !write_failed_ && fsync(fd_) == 0;
+    if (flushed && temp_path_.empty()) {
+      // A name that differs only in case counts as taken, as it would on DOS.
+      if (names_->taken(dir_, name_)) {
+        close_fd();
+        return Commit::NAME_TAKEN;
+      }
+      const std::string final_path = join_path(dir_, name_);
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const bool closed = close_fd();
+        return finish_naming(final_path, closed);
+      }
+      if (errno == EEXIST) {
+        close_fd();
+        return Commit::NAME_TAKEN;
+      }
+      // No /proc, or no links on this file system: the bytes move to a
+      // hidden temporary that is named the other way.
+      flushed = move_to_named_temp();
+    }
     // close(2) may report a delayed write error of its own (NFS).
     flushed = close_fd() && flushed;
     if (!flushed) {
@@ -182,10 +365,50 @@ class PosixNewFile : public NewFile {
   }
 
   void discard_temp() {
-    if (!temp_gone_) unlink(temp_path_.c_str());
+    if (!temp_gone_ && !temp_path_.empty()) unlink(temp_path_.c_str());
     temp_gone_ = true;
-    unregister_temp_file(temp_slot_);
+    if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
     temp_slot_ = -1;
+  }
+
+  // Copies the unnamed file into a fresh hidden temporary, synced, which
+  // takes its place; false (the unnamed file kept) when that fails.
+  bool move_to_named_temp() {
+    std::string path;
+    int slot = -1;
+    int fd = open_named_temp(dir_, name_, path, slot);
+    if (fd < 0) return false;
+    bool copied = lseek(fd_, 0, SEEK_SET) == 0;
+    char buffer[64 * 1024];
+    while (copied) {
+      const long got = read_fd(fd_, buffer, sizeof buffer);
+      if (got <= 0) {
+        copied = got == 0;
+        break;
+      }
+      copied = write_fd(fd, buffer, static_cast<std::size_t>(got)) == got;
+    }
+    copied = copied && fsync(fd) == 0;
+    ::close(fd_);
+    fd_ = fd;
+    temp_path_ = path;
+    temp_slot_ = slot;
+    return copied;
+  }
+
+  // The name is given: make it durable, or take it back.
+  Commit finish_naming(const std::string& final_path, bool closed) {
+    names_->named(dir_, name_);
+    temp_gone_ = true;
+    if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
+    temp_slot_ = -1;
+    if (!closed || !sync_directory()) {
+      // The name may not survive a crash; take it back rather than report a
+      // file that is not durably there.
+      unlink(final_path.c_str());
+      return Commit::FAILED;
+    }
+    return Commit::DONE;
   }
 
   // Links the finished file under its name.  link(2) refuses an existing name
@@ -193,7 +416,7 @@ class PosixNewFile : public NewFile {
   // interruption at any moment leaves either no file or the whole file.
   Commit give_name() {
     // A name that differs only in case counts as taken, as it would on DOS.
-    if (!case_blind_entries(dir_, name_).empty()) return Commit::NAME_TAKEN;
+    if (names_->taken(dir_, name_)) return Commit::NAME_TAKEN;
     std::string final_path = join_path(dir_, name_);
     if (link(temp_path_.c_str(), final_path.c_str()) == 0) {
       unlink(temp_path_.c_str());
@@ -202,16 +425,7 @@ class PosixNewFile : public NewFile {
     } else if (!rename_without_replacing(final_path)) {
       return errno == EEXIST ? Commit::NAME_TAKEN : Commit::FAILED;
     }
-    temp_gone_ = true;
-    unregister_temp_file(temp_slot_);
-    temp_slot_ = -1;
-    if (!sync_directory()) {
-      // The name may not survive a crash; take it back rather than report a
-      // file that is not durably there.
-      unlink(final_path.c_str());
-      return Commit::FAILED;
-    }
-    return Commit::DONE;
+    return finish_naming(final_path, true);
   }
 
   // For file systems without hard links (FAT, some network shares): an
@@ -229,7 +443,7 @@ class PosixNewFile : public NewFile {
     if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
     struct stat st;
-    if (!case_blind_entries(dir_, name_).empty() || lstat(final_path.c_str(), &st) == 0) {
+    if (names_->taken(dir_, name_) || lstat(final_path.c_str(), &st) == 0) {
       errno = EEXIST;
       return false;
     }
@@ -255,32 +469,10 @@ class PosixNewFile : public NewFile {
   std::string dir_;
   std::string name_;
   std::shared_ptr<OpenHandles> handles_;
+  std::shared_ptr<DirectoryNames> names_;
   int temp_slot_;
   bool temp_gone_ = false;
   bool write_failed_ = false;
-};
-
-// A scratch file under a hidden name, removed when closed or destroyed.
-class PosixTempFile : public PosixFile {
- public:
-  PosixTempFile(int fd, std::string temp_path, int temp_slot, std::shared_ptr<OpenHandles> handles)
-      : PosixFile(fd, std::move(handles)),
-        temp_path_(std::move(temp_path)),
-        temp_slot_(temp_slot) {}
-  // The base's destructor would close only the descriptor.
-  ~PosixTempFile() override { close(); }
-
-  void close() override {
-    if (!is_open()) return;
-    PosixFile::close();
-    unlink(temp_path_.c_str());
-    unregister_temp_file(temp_slot_);
-    temp_slot_ = -1;
-  }
-
- private:
-  std::string temp_path_;
-  int temp_slot_;
 };
 
 // The words of last_open_failure for the system's error number `error`.
@@ -324,23 +516,25 @@ class PosixFileSystem : public FileSystem {
     std::string dir, name;
     if (!writable_directory_of(path, dir, name)) return nullptr;
 
+    if (cleaned_.insert(dir).second) remove_dead_temporaries(dir);
+#ifdef O_TMPFILE
+    int unnamed = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+      failure_.clear();
+      return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_, names_);
+    }
+#endif
     std::string temp_path;
     int slot = -1;
-    int fd = open_temp(dir, name, temp_path, slot);
-    if (fd < 0) return nullptr;
+    int fd = open_named_temp(dir, name, temp_path, slot);
+    if (fd < 0) {
+      // The directory is there: a refusal here is the directory's.
+      const int error = errno;
+      fail(error == EACCES || error == EPERM ? "directory not writable" : failure_words(error));
+      return nullptr;
+    }
     failure_.clear();
-    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_);
-  }
-
-  std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) override {
-    std::string dir, name;
-    if (!writable_directory_of(beside_path, dir, name)) return nullptr;
-    std::string temp_path;
-    int slot = -1;
-    int fd = open_temp(dir, name, temp_path, slot);
-    if (fd < 0) return nullptr;
-    failure_.clear();
-    return std::make_unique<PosixTempFile>(fd, temp_path, slot, handles_);
+    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_, names_);
   }
 
   std::string last_open_failure() const override { return failure_; }
@@ -358,6 +552,21 @@ class PosixFileSystem : public FileSystem {
     // As on DOS, a read-only file is protected from deletion.
     if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return false;
     return unlink(real.c_str()) == 0;
+  }
+
+  std::vector<DirectoryEntry> list_directory(const std::string& directory) override {
+    std::string dir = to_posix_path(directory);
+    if (!dir.empty()) dir = resolve_case_blind(dir);
+    std::vector<DirectoryEntry> found;
+    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return found;
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      found.push_back({name, name[0] != '.' && is_ordinary_file(dir, *entry)});
+    }
+    closedir(listing);
+    return found;
   }
 
   std::vector<std::string> find_files(const std::string& pattern) override {
@@ -408,36 +617,6 @@ class PosixFileSystem : public FileSystem {
     return false;
   }
 
-  // Creates a fresh temporary file for `name` in `dir` and returns its
-  // descriptor (-1 on failure), its path and its slot in the table of files
-  // removed on interruption.  Hidden (leading dot) so that no directory
-  // search of this program or a sysop's "ls" mistakes the unfinished file
-  // for a nodelist or a nodediff.
-  int open_temp(const std::string& dir, const std::string& name, std::string& temp_path,
-                int& slot) {
-    std::string stem = "." + name.substr(0, 64) + ".zelt-" + std::to_string(getpid()) + "-" +
-                       std::to_string(temp_token_) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      temp_path = join_path(dir, stem + std::to_string(temp_counter_++));
-      // Registered before it exists, so that no interruption can come between
-      // the file's creation and its registration.  The name holds this
-      // process's id and a random token: nothing else has a claim to it.
-      slot = register_temp_file(temp_path.c_str());
-      int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-      if (fd >= 0) return fd;
-      int error = errno;
-      unregister_temp_file(slot);
-      slot = -1;
-      if (error != EEXIST) {
-        // The directory is there: a refusal here is the directory's.
-        fail(error == EACCES || error == EPERM ? "directory not writable" : failure_words(error));
-        return -1;
-      }
-    }
-    fail("no free temporary name");
-    return -1;
-  }
-
   // Opens a regular file with `access` (O_RDWR or O_RDONLY).  For reading
   // and writing the file must also have a write bit: a read-only file is
   // protected as on DOS, also from root.
@@ -478,10 +657,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
-  unsigned temp_counter_ = 0;
-  // Keeps temporaries apart even between processes of the same id in
-  // different containers sharing a directory.
-  unsigned temp_token_ = std::random_device()();
+  std::shared_ptr<DirectoryNames> names_ = std::make_shared<DirectoryNames>();
+  // The directories whose dead temporaries this run has removed.
+  std::set<std::string> cleaned_;
   std::string failure_;  // what last_open_failure answers
 };
 

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -241,13 +245,15 @@ TEST_F(PosixFileSystemTest, NewFileAppearsOnlyAtCommit) {
   EXPECT_EQ(file->write("line\r\n", 6), 6);
   EXPECT_FALSE(files->exists(scratch / "NODELIST.130"));
   EXPECT_TRUE(files->find_files(scratch / "*.*").empty());
-  ASSERT_EQ(hidden(scratch.path()).size(), 1u);
-  struct stat st;
-  ASSERT_EQ(stat((scratch / hidden(scratch.path())[0]).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // Where the file system has unnamed files the unfinished list has no name
+  // at all; elsewhere it is one hidden temporary.
+  EXPECT_LE(hidden(scratch.path()).size(), 1u);
 
   EXPECT_EQ(file->commit(), NewFile::Commit::DONE);
   EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"NODELIST.130"});
+  struct stat st;
+  ASSERT_EQ(stat((scratch / "NODELIST.130").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(read_text(scratch / "NODELIST.130"), "line\r\n");
   EXPECT_EQ(file->write("x", 1), -1);
   EXPECT_EQ(file->commit(), NewFile::Commit::FAILED);
@@ -301,7 +307,7 @@ TEST_F(PosixFileSystemTest, UncommittedFilesLeaveNothingBehind) {
   ASSERT_NE(input, nullptr);
   ASSERT_NE(open1, nullptr);
   ASSERT_NE(open2, nullptr);
-  EXPECT_EQ(hidden(scratch.path()).size(), 2u);
+  EXPECT_TRUE(visible(scratch.path()) == std::vector<std::string>{"INPUT"});
   files->close_all();
   char byte;
   EXPECT_EQ(input->read(&byte, 1), -1);
@@ -315,27 +321,38 @@ TEST_F(PosixFileSystemTest, UncommittedFilesLeaveNothingBehind) {
   EXPECT_EQ(list_directory(scratch.path()), std::vector<std::string>{"INPUT"});
 }
 
-TEST_F(PosixFileSystemTest, TemporaryFileIsHiddenBesideItsPathAndGoesWhenClosed) {
-  ASSERT_EQ(mkdir((scratch / "In").c_str(), 0755), 0);
-  write_text(scratch / "In/NODEDIFF.Z52", "archive");
-  std::unique_ptr<FileHandle> kept = files->create_temporary(dos_form(scratch / "in/NODEDIFF.Z52"));
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->write("member", 6), 6);
-  ASSERT_TRUE(kept->seek_from_start(0));
-  EXPECT_EQ(read_handle(*kept), "member");
-  const std::vector<std::string> inside = list_directory(scratch / "In");
-  ASSERT_EQ(inside.size(), 2u);
-  EXPECT_EQ(hidden(scratch / "In").size(), 1u);
-  EXPECT_EQ(files->find_files(scratch / "In/*.*"), std::vector<std::string>{"NODEDIFF.Z52"});
-  kept->close();
-  EXPECT_EQ(list_directory(scratch / "In"), std::vector<std::string>{"NODEDIFF.Z52"});
-  // Dropped or closed by close_all: gone too; no directory: none made.
-  { std::unique_ptr<FileHandle> dropped = files->create_temporary(scratch / "In/X"); }
-  std::unique_ptr<FileHandle> open = files->create_temporary(scratch / "In/Y");
-  ASSERT_NE(open, nullptr);
-  files->close_all();
-  EXPECT_EQ(list_directory(scratch / "In"), std::vector<std::string>{"NODEDIFF.Z52"});
-  EXPECT_EQ(files->create_temporary(scratch / "Missing/NODEDIFF.Z52"), nullptr);
+TEST_F(PosixFileSystemTest, ALaterRunRemovesOnlyTheTemporariesOfDeadRuns) {
+  // A process that has ended: its id names a dead run.
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string left = ".NODELIST.130.zelt-" + std::to_string(dead) + "-7-0";
+  const std::string alive = ".NODELIST.130.zelt-" + std::to_string(getppid()) + "-7-0";
+  const std::string locked = ".NODELIST.123.zelt-" + std::to_string(dead) + "-7-1";
+  for (const std::string& name : {left, alive, locked, std::string(".profile")}) {
+    write_text(scratch / name, "half a list");
+  }
+  // A run of another id space that still holds its temporary's lock.
+  const int held = open((scratch / locked).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    std::unique_ptr<FileSystem> other = make_posix_file_system();
+    std::unique_ptr<NewFile> file = other->create_new(scratch / "NODELIST.137");
+    _exit(file != nullptr && file->commit() == NewFile::Commit::DONE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(status, 0);
+  close(held);
+  std::vector<std::string> names = list_directory(scratch.path());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want = {alive, locked, ".profile", "NODELIST.137"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
 }
 
 struct LimitedWrite {
@@ -376,6 +393,27 @@ TEST_F(PosixFileSystemTest, FileSizeLimitShortensWritesAndFailsCommit) {
   EXPECT_EQ(outcome.second, -1);
   EXPECT_EQ(outcome.commit, static_cast<int>(NewFile::Commit::FAILED));
   EXPECT_EQ(outcome.entries_left, 0);
+}
+
+TEST_F(PosixFileSystemTest, ListDirectoryGivesEveryEntryAndWhichAreOrdinaryFiles) {
+  ASSERT_EQ(mkdir((scratch / "In").c_str(), 0777), 0);
+  write_text(scratch / "In/NODEDIFF.352", "");
+  write_text(scratch / "In/.NODELIST.352.zelt-1-2-3", "");
+  ASSERT_EQ(mkdir((scratch / "In/NODELIST.345").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo((scratch / "In/NODEDIFF.FIF").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("NODEDIFF.352", (scratch / "In/NODEDIFF.LNK").c_str()), 0);
+  // The directory named case-blind and DOS-style, as any path.
+  std::vector<DirectoryEntry> entries = files->list_directory(dos_form(scratch / "in"));
+  std::vector<std::string> got;
+  for (const DirectoryEntry& e : entries) got.push_back(e.name + (e.ordinary ? " file" : " other"));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{".NODELIST.352.zelt-1-2-3 other", "NODEDIFF.352 file",
+                                           "NODEDIFF.FIF other", "NODEDIFF.LNK file",
+                                           "NODELIST.345 other"}));
+  EXPECT_TRUE(files->list_directory(scratch / "Missing").empty());
+  CurrentDirGuard in_scratch(scratch.path() + "/In");
+  EXPECT_EQ(files->list_directory("C:").size(), 5u);
+  EXPECT_EQ(files->list_directory("").size(), 5u);
 }
 
 TEST_F(PosixFileSystemTest, FindFilesKeepsDirectoryOrderAndOrdinaryFiles) {

@@ -49,10 +49,10 @@ struct HeadlessRun {
 // A list of week `day` and the nodediff that leads to it from the week before.
 std::string list_of(const std::string& day) { return "H" + day + "\r\nL\r\n"; }
 
-TEST(HeadlessRun, AChainOfWeeksAlreadyThereWaitsForNobody) {
+TEST(HeadlessRun, WeeksAlreadyThereWaitForNobody) {
   HeadlessRun h(RunOptions{});
-  // The nodediff of the first week is listed last, so the pass starts there
-  // and walks forward over three weeks whose lists are all in place.
+  // Three weeks whose lists are all in place: only the newest, this week,
+  // gives its box; the leftovers of the weeks before it give none.
   for (const char* day : {"359", "352", "345"}) h.t.disk.add("NODEDIFF." + std::string(day), "");
   for (const char* day : {"338", "345", "352", "359"}) {
     h.t.disk.add("NODELIST." + std::string(day), list_of(day));
@@ -60,22 +60,10 @@ TEST(HeadlessRun, AChainOfWeeksAlreadyThereWaitsForNobody) {
   EXPECT_EQ(h.exit_code(), EXIT_OK);
   EXPECT_EQ(h.keys.waits, 0);         // no key was waited for
   EXPECT_EQ(h.t.clock.slept_ms, 0u);  // and no time-out ran
-  const std::string exists = "zelt: Nodelist already exists, continuing to next pass";
-  // One line a box, in order; the detail, when there is one, names the list.
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = h.errors.text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(h.errors.text.substr(start, end - start));
-  }
-  ASSERT_EQ(lines.size(), 3u) << h.errors.text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string day = i == 0 ? "345" : i == 1 ? "352" : "359";
-    EXPECT_TRUE(lines[i] == exists || (lines[i].rfind(exists + " (", 0) == 0 &&
-                                       lines[i].find("NODELIST." + day) != std::string::npos))
-        << lines[i];
-  }
-  EXPECT_EQ(h.out.text, "\a\a\a");  // the bell of each box, on standard output
+  EXPECT_EQ(h.errors.text,
+            "zelt: Nodelist already exists, continuing to next pass (NODELIST.359 is already "
+            "there)\n");
+  EXPECT_EQ(h.out.text, "\a");  // the bell of the box, on standard output
 }
 
 }  // namespace

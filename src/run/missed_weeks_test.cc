@@ -87,16 +87,22 @@ TEST(MissedWeeks, ChainsOfWeeklySteps) {
        {{'L', 324}, {'D', 352}, {'D', 331}, {'D', 345}, {'D', 338}},
        {331, 338, 345, 352},
        {}},
-      {"a gap in the middle: no chain", {{'L', 331}, {'D', 338}, {'D', 352}}, {}, {no_previous}},
-      {"a gap, the older part still made forward", {{'L', 331}, {'D', 352}, {'D', 338}}, {338}, {}},
-      {"forward from a list already there",
+      // The newest week cannot be reached: the weeks below the gap are made,
+      // then the pass ends as without last week's list, in either order.
+      {"a gap in the middle", {{'L', 331}, {'D', 338}, {'D', 352}}, {338}, {no_previous}},
+      {"a gap in the middle, other order",
+       {{'L', 331}, {'D', 352}, {'D', 338}},
+       {338},
+       {no_previous}},
+      // A leftover nodediff of a week whose list is there is no step.
+      {"a leftover of a week already made",
        {{'L', 338}, {'L', 345}, {'D', 352}, {'D', 345}},
        {352},
-       {exists}},
+       {}},
       {"a read-only list already there cannot start the next step",
        {{'L', 338}, {'R', 345}, {'D', 352}, {'D', 345}},
        {},
-       {exists, no_previous}},
+       {no_previous}},
       {"last week's list read-only: no search",
        {{'L', 338}, {'R', 345}, {'D', 345}, {'D', 352}},
        {},
@@ -146,33 +152,27 @@ TEST(MissedWeeks, EachStepShowsItsNamesAndErasesOnlyItsOwnInputs) {
 
 TEST(MissedWeeks, LooksBackAtMostAYear) {
   // Day 364 of 2026 and a nodediff for every week back to day 0 (52 weeks);
-  // the week before day 0 is day 358 of 2025 (53 weeks back).
+  // the week before day 0 is day 358 of 2025 (53 weeks back).  The headers
+  // name their years, as real ones do, so the days lie in the years said.
+  auto header = [](int year, int day) { return "Y" + std::to_string(year) + " H" + day_text(day); };
   for (int start : {0, 358}) {
     SCOPED_TRACE(start);
     TestRun t(kPasses);
-    std::vector<Week> weeks = {{'L', start}};
-    for (int day = 0; day <= 364; day += 7) weeks.push_back({'D', day});  // 364's last
-    fill(t, weeks);
+    t.run.run_date = {2026, 12, 30};
+    const int start_year = start == 0 ? 2026 : 2025;
+    t.disk.add("NODELIST." + day_text(start), header(start_year, start) + "\r\nL\r\n");
+    for (int day = 0; day <= 364; day += 7) {
+      const int previous = day == 0 ? 358 : day - 7;
+      t.disk.add("NODEDIFF." + day_text(day), header(day == 0 ? 2025 : 2026, previous) +
+                                                  "\r\nD1\r\nA1\r\n" + header(2026, day) +
+                                                  "\r\nC1\r\n");
+    }
     EXPECT_EQ(run_all(t), std::nullopt);
     if (start == 0) {
       EXPECT_NE(t.disk.find("NODELIST.364"), nullptr);
       EXPECT_EQ(lists(t).size(), 53u);  // day 0 and the 52 weeks after it
     } else {
       EXPECT_EQ(lists(t), std::vector<std::string>{"NODELIST.358"});
-    }
-  }
-}
-
-TEST(FollowingDays, WrapIntoTheNextYearByTheRunsYearRule) {
-  EXPECT_EQ(following_days(345, 2026), (std::vector<int>{352}));
-  EXPECT_EQ(following_days(0, 2026), (std::vector<int>{7}));
-  // 2026 follows a 365-day year, 2025 a 366-day one.
-  EXPECT_EQ(following_days(361, 2026), (std::vector<int>{368, 3}));
-  EXPECT_EQ(following_days(361, 2025), (std::vector<int>{368, 2}));
-  EXPECT_EQ(following_days(362, 2025), (std::vector<int>{369, 3}));
-  for (int year : {2025, 2026}) {
-    for (int day = 0; day <= 366; ++day) {
-      for (int next : following_days(day, year)) EXPECT_EQ(previous_day_of(next, year), day);
     }
   }
 }

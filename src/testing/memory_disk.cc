@@ -57,7 +57,6 @@ class MemoryDisk::Handle : public NewFile {
       --disk_.open_handles;
     }
     discard();
-    drop_if_temporary();
     disk_.forget(this);
   }
   Handle(const Handle&) = delete;
@@ -113,6 +112,9 @@ class MemoryDisk::Handle : public NewFile {
   }
 
   bool at_eof() override { return pos_ >= file().data.size(); }
+  std::int64_t size() override {
+    return closed_ ? -1 : static_cast<std::int64_t>(file().data.size());
+  }
 
   void close() override {
     if (closed_) return;
@@ -120,7 +122,6 @@ class MemoryDisk::Handle : public NewFile {
     --disk_.open_handles;
     if (entry_ != nullptr) ++entry_->closes;
     discard();
-    drop_if_temporary();
   }
 
   Commit commit() override {
@@ -143,9 +144,6 @@ class MemoryDisk::Handle : public NewFile {
 
   bool on(const Entry& entry) const { return entry_ == &entry; }
 
-  // Makes this handle the owner of a scratch file, which goes when it closes.
-  void make_temporary() { temporary_ = true; }
-
   // The stored file is being removed: this handle keeps its bytes alone.
   void detach() {
     own_ = std::make_unique<Entry>(*entry_);
@@ -161,17 +159,7 @@ class MemoryDisk::Handle : public NewFile {
     pending_ = false;
   }
 
-  // A scratch file leaves the disk with its handle.
-  void drop_if_temporary() {
-    if (!temporary_) return;
-    temporary_ = false;
-    const Entry* gone = entry_;
-    detach();
-    disk_.drop_temporary(gone);
-  }
-
   MemoryDisk& disk_;
-  bool temporary_ = false;
   Entry* entry_ = nullptr;      // the stored file, or
   std::unique_ptr<Entry> own_;  // the new (or removed) file's own bytes
   bool pending_ = false;        // a new file not yet committed or discarded
@@ -239,27 +227,6 @@ std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
   return handle;
 }
 
-std::unique_ptr<FileHandle> MemoryDisk::create_temporary(const std::string& beside_path) {
-  std::string dir = directory_of(beside_path);
-  if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) {
-    failure_ = "directory not found";
-    return nullptr;
-  }
-  failure_.clear();
-  const std::size_t sep = beside_path.find_last_of("\\/");
-  const std::string prefix = sep == std::string::npos ? "" : beside_path.substr(0, sep + 1);
-  Entry& entry = add(
-      prefix + "." + name_of(beside_path) + ".zelt-temp-" + std::to_string(temporaries_made++), "");
-  auto handle = std::make_unique<Handle>(*this, entry, true);
-  handle->make_temporary();
-  live_.push_back(handle.get());
-  return handle;
-}
-
-void MemoryDisk::drop_temporary(const Entry* entry) {
-  entries.remove_if([entry](const Entry& e) { return &e == entry; });
-}
-
 std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
   failure_ = words;
   return nullptr;
@@ -280,7 +247,21 @@ bool MemoryDisk::remove(const std::string& path) {
   return true;
 }
 
+std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& directory) {
+  ++listings;
+  std::string dir = key(directory);
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  std::vector<DirectoryEntry> found;
+  for (const Entry& e : entries) {
+    if (directory_of(e.path) != dir) continue;
+    const std::string name = name_of(e.path);
+    found.push_back({name, !e.directory && !name.empty() && name[0] != '.'});
+  }
+  return found;
+}
+
 std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
+  ++listings;
   std::string dir = directory_of(pattern);
   std::string wanted = name_of(pattern);
   std::vector<std::string> names;

@@ -62,7 +62,7 @@ class MemoryDisk : public FileSystem {
   int open_handles = 0;       // handles not yet closed
   int uncommitted_files = 0;  // created, neither committed nor removed yet
   int close_all_calls = 0;
-  int temporaries_made = 0;          // scratch files given by create_temporary
+  int listings = 0;                  // calls of list_directory and find_files
   std::vector<std::string> removed;  // paths deleted by remove, in order
 
   // Adds a file behind the others and returns it.
@@ -76,13 +76,12 @@ class MemoryDisk : public FileSystem {
   // Writes through the handle fail.
   std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override;
   std::unique_ptr<NewFile> create_new(const std::string& path) override;
-  // The scratch file is an entry of its own under a hidden name (found by
-  // find and exists, never by find_files) until its handle is closed or
-  // dropped; its writes spend the disk's write_budget.
-  std::unique_ptr<FileHandle> create_temporary(const std::string& beside_path) override;
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::vector<std::string> find_files(const std::string& pattern) override;
+  // Every entry whose directory is `directory`, hidden ones included; a
+  // directory entry is not ordinary.  Counted in `listings`.
+  std::vector<DirectoryEntry> list_directory(const std::string& directory) override;
   std::uint64_t free_bytes() override { return free; }
   // "not found", "a directory", "read-only" or "directory not found".
   std::string last_open_failure() const override { return failure_; }
@@ -94,8 +93,6 @@ class MemoryDisk : public FileSystem {
  private:
   friend class Handle;
   void forget(Handle* handle);
-  // Takes the scratch file `entry` off the disk, not counted in `removed`.
-  void drop_temporary(const Entry* entry);
   // Keeps `words` for last_open_failure; no handle.
   std::unique_ptr<FileHandle> refuse(const char* words);
   std::vector<Handle*> live_;

@@ -1,14 +1,16 @@
 #include "update/archived_nodediff.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
 #include "archive/archive.h"
+#include "platform/memory_file.h"
+#include "update/pass_plan.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr const char* kArchiveLibraryMissing = "Archive library missing, archive passed over";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -25,27 +27,6 @@ void split_name(std::string_view name, std::string_view& stem, std::string_view&
   extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-// Looks for the nodediff in the archive `bytes`, a file whose path is `path`.
-NodediffInArchive find_in(std::span<const std::uint8_t> bytes, const std::string& path) {
-  std::string_view stem, extension;
-  split_name(file_name_of(path), stem, extension);
-  return find_nodediff_in_archive(bytes, stem, extension);
-}
-
-// Writes the unpacked member to the scratch file; a short write (the disk
-// full) stops the unpacking.
-class FileSink : public MemberSink {
- public:
-  explicit FileSink(FileHandle& file) : file_(file) {}
-
-  bool write(const std::uint8_t* bytes, std::size_t n) override {
-    return file_.write(bytes, n) == static_cast<long>(n);
-  }
-
- private:
-  FileHandle& file_;
-};
-
 }  // namespace
 
 bool archive_extension(const std::string& name) {
@@ -61,40 +42,65 @@ bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t
   bytes.clear();
   std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(path);
   if (!file) return false;
-  std::uint8_t chunk[kReadChunk];
+  const std::int64_t size = file->size();
+  if (size > 0 && static_cast<std::uint64_t>(size) > limit) return false;
+  // Sized from the file: one allocation and one read for a file that does
+  // not change meanwhile.  A full buffer is probed for one more byte, so a
+  // file that grows is still read to its end (and to the limit).
+  std::size_t filled = 0;
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : kReadChunk);
   for (;;) {
-    const long got = file->read(chunk, sizeof chunk);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) return false;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (filled == bytes.size()) {
+      std::uint8_t probe = 0;
+      const long more = file->read(&probe, 1);
+      if (more < 0 || (more > 0 && filled >= limit)) {
+        bytes.clear();
+        return false;
+      }
+      if (more == 0) break;
+      bytes.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(limit, bytes.size() + kReadChunk)));
+      bytes[filled++] = probe;
+      continue;
+    }
+    const long got = file->read(bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
   }
+  bytes.resize(filled);
+  return true;
 }
 
-std::optional<int> archived_nodediff_day(Run& run, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(run, path, bytes)) return std::nullopt;
-  const NodediffInArchive found = find_in(bytes, path);
-  // Without the library the archive cannot be read at all: said on the
-  // screen, with the reason, where a damaged archive passes in silence.
-  if (found.error.code == ArchiveErrorCode::NO_LIBRARY) {
-    run.screens.error_box(kArchiveLibraryMissing, path + ": " + found.error.message);
-  }
-  if (!found.error.ok()) return std::nullopt;
-  return found.day;
-}
-
-std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files) {
-  std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(run, files.nodediff_path, bytes)) return nullptr;
-  const NodediffInArchive found = find_in(bytes, files.nodediff_path);
-  if (!found.error.ok() || found.day != files.new_day) return nullptr;
-  std::unique_ptr<FileHandle> scratch = run.platform.files.create_temporary(files.nodediff_path);
-  if (!scratch) return nullptr;
-  FileSink sink(*scratch);
-  if (!extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes).ok()) {
+std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const PassFiles& files,
+                                                               std::string* why) {
+  if (auto kept = planned_member(files)) return kept;
+  auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
     return nullptr;
+  };
+  const std::string name(file_name_of(files.nodediff_path));
+  std::vector<std::uint8_t> bytes;
+  if (!read_whole_file(run, files.nodediff_path, bytes)) {
+    return fail(name + ": cannot be read or is larger than 64 MiB");
   }
-  if (!scratch->seek_from_start(0)) return nullptr;
-  return scratch;
+  std::string_view stem, extension;
+  split_name(name, stem, extension);
+  const NodediffInArchive found = find_nodediff_in_archive(bytes, stem, extension);
+  if (!found.error.ok()) return fail(name + ": " + found.error.message);
+  if (found.day != files.new_day) return fail(name + ": holds another day");
+  ByteSink sink;
+  const ArchiveError unpacked =
+      extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
+  if (!unpacked.ok()) return fail(name + ": " + unpacked.message);
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(sink.bytes));
+}
+
+std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files, std::string* why) {
+  std::shared_ptr<const std::vector<std::uint8_t>> member = unpack_member(run, files, why);
+  if (!member) return nullptr;
+  return std::make_unique<MemoryFile>(std::move(member));
 }

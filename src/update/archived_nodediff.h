@@ -1,9 +1,10 @@
-// Nodediffs that arrive packed: NODEDIFF.Z52, NODEDIFF.A52 and the like,
-// named after the archiver and the last two digits of the day number.  Such
-// an archive is usable when its first bytes are of a known format and it
-// holds exactly one member that is the nodediff of a day with those two
-// digits; the member is unpacked into a scratch file beside the archive,
-// which is the nodediff the pass reads.
+// Nodediffs (and full lists) that arrive packed: NODEDIFF.Z52, NODEDIFF.A52
+// and the like, named after the archiver and the last two digits of the day
+// number, or a 7z named with a digit (NODEDIFF.752).  Such an archive is
+// usable when its first bytes are of a known format and it holds exactly one
+// member that is the file of a day with those two digits.  The member is
+// unpacked into memory and read from there: nothing is written beside the
+// archive, so a directory that may only be read serves as well.
 #pragma once
 
 #include <cstdint>
@@ -18,27 +19,29 @@
 #include "platform/file_handle.h"
 
 // The largest archive file read into memory: the size limit of a member.  A
-// larger file is no usable archive.
+// larger file is no usable archive.  At most one archive file and one
+// member are in memory for unpacking at a time (128 MiB at the limit), and
+// a pass keeps at most kMaxKeptMemberBytes of unpacked members.
 constexpr std::uint64_t kMaxArchiveBytes = kMaxMemberBytes;
 
 // True when the extension of the file name `name` (after its last dot) may
 // be an archive's: one character and two decimal digits ("Z52", "a52").
 bool archive_extension(const std::string& name);
 
-// Reads the file `path` into `bytes` through the run's file system.  False
-// when it cannot be opened or read, or is larger than `limit` bytes.
+// Reads the file `path` into `bytes` through the run's file system, in one
+// buffer sized from the file where its size can be told.  False when it
+// cannot be opened or read, or is larger than `limit` bytes.
 bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::uint64_t limit = kMaxArchiveBytes);
 
-// The day number of the nodediff that the archive file `path` holds, when
-// it is usable: readable, recognised from its first bytes, and exactly one
-// member fitting its name (see find_nodediff_in_archive).  Unpacks nothing.
-std::optional<int> archived_nodediff_day(Run& run, const std::string& path);
+// The member of day `files.new_day` of the archive `files.nodediff_path`
+// (its stem the member's name), as a read-only in-memory file at its start:
+// the one the pass's plan kept, or unpacked afresh.  Null when the archive
+// is no longer usable or holds another day, or the unpacking fails (a wrong
+// checksum, a member over the size limit); `why` then says why.
+std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files,
+                                            std::string* why = nullptr);
 
-// Unpacks the nodediff of day `files.new_day` from the archive
-// `files.nodediff_path` into a scratch file beside it (see
-// FileSystem::create_temporary) and returns that file, at its start.  Null
-// when the archive is no longer usable or holds another day, the scratch
-// file cannot be made, or the unpacking fails (a wrong checksum, a member
-// over the size limit, the disk full); the scratch file is gone then.
-std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files);
+// The same member's bytes; null on the failures above.
+std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const PassFiles& files,
+                                                               std::string* why = nullptr);

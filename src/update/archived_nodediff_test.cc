@@ -1,5 +1,6 @@
-// A pass over an archived nodediff: resolved, unpacked into a scratch file,
-// applied, and its archive erased under /K; and the unpackings that fail.
+// A pass over an archived nodediff: resolved, its member unpacked into
+// memory once, applied, and its archive erased under /K; and the archives
+// that cannot be unpacked.
 #include "update/archived_nodediff.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,6 @@ TEST(ArchivedNodediff, APassReadsTheMemberAndErasesOnlyTheArchive) {
     EXPECT_EQ(t.disk.bytes("NODELIST.352"), kNew);
     EXPECT_EQ(t.screens.calls_starting("show_pass_names"),
               std::vector<std::string>{"show_pass_names NODELIST.345|NODEDIFF.Z52|NODELIST.352"});
-    EXPECT_EQ(t.disk.temporaries_made, 1);
     EXPECT_EQ(t.disk.open_handles, 0);
     if (erase) {
       EXPECT_EQ(t.disk.removed, (std::vector<std::string>{"NODELIST.345", "NODEDIFF.Z52"}));
@@ -72,7 +72,7 @@ TEST(ArchivedNodediff, APassReadsTheMemberAndErasesOnlyTheArchive) {
   }
 }
 
-TEST(ArchivedNodediff, TheScratchFileIsHiddenBesideTheArchiveWhileThePassRuns) {
+TEST(ArchivedNodediff, TheMemberIsReadFromMemoryAndWritesNothing) {
   TestRun t(kPass);
   t.disk.add("/in", "").directory = true;
   t.disk.add("/in/NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", kNodediff}}));
@@ -80,73 +80,74 @@ TEST(ArchivedNodediff, TheScratchFileIsHiddenBesideTheArchiveWhileThePassRuns) {
   files.nodediff_path = "/in/NODEDIFF.Z52";
   files.nodediff_archived = true;
   files.new_day = 352;
-  std::unique_ptr<FileHandle> scratch = unpack_nodediff(t.run, files);
-  ASSERT_NE(scratch, nullptr);
-  ASSERT_EQ(t.disk.entries.size(), 3u);
-  const std::string path = t.disk.entries.back().path;
-  EXPECT_EQ(path.rfind("/in/.", 0), 0u) << path;
-  EXPECT_TRUE(t.disk.find_files("/in/*.*").size() == 1);
-  EXPECT_EQ(t.disk.bytes(path), kNodediff);
-  char first[4] = {};
-  EXPECT_EQ(scratch->read(first, 3), 3);  // read from its start
-  EXPECT_EQ(std::string(first), ";A ");
-  scratch.reset();
-  EXPECT_EQ(t.disk.find(path), nullptr);
-  // Another day than the pass's is refused.
-  files.new_day = 52;
-  EXPECT_EQ(unpack_nodediff(t.run, files), nullptr);
+  const int writes = t.disk.write_calls;
+  std::unique_ptr<FileHandle> member = unpack_nodediff(t.run, files);
+  ASSERT_NE(member, nullptr);
   EXPECT_EQ(t.disk.entries.size(), 2u);
+  EXPECT_EQ(t.disk.write_calls, writes);
+  EXPECT_EQ(member->size(), static_cast<std::int64_t>(kNodediff.size()));
+  std::string read(kNodediff.size() + 1, '\0');
+  EXPECT_EQ(member->read(read.data(), read.size()), static_cast<long>(kNodediff.size()));
+  EXPECT_EQ(read.substr(0, kNodediff.size()), kNodediff);
+  EXPECT_TRUE(member->at_eof());
+  EXPECT_EQ(member->write("x", 1), -1);  // read-only
+  EXPECT_TRUE(member->seek_from_end(-4));
+  EXPECT_EQ(member->read(read.data(), 10), 4);
+  member->close();
+  EXPECT_EQ(member->read(read.data(), 1), -1);
+  // Another day than the step's is refused, and says why.
+  files.new_day = 52;
+  std::string why;
+  EXPECT_EQ(unpack_nodediff(t.run, files, &why), nullptr);
+  EXPECT_EQ(why, "NODEDIFF.Z52: holds another day");
 }
 
-TEST(ArchivedNodediff, AFailedUnpackingEndsThePassAndLeavesNothing) {
+TEST(ArchivedNodediff, AnArchiveThatCannotBeUnpackedIsNoNodediff) {
   struct Case {
     const char* name;
     std::string archive;
-    long disk_budget = -1;  // bytes the disk still takes
   };
   const std::vector<Case> cases = {
       {"checksum wrong", stored_zip_with_bad_crc({"NODEDIFF.352", kNodediff})},
       {"member over the size limit (7z)", source_file("src/archive/testdata/other/too_big.7z")},
       {"member over the size limit (ARC)", source_file("src/archive/testdata/arc/too_big.arc")},
-      {"disk full while unpacking", stored_zip({{"NODEDIFF.352", kNodediff}}), 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.archive.empty());
     TestRun t(kPass);
-    t.disk.write_budget = c.disk_budget;
     t.disk.add("NODELIST.345", kPrevious);
     t.disk.add("NODEDIFF.Z52", c.archive);
     const std::vector<std::string> before = names(t);
-    std::optional<int> exit;
-    bool written = true;
-    exit = exit_code_of([&] { written = run_pass(t); });
-    EXPECT_EQ(exit, std::nullopt);
+    bool written = false;
+    EXPECT_EQ(exit_code_of([&] { written = run_pass(t); }), EXIT_NO_NODEDIFF);
     EXPECT_FALSE(written);
-    EXPECT_EQ(
-        t.screens.calls_starting("error_box"),
-        std::vector<std::string>{"error_box Error loading NodeDiff, continuing to next pass"});
-    EXPECT_TRUE(t.run.pass_skipped);
-    EXPECT_EQ(t.disk.temporaries_made, 1);
+    EXPECT_EQ(t.screens.calls_starting("error_box"),
+              std::vector<std::string>{"error_box Unable to locate a valid NodeDiff!"});
+    ASSERT_EQ(t.screens.error_details.size(), 1u);
+    EXPECT_NE(t.screens.error_details[0].find("NODEDIFF.Z52: "), std::string::npos)
+        << t.screens.error_details[0];
     EXPECT_EQ(names(t), before);  // no scratch file, no new list
-    EXPECT_EQ(t.disk.bytes("NODELIST.345"), kPrevious);
     EXPECT_EQ(t.disk.bytes("NODEDIFF.Z52"), c.archive);
     EXPECT_EQ(t.disk.open_handles, 0);
-    EXPECT_EQ(t.disk.uncommitted_files, 0);
   }
 }
 
-TEST(ArchivedNodediff, AnArchiveGoneBeforeItsPassEndsThePass) {
+TEST(ArchivedNodediff, EachArchiveIsReadOnceAPass) {
   TestRun t(kPass);
   t.disk.add("NODELIST.345", kPrevious);
   t.disk.add("NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", kNodediff}}));
+  t.disk.add("NODEDIFF.Z45", stored_zip({{"NODEDIFF.345", "old"}}));
   PassFiles files;
   ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  EXPECT_EQ(t.disk.read_opens, 3);  // each archive, and the list for its first line
+  // What the pass decided stands: the member read then is the one applied,
+  // whatever became of the file.
   t.disk.find("NODEDIFF.Z52")->data = "replaced by plain text";
-  EXPECT_FALSE(apply_nodediff(t.run, files));
-  EXPECT_TRUE(t.screens.called("error_box Error loading NodeDiff, continuing to next pass"));
-  EXPECT_EQ(t.disk.temporaries_made, 0);
-  EXPECT_EQ(t.disk.find("NODELIST.352"), nullptr);
+  EXPECT_TRUE(apply_nodediff(t.run, files));
+  EXPECT_EQ(t.disk.read_opens, 3);
+  EXPECT_EQ(t.disk.bytes("NODELIST.352"), kNew);
+  EXPECT_EQ(t.disk.listings, 1);  // one directory, listed once
 }
 
 TEST(ArchiveExtension, OneCharacterAndTwoDigits) {

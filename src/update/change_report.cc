@@ -175,9 +175,9 @@ bool report_installed_list(Run& run, const std::string& old_path, const std::str
                            std::int16_t new_day) {
   if (run.report == nullptr) return true;
   FileSystem& fs = run.platform.files;
-  std::unique_ptr<FileHandle> old_file = fs.open_existing(old_path);
+  std::unique_ptr<FileHandle> old_file = fs.open_for_reading(old_path);
   if (!old_file) return false;
-  std::unique_ptr<FileHandle> new_file = fs.open_existing(new_path);
+  std::unique_ptr<FileHandle> new_file = fs.open_for_reading(new_path);
   if (!new_file) {
     old_file->close();
     return false;

@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_test_support.h"
+#include "base/pass_files.h"
 #include "platform/shared_library.h"
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
@@ -113,19 +114,31 @@ TEST(LibarchiveLoader, WithoutTheLibraryZipIsNoLibraryAndArcIsStillRead) {
 }
 
 TEST(LibarchiveLoader, AnArchivedWeekWithoutTheLibraryIsPassedOverWithABox) {
-  LibarchiveSourceScope scope(no_libarchive);
+  const std::string zip = stored_zip({{"NODEDIFF.352", "x\r\n"}});
+  {
+    LibarchiveSourceScope scope(no_libarchive);
+    TestRun t({.stream_buffers = true});
+    t.disk.add("NODELIST.345", "x\r\n");
+    t.disk.add("NODEDIFF.Z52", zip);
+    PassFiles files;
+    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(t.screens.calls_starting("error_box"),
+              (std::vector<std::string>{"error_box Archive library missing, archive passed over",
+                                        "error_box Unable to locate a valid NodeDiff!"}));
+    ASSERT_FALSE(t.screens.error_details.empty());
+    EXPECT_EQ(t.screens.error_details[0],
+              "NODEDIFF.Z52: libarchive.so.13: cannot open shared object file: No such file or "
+              "directory");
+  }
+  // With the library (the scope has put it back) the same archive is this
+  // week's nodediff.
   TestRun t({.stream_buffers = true});
-  t.disk.add("NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", "x\r\n"}}));
-  EXPECT_EQ(archived_nodediff_day(t.run, "NODEDIFF.Z52"), std::nullopt);
-  EXPECT_EQ(t.screens.calls_starting("error_box"),
-            std::vector<std::string>{"error_box Archive library missing, archive passed over"});
-  ASSERT_EQ(t.screens.error_details.size(), 1u);
-  EXPECT_EQ(t.screens.error_details[0],
-            "NODEDIFF.Z52: libarchive.so.13: cannot open shared object file: No such file or "
-            "directory");
-  // With the library the same archive is this week's nodediff.
-  use_system_libarchive();
-  EXPECT_EQ(archived_nodediff_day(t.run, "NODEDIFF.Z52"), 352);
+  t.disk.add("NODELIST.345", "x\r\n");
+  t.disk.add("NODEDIFF.Z52", zip);
+  PassFiles files;
+  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  EXPECT_EQ(files.new_day, 352);
+  EXPECT_TRUE(t.screens.calls_starting("error_box").empty());
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
+#include "update/pass_plan.h"
 #include "update/path_text.h"
 
 namespace {
@@ -105,6 +107,7 @@ TEST(ResolvePassFiles, GivenFieldsResolveToTheirFiles) {
     t.run.slots.input_nodediff[0] = c.nodediff;
     t.run.slots.output_nodelist[0] = c.output;
     for (const std::string& e : c.disk) t.disk.add(e, "");
+    t.disk.add(c.want.previous, "");
     Names got = resolve_ok(t);
     EXPECT_EQ(got.previous, c.want.previous);
     EXPECT_EQ(got.nodediff, c.want.nodediff);
@@ -117,6 +120,8 @@ TEST(ResolvePassFiles, UsesTheSlotOfThePass) {
   t.run.slots.pass_count = 3;
   t.run.slots.input_nodelist[2] = "THREE";
   t.disk.add("NODEDIFF.130", "");
+  t.disk.add("THREE.123", "");
+  t.disk.add("NODELIST.123", "");
   PassFiles files;
   ASSERT_TRUE(resolve_pass_files(t.run, 3, files));
   EXPECT_EQ(files.previous_nodelist_path, "THREE.123");
@@ -124,27 +129,67 @@ TEST(ResolvePassFiles, UsesTheSlotOfThePass) {
   EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
 }
 
-TEST(FindNewDay, LastValidEntryInDirectoryOrderWins) {
+// Resolves slot 1 over `entries` added in the order given and returns the
+// first step (skipped or not).
+PassFiles first_step(TestRun& t) {
+  PassFiles files;
+  EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), std::nullopt);
+  return files;
+}
+
+TEST(ResolvePassFiles, TheNewestDayWinsWhateverTheListingOrder) {
   struct Case {
     std::vector<std::string> entries;
     int day;
   };
+  // The run's date is 31 December 1994: a day up to three weeks ahead is
+  // early next year's, so 007 is newer than 130.
   const std::vector<Case> cases = {
       {{"NODEDIFF.130"}, 130},
       {{"NODEDIFF.TXT", "NODEDIFF.130"}, 130},
-      {{"NODEDIFF.130", "NODEDIFF.TXT"}, 130},
       {{"NODEDIFF.123", "NODEDIFF.130"}, 130},
-      {{"NODEDIFF.130", "NODEDIFF.123"}, 123},
+      {{"NODEDIFF.130", "NODEDIFF.007"}, 7},
       {{"NODEDIFF.007", "NODEDIFF.1300", "NODEDIFF.12", "NODEDIFF"}, 7},
       {{"nodediff.045", "NODELIST.999"}, 45},
   };
   for (const Case& c : cases) {
-    TestRun t;
-    for (const std::string& e : c.entries) t.disk.add(e, "");
-    std::string entry;
-    EXPECT_EQ(find_new_day(t.run, "NODEDIFF.*", &entry), c.day) << c.entries.front();
-    EXPECT_EQ(day_text(c.day), entry.substr(entry.size() - 3));
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(c.entries.front() + (reversed ? " reversed" : ""));
+      TestRun t;
+      std::vector<std::string> entries = c.entries;
+      if (reversed) std::reverse(entries.begin(), entries.end());
+      for (const std::string& e : entries) t.disk.add(e, "");
+      const PassFiles files = first_step(t);
+      EXPECT_EQ(files.new_day, c.day);
+      EXPECT_EQ(files.nodediff_path, "NODEDIFF." + day_text(c.day));
+    }
   }
+}
+
+TEST(ResolvePassFiles, DayPlacedInTheYearByTheRunsDate) {
+  struct Case {
+    int day, month, date;
+    WeekKey want;
+  };
+  const std::vector<Case> cases = {
+      {352, 12, 18, {2026, 352}},  // this week
+      {359, 12, 18, {2026, 359}},  // a week early
+      {359, 1, 5, {2025, 359}},    // last year's
+      {4, 12, 26, {2027, 4}},      // early next year's
+      {4, 11, 1, {2026, 4}},       // far ahead: this year's
+      {30, 1, 10, {2026, 30}},     // within three weeks
+      {40, 1, 10, {2025, 40}},     // beyond
+      {752, 6, 1, {2026, 752}},    // no day of a year: by its number
+  };
+  for (const Case& c : cases) {
+    const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    EXPECT_EQ(place_day(c.day, 2026, before[c.month - 1] + c.date), c.want) << c.day;
+  }
+  EXPECT_EQ(
+      header_year(";A fsxNet Nodelist for Friday, February 12, 2016 -- Day number 043 : 35707"),
+      2016);
+  EXPECT_EQ(header_year(";A Nodelist for day 352 : 12345"), std::nullopt);
+  EXPECT_EQ(header_year("H352"), std::nullopt);
 }
 
 TEST(FindNewDay, NoUsableNodediffEndsTheRun) {
@@ -180,9 +225,12 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
     t.disk.add("nodelist.130", "last run's list").directory = directory;
     PassFiles files;
     EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
-    EXPECT_EQ(t.screens.calls, (std::vector<std::string>{
-                                   "activate_main_window",
-                                   "error_box Nodelist already exists, continuing to next pass"}));
+    // The week's own names are on the screen under its box.
+    EXPECT_EQ(t.screens.calls,
+              (std::vector<std::string>{
+                  "activate_main_window", "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130",
+                  "error_box Nodelist already exists, continuing to next pass"}));
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"nodelist.130 is already there"});
     EXPECT_EQ(t.disk.find("NODELIST.130")->data, "last run's list");
     EXPECT_EQ(t.disk.open_handles, 0);
     EXPECT_FALSE(t.run.pass_skipped);  // the week's list is there: not for /E
@@ -198,7 +246,7 @@ TEST(ResolvePassFiles, PreviousDayUsesTheRunYear) {
     TestRun t;
     t.run.run_date.year = c.year;
     t.disk.add("NODEDIFF.003", "");
-    EXPECT_EQ(resolve_ok(t).previous, c.previous);
+    EXPECT_EQ(first_step(t).previous_nodelist_path, c.previous);
   }
 }
 
@@ -223,6 +271,8 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRun t;
+    // Last week's list is there: the nodediff's path is the trouble.
+    if (c.nodediff != "~") t.disk.add("NODELIST.123", "");
     t.disk.add("NODEDIFF.130", "");
     t.disk.add(dir + "nodd.130", "");
     t.run.slots.input_nodelist[0] = c.input;
@@ -231,8 +281,7 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
     PassFiles files;
     EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
-    EXPECT_TRUE(t.screens.calls_starting("show_pass_names").empty());
-    EXPECT_TRUE(t.run.pass_skipped);  // a file that cannot be opened: /E reports it
+    EXPECT_TRUE(t.run.pass_skipped);  // /E reports it
   }
   // A search pattern that no field can hold finds no nodediff, also when the
   // given field holds a dot.
@@ -248,52 +297,48 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
 // An archive of one member.
 std::string zip_of(const std::string& member) { return stored_zip({{member, "diff\r\n"}}); }
 
-TEST(FindNewDay, ArchivesOnlyWhenNoPlainNodediffIsThere) {
+TEST(ResolvePassFiles, ArchivesCountByTheDayTheyHold) {
   struct File {
     std::string name, data;
   };
   struct Case {
     const char* name;
-    std::vector<File> directory;  // in directory order
-    int day;
-    std::string entry;
+    std::vector<File> directory;
+    std::string nodediff;  // the newest week's nodediff, in both listing orders
     bool archived;
   };
   const std::string z352 = zip_of("NODEDIFF.352");
   const std::vector<Case> cases = {
-      {"plain before archive",
+      {"plain beside its archive: the plain one",
        {{"NODEDIFF.352", "x"}, {"NODEDIFF.Z52", z352}},
-       352,
        "NODEDIFF.352",
        false},
-      {"archive before plain",
-       {{"NODEDIFF.Z52", z352}, {"NODEDIFF.352", "x"}},
-       352,
-       "NODEDIFF.352",
-       false},
-      // A plain nodediff of another week still wins over this week's archive.
-      {"an older plain one wins",
+      // A leftover plain nodediff of an older week no longer hides this
+      // week's archive.
+      {"this week's archive over an older plain one",
        {{"NODEDIFF.Z52", z352}, {"NODEDIFF.345", "x"}},
-       345,
-       "NODEDIFF.345",
-       false},
-      {"archive alone", {{"NODEDIFF.TXT", "x"}, {"nodediff.z52", z352}}, 352, "nodediff.z52", true},
-      {"the member's hundreds give the day",
-       {{"NODEDIFF.A52", zip_of("nodediff.052")}},
-       52,
-       "NODEDIFF.A52",
-       true},
-      {"the last usable archive wins",
-       {{"NODEDIFF.Z45", zip_of("NODEDIFF.345")}, {"NODEDIFF.Z52", z352}},
-       352,
        "NODEDIFF.Z52",
        true},
-      {"the last usable archive wins, other order",
-       {{"NODEDIFF.Z52", z352}, {"NODEDIFF.Z45", zip_of("NODEDIFF.345")}},
-       345,
-       "NODEDIFF.Z45",
+      {"archive alone", {{"NODEDIFF.TXT", "x"}, {"nodediff.z52", z352}}, "NODEDIFF.z52", true},
+      {"the member's hundreds give the day",
+       {{"NODEDIFF.A52", zip_of("nodediff.052")}, {"NODEDIFF.045", "x"}},
+       "NODEDIFF.A52",
        true},
-      {"unusable archives after it are passed over",
+      {"the newest archive",
+       {{"NODEDIFF.Z45", zip_of("NODEDIFF.345")}, {"NODEDIFF.Z52", z352}},
+       "NODEDIFF.Z52",
+       true},
+      // An archive named with a digit for its letter (a 7z as NODEDIFF.752):
+      // no day 752 but the archive of day 352, known by its first bytes.
+      {"a digit for the archiver's letter",
+       {{"NODEDIFF.752", z352}, {"NODEDIFF.345", "x"}},
+       "NODEDIFF.752",
+       true},
+      {"plain text above day 366 is taken by its number",
+       {{"NODEDIFF.752", "plain"}, {"NODEDIFF.352", "x"}},
+       "NODEDIFF.752",
+       false},
+      {"unusable archives are passed over",
        {{"NODEDIFF.Z52", z352},
         {"NODEDIFF.Z59", zip_of("NODEDIFF.353")},
         {"NODEDIFF.Y59", stored_zip({{"NODEDIFF.359", "a"}, {"x/nodediff.359", "b"}})},
@@ -301,21 +346,23 @@ TEST(FindNewDay, ArchivesOnlyWhenNoPlainNodediffIsThere) {
         {"NODEDIFF.Z85", ";A plain list named like an archive\r\n"},
         {"NODEDIFF.Z99", ""},
         {"NODEDIFF.ZIP", zip_of("NODEDIFF.352")}},
-       352,
        "NODEDIFF.Z52",
        true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestRun t;
-    for (const File& f : c.directory) t.disk.add(f.name, f.data);
-    std::string entry;
-    bool archived = !c.archived;
-    EXPECT_EQ(find_new_day(t.run, "NODEDIFF.*", &entry, &archived), c.day);
-    EXPECT_EQ(entry, c.entry);
-    EXPECT_EQ(archived, c.archived);
-    EXPECT_EQ(t.disk.open_handles, 0);
-    EXPECT_EQ(t.disk.temporaries_made, 0);  // recognising unpacks nothing
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+      TestRun t;
+      t.run.run_date = {2026, 12, 18};
+      std::vector<File> directory = c.directory;
+      if (reversed) std::reverse(directory.begin(), directory.end());
+      for (const File& f : directory) t.disk.add(f.name, f.data);
+      const PassFiles files = first_step(t);
+      EXPECT_EQ(files.nodediff_path, c.nodediff);
+      EXPECT_EQ(files.nodediff_archived, c.archived);
+      EXPECT_EQ(t.disk.open_handles, 0);
+      EXPECT_EQ(t.disk.entries.size(), directory.size());  // nothing unpacked onto the disk
+    }
   }
 }
 
@@ -364,6 +411,7 @@ TEST(ResolvePassFiles, AnArchiveIsTheNodediffShown) {
     t.disk.add("/fido/in", "").directory = true;
     t.run.slots.input_nodediff[0] = c.field;
     t.disk.add(c.file, zip_of("NODEDIFF.352"));
+    t.disk.add("NODELIST.345", "");
     PassFiles files;
     ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
     EXPECT_EQ(files.nodediff_path, c.nodediff);

@@ -1,0 +1,31 @@
+// A read-only file handle over bytes held in memory: an archive's unpacked
+// member read by the same code that reads a file on disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/file_handle.h"
+
+class MemoryFile : public FileHandle {
+ public:
+  // Reads `bytes`, which the handle shares (it may outlive its giver).
+  explicit MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+
+  // Copies up to `n` bytes from the position on; 0 at the end; -1 closed.
+  long read(void* buffer, std::size_t n) override;
+  // Always -1: the handle is read-only.
+  long write(const void* data, std::size_t n) override;
+  // False when closed or before the start; a position past the end reads 0.
+  bool seek_from_start(std::int64_t offset) override;
+  bool seek_from_end(std::int64_t offset) override;
+  bool at_eof() override;
+  std::int64_t size() override;
+  // Drops the bytes; every later call fails.
+  void close() override;
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::size_t pos_ = 0;
+};

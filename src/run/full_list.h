@@ -1,0 +1,18 @@
+// Installing a week's full list as the new list: the step of a pass whose
+// newest week (or the start of whose catch-up) is a full list, plain or
+// archived, rather than a nodediff.
+#pragma once
+
+#include "base/pass_files.h"
+#include "base/run.h"
+
+// Reads the full list `files.nodediff_path` (the member of the archive when
+// `files.nodediff_archived`), checks it against the CRC of its header line,
+// and writes it as `files.new_nodelist_path` with the discipline of a made
+// list: named only once complete and on disk, with a final Ctrl-Z added
+// under /Z.  Returns true when the new list is in place.  A wrong CRC
+// installs nothing and ends the run with EXIT_CRC_FAILURE after the values
+// and a "CRC mismatch" box; a list that cannot be read ends the step with
+// "Error loading NodeDiff" (counted for /E); a failed write ends the run as
+// a made list's does.
+bool install_full_list(Run& run, const PassFiles& files);

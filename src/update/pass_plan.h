@@ -1,0 +1,125 @@
+// What a pass decides once: the files its directories hold (nodediffs, full
+// lists and lists, plain or archived, each placed at its week's date), the
+// newest week they can reach, and the steps that reach it.  The steps are
+// carried in PassFiles from one to the next; a nodediff that turns out not
+// to belong to its list is passed over and the steps are decided again from
+// what is there then.
+//
+// The newest week is chosen by date, never by the order in which a
+// directory lists its files: a day number is placed in the run's year when
+// it is at most kDaysAhead days after the run's date (a nodediff may come a
+// little early) and in the year before otherwise, unless the file's first
+// line (a list's header, or the header of the list a nodediff applies to)
+// names its year.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/pass_files.h"
+#include "base/run.h"
+#include "update/directory_listing.h"
+
+// How many days after the run's date a day number still counts as this
+// year's.
+constexpr int kDaysAhead = 21;
+
+// The unpacked members a plan keeps in memory, over all its archives; a
+// member beyond this is unpacked again when its step runs.
+constexpr std::uint64_t kMaxKeptMemberBytes = 64ull * 1024 * 1024;
+
+// A week: a day number placed in a year.  Ordered by date.
+struct WeekKey {
+  int year = 0;
+  int day = 0;
+  auto operator<=>(const WeekKey&) const = default;
+};
+
+// A file the pass may use.
+struct Candidate {
+  enum class Kind {
+    NODEDIFF,   // a nodediff, plain or archived
+    FULL_LIST,  // a week's full list of the /I name: archived, or plain beside the nodediffs
+    LIST,       // a list already in the list's (or the new list's) directory
+  };
+  Kind kind = Kind::NODEDIFF;
+  std::string path;  // the file as found (its name spelt as on disk)
+  bool archived = false;
+  WeekKey week;
+  bool dated = false;  // the year is the one its first line names
+  // The first line (without its line feed), read as text.
+  bool has_line = false;
+  bool line_feed = false;
+  std::string first_line;
+  // An archive's unpacked member, when the plan keeps it.
+  std::shared_ptr<const std::vector<std::uint8_t>> member;
+  bool passed_over = false;  // it did not belong: never applied, never erased
+  bool gone = false;         // erased by this pass
+};
+
+struct PassPlan {
+  explicit PassPlan(FileSystem& files) : listing(files) {}
+
+  DirectoryListing listing;
+  std::string list_prefix;            // the /I name before the day digits
+  std::string new_prefix;             // the /O name before the day digits
+  std::string diff_base;              // the nodediff's name before the day digits, for names shown
+  bool diff_base_from_entry = false;  // a field with a dot: files keep their own names
+  bool named = false;                 // the /N field named one file (no wild cards)
+  WeekKey named_week;
+  int run_year = 0;
+  int today = 0;  // the run's day of the year, 1-366
+  std::vector<Candidate> candidates;
+  // Why files were passed over ("NODEDIFF.359: its first line is not
+  // NODELIST.352's"), for the box that ends the pass.
+  std::vector<std::string> passed_over;
+  std::set<int> made_days;  // weeks whose lists this pass made
+  std::vector<PassFiles> steps;
+  std::size_t next = 0;
+  enum class Outcome { PENDING, MADE, PASSED_OVER } last = Outcome::PENDING;
+  bool decide_again = false;
+  std::uint64_t kept_member_bytes = 0;
+};
+
+// Reads the directories of slot `slot`'s fields once and decides the pass's
+// steps (at least one).  Ends the run with EXIT_NO_NODEDIFF when nothing
+// matches the nodediff name and there is no full list ("ERROR Finding
+// NodeDiff"), or when nothing that matches gives a week ("Unable to locate a
+// valid NodeDiff!").
+std::shared_ptr<PassPlan> plan_pass(Run& run, int slot);
+
+// Decides the steps again from the candidates left and the lists there now.
+void decide_steps(PassPlan& plan);
+
+// Moves `files` on to the plan's next step.  False when there is none, or
+// when the step before neither made its list nor was passed over.
+bool next_step(PassFiles& files);
+
+// The step's new list is in place: it joins the listing and its week is made.
+void step_made(const PassFiles& files);
+
+// The step's inputs were erased: they leave the listing and the candidates.
+void step_erased(const PassFiles& files);
+
+// For a step with check_belongs: true when the nodediff's first line equals
+// the previous list's as /Q compares them (or when either cannot be read,
+// which the step then reports as usual).  Otherwise the nodediff is passed
+// over, its reason kept, and the steps are decided again before the next.
+bool step_belongs(Run& run, const PassFiles& files);
+
+// The unpacked member of the step's archive when the plan keeps it; null
+// otherwise.
+std::shared_ptr<const std::vector<std::uint8_t>> planned_member(const PassFiles& files);
+
+// The year a nodelist header names ("...Friday, December 18, 2026 -- Day
+// number 352 : 12345"): the first number of exactly four digits from 1980 to
+// 2099.
+std::optional<int> header_year(const std::string& line);
+
+// Where a day number without a year in its file lies: see the top.
+WeekKey place_day(int day, int run_year, int today);

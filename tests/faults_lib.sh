@@ -81,12 +81,12 @@ writing_new_list() {
   ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- " $dir/#"
 }
 
-# Waits (at most 60 s) until the run $pid writes the new nodelist in
-# directory $1; false when it never did.
+# Waits (at most 60 s) until the run $pid writes the new nodelist $2
+# (default NODELIST.352) in directory $1; false when it never did.
 wait_for_temp() {
   local i
   for ((i = 0; i < 6000; i++)); do
-    writing_new_list "$pid" "$1" && return 0
+    writing_new_list "$pid" "$1" "${2:-}" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.01
   done

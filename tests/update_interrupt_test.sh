@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # An interrupted run (SIGTERM, SIGINT, SIGHUP) while the new nodelist is being
 # written leaves neither the list nor its temporary file, and the inputs as
-# they were.
+# they were.  A run that ends before its new list is seen fails.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/update_lib.sh"
+. "$SRC/tests/faults_lib.sh"
 
 d="$(new_scratch)"
 python3 - "$d" <<'PY'
@@ -18,25 +19,18 @@ PY
 sums="$(cd "$d" && md5sum NODELIST.123 NODEDIFF.130)"
 
 for sig in TERM INT HUP; do
-  (cd "$d" && exec setsid "$ZELT" </dev/null >/dev/null 2>&1) &
-  pid=$!
-  # Wait until the unfinished list is being written, then interrupt.
-  seen=no
-  for _ in $(seq 1 200); do
-    if ls -A "$d" | grep -q '^\.'; then
-      seen=yes
-      break
-    fi
-    sleep 0.02
-  done
-  kill -s "$sig" "$pid" 2>/dev/null || true
-  status=0
-  wait "$pid" || status=$?
-  if [ "$seen" = no ]; then
-    skip_part "SIG$sig: the run ended before its temporary file was seen"
+  start_headless "$d"
+  # Wait until the unfinished list is being written (an unnamed file, or a
+  # hidden temporary where the file system has none), then interrupt.  A run
+  # that ends first fails the test: the interruption was never tried.
+  if ! wait_for_temp "$d" NODELIST.130; then
+    wait_status
+    check "SIG$sig: the run was still writing when its new list was seen" false
     rm -f "$d/NODELIST.130"
     continue
   fi
+  kill -s "$sig" "$pid" 2>/dev/null || true
+  wait_status
   check "SIG$sig: the run did not end as a success" [ "$status" -ne 0 ]
   check "SIG$sig: no new list, no temporary" [ "$(listing "$d")" = "$(printf 'NODEDIFF.130\nNODELIST.123')" ]
   check "SIG$sig: inputs unchanged" [ "$(cd "$d" && md5sum NODELIST.123 NODEDIFF.130)" = "$sums" ]

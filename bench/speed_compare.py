@@ -232,17 +232,24 @@ def make_catchup(d, others, lines=2000):
     changes the header), beside `others` other files; returns the names of
     the lists the catch-up writes and the expected last one's bytes."""
     body = "".join((NODE % (i, i, i % 977, "CM,IBN")) + "\r\n" for i in range(1, lines))
+
+    # The headers name their year, so that the weeks are those of one year
+    # whatever the date of the run (near the turn of a year an undated day
+    # 001 would be the coming year's).
+    def dated(day):
+        return ";A Generated Nodelist for 2025 -- Day number %03d : 00000" % day
+
     with open(os.path.join(d, "NODELIST.001"), "w", newline="") as f:
-        f.write(header(1) + "\r\n" + body)
+        f.write(dated(1) + "\r\n" + body)
     days = list(range(8, 366, 7))
     assert len(days) == 52
     for day in reversed(days):
         with open(os.path.join(d, "NODEDIFF.%03d" % day), "w", newline="") as f:
-            f.write("%s\r\nD1\r\nA1\r\n%s\r\nC%d\r\n" % (header(day - 7), header(day), lines - 1))
+            f.write("%s\r\nD1\r\nA1\r\n%s\r\nC%d\r\n" % (dated(day - 7), dated(day), lines - 1))
     for i in range(others):
         with open(os.path.join(d, "in%05d.pkt" % i), "w") as f:
             f.write("x")
-    return [os.path.join(d, "NODELIST.%03d" % day) for day in days], header(365) + "\r\n" + body
+    return [os.path.join(d, "NODELIST.%03d" % day) for day in days], dated(365) + "\r\n" + body
 
 
 def catchup_group(build, rounds):

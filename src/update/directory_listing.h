@@ -5,9 +5,11 @@
 // and '/' alike, names compared case-blind (a-z), an exact match preferred.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -42,10 +44,21 @@ class DirectoryListing {
   int directories_read() const { return directories_read_; }
 
  private:
-  std::vector<DirectoryEntry>& entries_of(const std::string& directory);
+  // One directory as read, with the files the pass entered or took out.
+  struct Directory {
+    std::vector<DirectoryEntry> entries;  // in the order the directory lists them
+    std::vector<bool> present;            // false for an entry the pass erased
+    // The positions of the entries of each name folded (a-z), in order, so
+    // that a lookup among thousands of files takes no walk through them.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+
+    void enter(DirectoryEntry entry);
+  };
+
+  Directory& directory(const std::string& directory);
 
   FileSystem& files_;
   // Keyed by the directory folded (see directory_of).
-  std::map<std::string, std::vector<DirectoryEntry>> directories_;
+  std::map<std::string, Directory> directories_;
   int directories_read_ = 0;
 };

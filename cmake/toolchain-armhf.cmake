@@ -13,6 +13,9 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# GCC notes on every std::vector of a record with 64-bit fields that their
+# passing changed in GCC 7.1; everything here is built by one compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static;-cpu;max)
 # The package's architecture, and dpkg-shlibdeps reading the target's
 # shared library information.

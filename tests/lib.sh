@@ -48,7 +48,7 @@ under_runner() {
   fi
   local wrapper
   wrapper="$(mktemp -d "$scratch_root/runner.XXXXXX")/$(basename "$1")"
-  printf '#!/bin/sh\nexec %s %q "$@"\n' "${runner[*]}" "$1" >"$wrapper"
+  { printf '#!%s\nexec' "$BASH"; printf ' %q' "${runner[@]}" "$1"; printf ' "$@"\n'; } >"$wrapper"
   chmod 755 "$wrapper"
   echo "$wrapper"
 }

@@ -14,10 +14,13 @@ for tool in cpack dpkg-deb dpkg gzip; do
 done
 # A package carries the program as it ships, never the sanitizer build.
 sanitized && skip_all "no package is made from the sanitizer build"
-build="$(dirname "$ZELT")"
+build="$ZELT_BUILD"
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
 revision="$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
-arch="$(dpkg --print-architecture)"
+# The package's architecture: the build machine's, or the target's in a
+# cross build.
+arch="$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+[ -n "$arch" ] || arch="$(dpkg --print-architecture)"
 
 out="$(new_scratch)"
 if ! (cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >cpack.log 2>&1); then
@@ -27,6 +30,7 @@ if ! (cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >c
 fi
 deb="$out/zelt_${version}-${revision}_${arch}.deb"
 check "cpack makes zelt_${version}-${revision}_${arch}.deb" test -s "$deb"
+check "the package's Architecture is $arch" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
 check "the package's version is the project's" \
   grep -q "^project(zelt VERSION $version " "$SRC/CMakeLists.txt"
 check "the package's Version is ${version}-${revision}" \
@@ -56,6 +60,22 @@ check "no other line of the control file is longer than 80 characters" \
 
 root="$(new_scratch)"
 dpkg-deb -x "$deb" "$root"
+# The program is built for the package's architecture (readelf's name of
+# the ELF machine, and the class: 32 bits for armhf and i386).
+case "$arch" in
+  amd64) machine="X86-64" class=ELF64 ;;
+  arm64) machine="AArch64" class=ELF64 ;;
+  armhf) machine="ARM" class=ELF32 ;;
+  i386) machine="80386" class=ELF32 ;;
+  *) machine="" class="" ;;
+esac
+if [ -n "$machine" ]; then
+  check "the packaged program is a $class ELF for $arch ($machine)" \
+    bash -c "readelf -h '$root/usr/bin/zelt' | grep -Eq 'Machine: +(Advanced Micro Devices |Intel )?$machine\$' &&
+      readelf -h '$root/usr/bin/zelt' | grep -Eq 'Class: +$class\$'"
+else
+  skip_part "no ELF machine known for the architecture $arch"
+fi
 check "the packaged program loads libarchive only when an archive is read (no NEEDED entry)" \
   bash -c "! readelf -d '$root/usr/bin/zelt' | grep -q 'NEEDED.*libarchive'"
 check "the packaged program names the libarchive soname it loads" \
@@ -108,7 +128,7 @@ else
 fi
 d="$(new_scratch)"
 put_example "$d"
-ZELT="$root/usr/bin/zelt" run_headless "$d" /Q /C /Z
+ZELT="$(under_runner "$root/usr/bin/zelt")" run_headless "$d" /Q /C /Z
 check "the packaged zelt exits 0 on the example" [ "$status" -eq 0 ]
 check "the packaged zelt writes the expected list" \
   cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"

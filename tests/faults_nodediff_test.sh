@@ -104,6 +104,10 @@ check "lines of 100 000 characters are written whole" \
 # allocator ends the process instead of failing an allocation.
 if sanitized; then
   skip_part "a line too long for memory: no address-space limit under AddressSanitizer"
+elif emulated; then
+  # The limit holds for the emulator's process, which reserves far more
+  # address space for the program it runs than 60 MB.
+  skip_part "a line too long for memory: no address-space limit under the emulator"
 else
   put_diff 'b"A1\r\n" + b"x" * 40000000'
   status=0

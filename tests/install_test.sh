@@ -4,7 +4,7 @@
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
-build="$(dirname "$ZELT")"
+build="$ZELT_BUILD"
 stage="$(new_scratch)"
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 check "the binary is installed" test -x "$stage/usr/bin/zelt"
@@ -40,12 +40,12 @@ if command -v readelf >/dev/null; then
   stripped="$(new_scratch)"
   cmake --install "$build" --prefix "$stripped/usr" --strip >/dev/null
   symbols() { readelf -S --wide "$1" | grep -cE ' \.(symtab|debug_[a-z]+) ' || true; }
-  check "the build's zelt has a symbol table" [ "$(symbols "$ZELT")" -ge 1 ]
+  check "the build's zelt has a symbol table" [ "$(symbols "$build/zelt")" -ge 1 ]
   check "--strip installs zelt without symbols or debugging sections" \
     [ "$(symbols "$stripped/usr/bin/zelt")" -eq 0 ]
   d="$(new_scratch)"
   put_example "$d"
-  ZELT="$stripped/usr/bin/zelt" run_headless "$d" /Q /C /Z
+  ZELT="$(under_runner "$stripped/usr/bin/zelt")" run_headless "$d" /Q /C /Z
   check "the stripped zelt writes the expected list" \
     bash -c "[ '$status' -eq 0 ] && cmp -s '$d/NODELIST.352' '$SRC/examples/expected/NODELIST.352'"
 else
@@ -54,13 +54,14 @@ fi
 
 d="$(new_scratch)"
 put_example "$d"
-ZELT="$stage/usr/bin/zelt" run_headless "$d" /Q /C /Z
+ZELT="$(under_runner "$stage/usr/bin/zelt")" run_headless "$d" /Q /C /Z
 check "the installed zelt exits 0 on the example" [ "$status" -eq 0 ]
 check "the installed zelt writes the expected list" \
   cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"
 
 # The installed program and the one in the build tree do the same: same exit
 # code, same files left behind (names and bytes), same output.
+installed="$(under_runner "$stage/usr/bin/zelt")"
 same_run() {  # same_run DESCRIPTION ARGS...
   local what="$1"
   shift
@@ -71,7 +72,7 @@ same_run() {  # same_run DESCRIPTION ARGS...
   put_example "$b"
   run_headless "$a" "$@"
   local status_a="$status" out_a="$out"
-  ZELT="$stage/usr/bin/zelt" run_headless "$b" "$@"
+  ZELT="$installed" run_headless "$b" "$@"
   check "installed and build-tree zelt agree: $what" \
     bash -c "[ '$status_a' = '$status' ] && [ \"\$1\" = \"\$2\" ] && diff -r '$a' '$b' >/dev/null" \
     _ "$out_a" "$out"

@@ -2,8 +2,10 @@
 #   ZELT=$1 SRC=$2; . "$SRC/tests/lib.sh"
 set -euo pipefail
 
-# The same program built with the allocation-failure hook.
-ZELT_FAULT="$(dirname "$ZELT")/zelt_fault_injection"
+# The build directory of the program under test, and the same program built
+# with the allocation-failure hook.
+ZELT_BUILD="$(dirname "$ZELT")"
+ZELT_FAULT="$ZELT_BUILD/zelt_fault_injection"
 
 failures=0
 skipped=0
@@ -22,6 +24,43 @@ cleanup_scratch() {
   [ -z "$listed_root" ] || rm -rf "$listed_root"
 }
 trap cleanup_scratch EXIT
+
+# ZELT_RUNNER, when set (CTest sets it for a cross build, for example to
+# "qemu-aarch64-static -cpu max"), is the command put before every program of
+# the build under test.  $ZELT and $ZELT_FAULT then name small scripts that
+# exec the runner with the real program, so that every way a script starts
+# them (setsid, timeout, env, a background job, pty_run.py) runs them under
+# it; the process is the runner's, which hands signals on to the program and
+# ends with the program's status or signal.  run_built runs another program
+# of the build the same way.
+runner=()
+if [ -n "${ZELT_RUNNER:-}" ]; then
+  read -r -a runner <<<"$ZELT_RUNNER"
+  # By its full path, for the scripts that run zelt with another PATH.
+  runner[0]="$(command -v "${runner[0]}")" || skip_all "the runner ${runner[0]} is not installed"
+fi
+# The path by which a script runs program $1: $1 itself, or under a runner a
+# script in the scratch that execs the runner with it.
+under_runner() {
+  if [ "${#runner[@]}" -eq 0 ]; then
+    echo "$1"
+    return
+  fi
+  local wrapper
+  wrapper="$(mktemp -d "$scratch_root/runner.XXXXXX")/$(basename "$1")"
+  { printf '#!%s\nexec' "$BASH"; printf ' %q' "${runner[@]}" "$1"; printf ' "$@"\n'; } >"$wrapper"
+  chmod 755 "$wrapper"
+  echo "$wrapper"
+}
+ZELT="$(under_runner "$ZELT")"
+ZELT_FAULT="$(under_runner "$ZELT_FAULT")"
+run_built() {  # run_built PROGRAM ARGS...: $ZELT_BUILD/PROGRAM under the runner
+  local program="$1"
+  shift
+  "${runner[@]}" "$ZELT_BUILD/$program" "$@"
+}
+# True when the programs under test run under an emulator (a cross build).
+emulated() { [ "${#runner[@]}" -ne 0 ]; }
 
 new_scratch() {
   local d

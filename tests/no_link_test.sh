@@ -7,13 +7,20 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/update_lib.sh"
 
-shim="$(dirname "$ZELT")/no_link_shim.so"
+shim="$ZELT_BUILD/no_link_shim.so"
 require "the no-link library is built" test -f "$shim" || finish
 
 # The library really takes the operations away.
 d="$(new_scratch)"
 touch "$d/a"
-check "under the library link(2) fails" bash -c "! LD_PRELOAD='$shim' ln '$d/a' '$d/b' 2>/dev/null"
+if emulated; then
+  # The library is built for the target, so no program of this machine
+  # loads it; the target's dynamic loader reports that zelt's run does.
+  check "the emulated zelt loads the library" \
+    bash -c "LD_PRELOAD='$shim' LD_DEBUG=files '$ZELT' --version 2>&1 | grep -q 'init: $shim'"
+else
+  check "under the library link(2) fails" bash -c "! LD_PRELOAD='$shim' ln '$d/a' '$d/b' 2>/dev/null"
+fi
 
 d="$(new_scratch)"
 put_example "$d"

@@ -9,7 +9,7 @@ ZELT="$1" SRC="$2"
 # LANG (POSIX locale) would rightly get ASCII ones.
 export LC_ALL=C.UTF-8
 
-build="$(dirname "$ZELT")"
+build="$ZELT_BUILD"
 first="$(new_scratch)"
 second="$(new_scratch)"
 ZELT_BUILD_DIR="$build" bash "$SRC/scripts/screenshots" "$first" >/dev/null
@@ -24,7 +24,7 @@ for scene in main error help crc diskerror; do
 done
 # Each picture is taken at its moment of the run.
 shows() {  # shows SCENE TEXT: the scene's screen contains TEXT
-  "$build/zelt_pictures" --text "$1" "$SRC/examples" | grep -qF "$2"
+  run_built zelt_pictures --text "$1" "$SRC/examples" | grep -qF "$2"
 }
 check "main: the three names" shows main "Current NodeDiff:    NODEDIFF.352"
 check "main: the status" shows main "Processing NodeDiff"
@@ -47,7 +47,7 @@ if command -v tmux >/dev/null; then
     local scene="$1" dir="$2"
     shift 2
     local want got i
-    want="$("$build/zelt_pictures" --text "$scene" "$SRC/examples" | sed 's/ *$//')"
+    want="$(run_built zelt_pictures --text "$scene" "$SRC/examples" | sed 's/ *$//')"
     tmux_ new-session -d -x 80 -y 25 -s "$scene" \
       "cd '$dir' && TERM=xterm-256color '$ZELT' $*; sleep 60"
     for i in $(seq 1 300); do

@@ -3,13 +3,14 @@
 # /C /Z /K on the example, and the endings that leave early -- a CRC
 # mismatch (7), a full disk (4), a verification buffer that cannot be had
 # (3).  No run may show a memory error or leak a block.  Skipped when
-# valgrind is not installed, and for the sanitizer build.
+# valgrind is not installed, for the sanitizer build and for a cross build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
 command -v valgrind >/dev/null || skip_all "valgrind is not installed"
 sanitized && skip_all "valgrind cannot run the sanitizer build of zelt"
+emulated && skip_all "valgrind runs programs of this machine only, not a cross build's"
 
 # memcheck DIR PROGRAM ARGS...: runs PROGRAM under memcheck in DIR, headless;
 # sets $status (99 when valgrind found an error or a leak) and $log.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "crc/crc16_clmul.h"
+#include "crc/crc16_pmull.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ struct EngineSupport {
   bool clmul_128 = false;
   bool clmul_256 = false;
   bool clmul_512 = false;
+  bool pmull_128 = false;
 };
 
 const EngineSupport& support() {
@@ -20,6 +22,9 @@ const EngineSupport& support() {
     s.clmul_128 = crc16_cpu_has_clmul_128();
     s.clmul_256 = crc16_cpu_has_clmul_256();
     s.clmul_512 = crc16_cpu_has_clmul_512();
+#endif
+#ifdef ZELT_HAVE_PMULL
+    s.pmull_128 = crc16_cpu_has_pmull();
 #endif
     return s;
   }();
@@ -41,6 +46,8 @@ const char* crc16_engine_name(CrcEngine engine) {
       return "vpclmulqdq-avx2";
     case CrcEngine::CLMUL_512:
       return "vpclmulqdq-avx512";
+    case CrcEngine::PMULL_128:
+      return "pmull";
   }
   return "?";
 }
@@ -55,6 +62,8 @@ bool crc16_engine_available(CrcEngine engine) {
       return support().clmul_256;
     case CrcEngine::CLMUL_512:
       return support().clmul_512;
+    case CrcEngine::PMULL_128:
+      return support().pmull_128;
   }
   return false;
 }
@@ -81,6 +90,10 @@ std::uint16_t crc16_update_with(CrcEngine engine, const CrcBlockTable& blocks, s
       return crc16_update_clmul_256(blocks, reg, data, n);
     case CrcEngine::CLMUL_512:
       return crc16_update_clmul_512(blocks, reg, data, n);
+#endif
+#ifdef ZELT_HAVE_PMULL
+    case CrcEngine::PMULL_128:
+      return crc16_update_pmull(blocks, reg, data, n);
 #endif
     default:
       return crc16_update_block(blocks, reg, data, n);

@@ -1,5 +1,6 @@
 // The choice of block CRC routine: carry-less multiplication where the
-// processor has it, the slice-by-16 table routine everywhere else.  Every
+// processor has it (x86-64, arm64, armhf), the slice-by-16 table routine
+// everywhere else.  Every
 // engine gives the register of crc16_update_block for every input; they
 // differ only in speed.
 #pragma once
@@ -9,20 +10,23 @@
 
 #include "crc/crc16.h"
 
-// The block routines, slowest first.
+// The block routines: the portable one, then those of each processor family
+// slowest first (a processor runs those of one family only).
 enum class CrcEngine {
   SLICE_BY_16,  // crc16_update_block: any processor
   CLMUL_128,    // PCLMULQDQ, 128-bit registers (x86-64)
   CLMUL_256,    // VPCLMULQDQ with AVX2, 256-bit registers
   CLMUL_512,    // VPCLMULQDQ with AVX-512, 512-bit registers
+  PMULL_128,    // PMULL, 128-bit registers (arm64, and armhf on Armv8)
 };
 
 // Every engine, in the order above.
 inline constexpr CrcEngine kCrcEngines[] = {CrcEngine::SLICE_BY_16, CrcEngine::CLMUL_128,
-                                            CrcEngine::CLMUL_256, CrcEngine::CLMUL_512};
+                                            CrcEngine::CLMUL_256, CrcEngine::CLMUL_512,
+                                            CrcEngine::PMULL_128};
 
 // A short name for benchmarks and test messages: "slice-by-16",
-// "pclmulqdq", "vpclmulqdq-avx2", "vpclmulqdq-avx512".
+// "pclmulqdq", "vpclmulqdq-avx2", "vpclmulqdq-avx512", "pmull".
 const char* crc16_engine_name(CrcEngine engine);
 
 // True when this processor can run `engine`; always for SLICE_BY_16.

@@ -128,12 +128,14 @@ TEST(Crc16Engine, EveryEngineMatchesTheTableRoutineFromAnyRegister) {
   }
 }
 
-// The CPU's feature flags as Linux lists them; empty elsewhere.
-std::set<std::string> cpu_flags() {
+// The processor's features as Linux lists them in /proc/cpuinfo, on the
+// first line that starts with `key` ("flags" on x86, "Features" on arm);
+// empty where there is none (an emulator shows the host's file).
+std::set<std::string> cpu_features(const char* key) {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("flags", 0) != 0) continue;
+    if (line.rfind(key, 0) != 0) continue;
     std::istringstream words(line.substr(line.find(':') + 1));
     std::set<std::string> flags;
     for (std::string w; words >> w;) flags.insert(w);
@@ -150,16 +152,32 @@ TEST(Crc16Engine, EnginesAreFoundAsTheProcessorListsItsInstructions) {
       EXPECT_FALSE(crc16_engine_available(e)) << crc16_engine_name(e);
     }
   }
-#if defined(__x86_64__) && defined(__linux__)
-  const std::set<std::string> f = cpu_flags();
-  if (f.empty()) GTEST_SKIP() << "no /proc/cpuinfo flags";
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__arm__))
+#if defined(__x86_64__)
+  constexpr bool x86 = true;
+#else
+  constexpr bool x86 = false;
+#endif
+  const std::set<std::string> f = cpu_features(x86 ? "flags" : "Features");
   auto has = [&](const char* flag) { return f.count(flag) != 0; };
-  EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_128),
-            has("pclmulqdq") && has("ssse3") && has("sse4_1"));
-  EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_256),
-            has("pclmulqdq") && has("vpclmulqdq") && has("avx2"));
-  EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_512),
-            has("vpclmulqdq") && has("avx2") && has("avx512f") && has("avx512bw"));
+  // A processor runs the engines of its own family only.
+  const CrcEngine other_family[] = {x86 ? CrcEngine::PMULL_128 : CrcEngine::CLMUL_128,
+                                    x86 ? CrcEngine::PMULL_128 : CrcEngine::CLMUL_256,
+                                    x86 ? CrcEngine::PMULL_128 : CrcEngine::CLMUL_512};
+  for (CrcEngine e : other_family) {
+    EXPECT_FALSE(crc16_engine_available(e)) << crc16_engine_name(e);
+  }
+  if (f.empty()) GTEST_SKIP() << "/proc/cpuinfo lists no features of this processor";
+  if (x86) {
+    EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_128),
+              has("pclmulqdq") && has("ssse3") && has("sse4_1"));
+    EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_256),
+              has("pclmulqdq") && has("vpclmulqdq") && has("avx2"));
+    EXPECT_EQ(crc16_engine_available(CrcEngine::CLMUL_512),
+              has("vpclmulqdq") && has("avx2") && has("avx512f") && has("avx512bw"));
+  } else {
+    EXPECT_EQ(crc16_engine_available(CrcEngine::PMULL_128), has("pmull"));
+  }
 #else
   EXPECT_EQ(crc16_best_engine(), CrcEngine::SLICE_BY_16);
 #endif

@@ -15,6 +15,7 @@
 #include "testing/reference_crc.h"
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
+#include "update/change_report.h"
 #include "update/path_text.h"
 
 namespace {
@@ -169,6 +170,38 @@ TEST(FullList, APlainFullListBesideTheNodediffsIsInstalled) {
   ASSERT_NE(t.disk.find("NODELIST.352"), nullptr);
   EXPECT_EQ(t.disk.bytes("NODELIST.352"), fsx_list(352) + "\x1a");  // /Z adds the Ctrl-Z
   EXPECT_NE(t.disk.find("/in/NODELIST.352"), nullptr);
+}
+
+// Under /R an installed week is compared with last week's list whole, as
+// a made week is from its nodediff; a first install has nothing to compare
+// with and gives no section.
+TEST(FullList, AnInstalledWeekIsReportedAgainstLastWeeksList) {
+  const std::string zip = stored_zip({{"FSXNET.352", fsx_list(352)}});
+  {
+    TestRun t(kPasses);
+    ChangeReport report;
+    t.run.report = &report;
+    std::optional<int> exit;
+    run_fsx(t, {{"FSXNET.345", fsx_list(345)}, {"FSXNET.Z52", zip}}, false, exit);
+    EXPECT_EQ(exit, std::nullopt);
+    ASSERT_EQ(report.sections().size(), 1u);
+    const WeekSection& week = report.sections()[0];
+    EXPECT_EQ(week.list_name, "FSXNET.352");
+    EXPECT_EQ(week.day, 352);
+    EXPECT_EQ(week.header, fsx_list(352).substr(0, fsx_list(352).find('\r')));
+    // The one node's name changed from Hub_345 to Hub_352.
+    EXPECT_EQ(week.added, 0);
+    EXPECT_EQ(week.removed, 0);
+    EXPECT_EQ(week.changed, 1);
+  }
+  TestRun t(kPasses);
+  ChangeReport report;
+  t.run.report = &report;
+  std::optional<int> exit;
+  run_fsx(t, {{"FSXNET.Z52", zip}}, false, exit);
+  EXPECT_EQ(exit, std::nullopt);
+  EXPECT_EQ(t.disk.bytes("FSXNET.352"), fsx_list(352));
+  EXPECT_TRUE(report.sections().empty());
 }
 
 }  // namespace

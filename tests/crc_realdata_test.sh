@@ -6,12 +6,9 @@
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
-data=""
-for dir in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
-  if [ -d "$dir/cfido" ] && [ -d "$dir/fsxnet" ]; then data="$dir"; break; fi
-done
+find_real_data
+[ -d "$data/cfido" ] || skip_all "no CFido nodelists in $data"
 maker="$SRC/tools/make_nodediff.py"
-[ -n "$data" ] || skip_all "no real nodelists beside the source tree (../shared/realdata)"
 
 MARKER=';A This NODELIST file has an improper CRC!'
 

@@ -10,14 +10,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/update_lib.sh"
 
-data=""
-for candidate in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
-  if [ -d "$candidate/fsxnet" ]; then
-    data="$candidate"
-    break
-  fi
-done
-[ -n "$data" ] || skip_all "no real nodelists beside the source tree (../shared/realdata)"
+find_real_data
 command -v zip >/dev/null || skip_all "zip is not installed"
 
 work="$(new_scratch)"

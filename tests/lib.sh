@@ -139,6 +139,21 @@ skip_all() {
   exit 77
 }
 
+# Sets $data to the real nodelists (their fsxnet/ and cfido/ folders), found
+# beside the source tree or beside the directory of a git worktree of it;
+# the script is skipped when they are not there (they are never committed).
+find_real_data() {
+  local candidate
+  data=""
+  for candidate in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
+    if [ -d "$candidate/fsxnet" ]; then
+      data="$candidate"
+      return 0
+    fi
+  done
+  skip_all "no real nodelists beside the source tree (../shared/realdata)"
+}
+
 # skip_part REASON: a part of this script cannot run here; the rest runs,
 # and the script ends as skipped unless a check failed.
 skip_part() {

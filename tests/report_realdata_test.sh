@@ -11,14 +11,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 
 # Beside the source tree, or beside the directory of a git worktree of it.
-data=""
-for candidate in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
-  if [ -d "$candidate/fsxnet" ]; then
-    data="$candidate"
-    break
-  fi
-done
-[ -n "$data" ] || skip_all "no real nodelists beside the source tree (../shared/realdata)"
+find_real_data
 
 work="$(new_scratch)"
 check "every fsxNet pair: the report equals the model" python3 - "$data" "$work" "$SRC/tools" "$ZELT" <<'PY'

@@ -9,16 +9,7 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 . "$SRC/tests/update_lib.sh"
 
-data=""
-for candidate in "$SRC/../shared/realdata" "$SRC/../../shared/realdata"; do
-  if [ -d "$candidate/fsxnet" ]; then
-    data="$candidate"
-    break
-  fi
-done
-if [ -z "$data" ]; then
-  skip_all "no real nodelists beside the source tree (../shared/realdata)"
-fi
+find_real_data
 
 work="$(new_scratch)"
 # Lays out one directory per pair: NODELIST.123 (the older list as it is),

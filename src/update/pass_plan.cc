@@ -120,8 +120,11 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
     return false;
   }
   ByteSink sink;
-  sink.bytes.reserve(
-      found.member.size_known ? std::min<std::uint64_t>(found.member.size, kMaxMemberBytes) : 0);
+  // The declared size, within the limit, is room for the member at once
+  // (the limit fits a size_t also on 32-bit machines).
+  sink.bytes.reserve(found.member.size_known ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                   found.member.size, kMaxMemberBytes))
+                                             : 0);
   const ArchiveError unpacked =
       extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
   if (!unpacked.ok()) {

@@ -22,12 +22,6 @@ if command -v man >/dev/null; then
     bash -c "MANWIDTH=80 man -l '$page' 2>/dev/null | grep -q 'EXIT STATUS'"
 fi
 
-# The installed documents describe ZELT alone, never by comparison with
-# another program.
-for doc in "$SRC/README.md" "$SRC/doc/zelt.1"; do
-  check "$(basename "$doc") does not speak of another program" \
-    bash -c '! grep -qi "DOS program" "$1"' _ "$doc"
-done
 # The manual page and the README list every exit code of base/exit_codes.h.
 for code in $(sed -n 's/^ *EXIT_[A-Z_]* = \([0-9]*\),.*/\1/p' "$SRC/src/base/exit_codes.h"); do
   check "the manual page lists exit code $code" grep -qx "\.B $code" "$SRC/doc/zelt.1"

@@ -47,8 +47,8 @@ check "the package holds the program, the manual page, the README and its pictur
 check "the program is installed executable" \
   grep -q '^-rwxr-xr-x root/root .* ./usr/bin/zelt$' "$out/contents"
 check "the package is named zelt" test "$(dpkg-deb -f "$deb" Package)" = zelt
-check "the package depends on the C and C++ libraries" \
-  bash -c "depends=\"\$(dpkg-deb -f '$deb' Depends)\"; [[ \$depends == *libc6* && \$depends == *libstdc++6* ]]"
+check "the package depends on the C library" \
+  bash -c "dpkg-deb -f '$deb' Depends | grep -Eq '(^|, )libc6( |,|\$)'"
 # libarchive is loaded at run time, so no NEEDED entry pulls it in: the
 # package must name it itself.
 check "the package depends on libarchive13" \
@@ -78,6 +78,16 @@ else
 fi
 check "the packaged program loads libarchive only when an archive is read (no NEEDED entry)" \
   bash -c "! readelf -d '$root/usr/bin/zelt' | grep -q 'NEEDED.*libarchive'"
+# The C++ runtime is linked into the program unless the build asked for the
+# shared one: either way, the package depends on libstdc++6 exactly when the
+# program needs the shared library.
+if readelf -d "$root/usr/bin/zelt" | grep -q 'NEEDED.*libstdc++'; then
+  check "the program needs the shared C++ library and the package depends on libstdc++6" \
+    bash -c "dpkg-deb -f '$deb' Depends | grep -Eq '(^|, )libstdc\+\+6( |,|\$)'"
+else
+  check "the program carries its C++ runtime and the package does not depend on libstdc++6" \
+    bash -c "! dpkg-deb -f '$deb' Depends | grep -q 'libstdc++'"
+fi
 check "the packaged program names the libarchive soname it loads" \
   grep -q 'libarchive\.so\.13' "$root/usr/bin/zelt"
 check "the manual page in the package is doc/zelt.1" \

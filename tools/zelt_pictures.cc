@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/run.h"
 #include "platform/memory.h"
@@ -156,8 +155,6 @@ int main(int argc, char** argv) {
     run_zelt(run, line.end, steps);
   } catch (const ProcessEnd&) {
   }
-  disk.close_all();
-  release_stream_buffers(run);
 
   if (!picture) {
     std::fprintf(stderr, "zelt_pictures: the run of scene %s never reached its picture\n",

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
 #include "screen/console.h"
@@ -36,9 +35,6 @@ struct HeadlessRun {
     run = std::make_unique<Run>(t.run.platform, console->screens(), options, t.run.slots);
     run->run_date = t.run.run_date;
   }
-
-  // The buffers of a run that ended normally go at its end, as in main.
-  ~HeadlessRun() { release_stream_buffers(*run); }
 
   int exit_code() {
     RealPassSteps steps;

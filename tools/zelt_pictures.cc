@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (!picture && scene.status_text.empty()) picture = display.last;
   };
 
-  RealPassSteps steps;
+  const PassSteps steps;
   try {
     run_zelt(run, line.end, steps);
   } catch (const ProcessEnd&) {

@@ -26,12 +26,12 @@ constexpr int kMaxStepsPerPass = 53;
 // One pass: its first step, then as long as a step's new list is in place
 // and the following week's nodediff is there, that week's step.  Each step
 // is applied, verified and erased as a pass of its own.
-void run_pass(Run& run, PassSteps& steps, int slot) {
+void run_pass(Run& run, const PassSteps& steps, int slot) {
   PassFiles files;
   bool go = steps.resolve_pass_files(run, slot, files);
   for (int step = 1;; ++step) {
-    if (go && steps.apply_nodediff(run, files)) {
-      if (run.options.verify_crc) steps.verify_new_nodelist(run, files);
+    if (go && steps.make_new_list(run, files)) {
+      if (run.options.verify_crc) steps.verify_new_nodelist(run, files.new_nodelist_path);
       if (run.report != nullptr) run.report->end_week();  // the week's list is in place
       if (run.options.erase_old) steps.erase_used_files(run, files);
     }
@@ -43,7 +43,7 @@ void run_pass(Run& run, PassSteps& steps, int slot) {
 // The run once its screen is up: the buffers, the main window, the clock,
 // the passes and the compilers.  Returns the code of a run that went to its
 // end; an early ending leaves through end_process.
-ExitCode run_on_screen(Run& run, PassSteps& steps) {
+ExitCode run_on_screen(Run& run, const PassSteps& steps) {
   run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);
   run.buffers.new_nodelist_buffer = alloc_or_exit(run, kOutputBufferSize);
@@ -74,7 +74,7 @@ void release_stream_buffers(Run& run) {
   run.buffers.new_nodelist_buffer = nullptr;
 }
 
-void run_passes(Run& run, PassSteps& steps) {
+void run_passes(Run& run, const PassSteps& steps) {
   for (int i = 0; i < run.slots.pass_count; ++i) run_pass(run, steps, i + 1);
 }
 
@@ -90,7 +90,7 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
   if (!run.platform.programs.run(*path, " /F")) end_process(EXIT_COMPILER_FAILED);
 }
 
-void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
+void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps) {
   if (end == CommandLineEnd::NO_DISK_SPACE) end_process(EXIT_NO_DISK_SPACE);
   // Help or version text that could not be written is not a success: the
   // reader of a script's output would find nothing and no sign of why.

@@ -14,42 +14,52 @@
 namespace {
 
 // Pass steps that record what the loop asked for into the screens' call log
-// (so one log shows the whole order) and behave as each test says.
-class FakePassSteps : public PassSteps {
+// (so one log shows the whole order) and behave as each test says.  A step's
+// new list is named by its day, so that each step's log names its week.
+class FakePassSteps {
  public:
   explicit FakePassSteps(RecordingScreens& log) : log_(log) {}
 
   std::function<bool(Run&, int)> resolve = [](::Run&, int) { return true; };
   std::function<bool(Run&, int)> apply = [](::Run&, int) { return true; };
   std::function<void(Run&, int)> verify = [](::Run&, int) {};
-  std::vector<const char*> buffers_seen;
-
-  bool resolve_pass_files(Run& run, int slot, PassFiles& files) override {
-    log_.calls.push_back("resolve " + std::to_string(slot));
-    files.new_day = static_cast<std::int16_t>(slot);
-    buffers_seen.push_back(run.buffers.nodediff_buffer);
-    return resolve(run, slot);
-  }
-  bool apply_nodediff(Run& run, const PassFiles& files) override {
-    log_.calls.push_back("apply " + std::to_string(files.new_day));
-    return apply(run, files.new_day);
-  }
-  void verify_new_nodelist(Run& run, const PassFiles& files) override {
-    log_.calls.push_back("verify " + std::to_string(files.new_day));
-    verify(run, files.new_day);
-  }
-  void erase_used_files(Run&, const PassFiles& files) override {
-    log_.calls.push_back("erase " + std::to_string(files.new_day));
-  }
   // By default no pass has a following week.
   std::function<bool(Run&, PassFiles&)> following = [](::Run&, PassFiles&) { return false; };
   std::function<bool(Run&, int)> begin = [](::Run&, int) { return true; };
-  bool following_week(Run& run, PassFiles& files) override {
-    const bool found = following(run, files);
-    if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
-    return found;
+  std::vector<const char*> buffers_seen;
+
+  // The table the pass loop calls.
+  PassSteps table() {
+    PassSteps steps;
+    steps.resolve_pass_files = [this](::Run& run, int slot, PassFiles& files) {
+      log_.calls.push_back("resolve " + std::to_string(slot));
+      files.new_day = static_cast<std::int16_t>(slot);
+      files.new_nodelist_path = std::to_string(files.new_day);
+      buffers_seen.push_back(run.buffers.nodediff_buffer);
+      return resolve(run, slot);
+    };
+    steps.make_new_list = [this](::Run& run, const PassFiles& files) {
+      log_.calls.push_back("apply " + std::to_string(files.new_day));
+      return apply(run, files.new_day);
+    };
+    steps.verify_new_nodelist = [this](::Run& run, const std::string& path) {
+      log_.calls.push_back("verify " + path);
+      verify(run, std::stoi(path));
+    };
+    steps.erase_used_files = [this](::Run&, const PassFiles& files) {
+      log_.calls.push_back("erase " + std::to_string(files.new_day));
+    };
+    steps.following_week = [this](::Run& run, PassFiles& files) {
+      const bool found = following(run, files);
+      files.new_nodelist_path = std::to_string(files.new_day);
+      if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
+      return found;
+    };
+    steps.begin_step = [this](::Run& run, const PassFiles& files) {
+      return begin(run, files.new_day);
+    };
+    return steps;
   }
-  bool begin_step(Run& run, const PassFiles& files) override { return begin(run, files.new_day); }
 
  private:
   RecordingScreens& log_;
@@ -66,7 +76,7 @@ struct Fixture : TestRun {
     const CommandLine line = parse_command_line(args, disk);
     run.options = line.options;
     run.slots = line.slots;
-    std::optional<int> code = exit_code_of([&] { run_zelt(run, line.end, steps); });
+    std::optional<int> code = exit_code_of([&] { run_zelt(run, line.end, steps.table()); });
     if (!code) ADD_FAILURE() << "run_zelt returned";
     return code.value_or(-1);
   }

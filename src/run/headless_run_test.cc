@@ -37,7 +37,7 @@ struct HeadlessRun {
   }
 
   int exit_code() {
-    RealPassSteps steps;
+    const PassSteps steps;
     return exit_code_of([&] { run_zelt(*run, CommandLineEnd::READ_ALL, steps); }).value_or(-1);
   }
 };

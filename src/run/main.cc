@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   Run run(Platform{*files, clock, *programs, memory}, console->screens(), line.options, line.slots);
   ChangeReport report;
   if (line.options.report_changes) run.report = &report;
-  RealPassSteps steps;
+  const PassSteps steps;
   ExitCode code = EXIT_OK;
   try {
     run_zelt(run, line.end, steps);

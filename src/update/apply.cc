@@ -10,6 +10,7 @@
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
 #include "update/line_writer.h"
+#include "update/pass_plan.h"
 
 namespace {
 
@@ -136,4 +137,5 @@ void erase_used_files(Run& run, const PassFiles& files) {
   run.screens.show_status("Erasing Old Files");
   run.platform.files.remove(files.previous_nodelist_path);
   run.platform.files.remove(files.nodediff_path);
+  step_erased(files);
 }

@@ -26,5 +26,6 @@ bool apply_nodediff(Run& run, const PassFiles& files);
 [[noreturn]] void end_on_write_error(Run& run, const std::string& path);
 
 // Deletes the previous nodelist and the nodediff (an archived one's archive,
-// nothing else); failures pass silently.
+// nothing else); failures pass silently.  The pass's plan, when the files
+// have one, forgets them.
 void erase_used_files(Run& run, const PassFiles& files);

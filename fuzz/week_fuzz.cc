@@ -64,7 +64,7 @@ Outcome run(const std::vector<File>& files, std::uint8_t switches, bool reversed
   for (const File& f : order) {
     if (t.disk.find(f.name) == nullptr) t.disk.add(f.name, f.data);
   }
-  RealPassSteps steps;
+  const PassSteps steps;
   Outcome out;
   out.exit = exit_code_of([&] { run_passes(t.run, steps); });
   require(t.disk.open_handles == 0);

@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/run.h"
 #include "platform/memory.h"
@@ -151,13 +150,11 @@ int main(int argc, char** argv) {
     if (!picture && scene.status_text.empty()) picture = display.last;
   };
 
-  RealPassSteps steps;
+  const PassSteps steps;
   try {
     run_zelt(run, line.end, steps);
   } catch (const ProcessEnd&) {
   }
-  disk.close_all();
-  release_stream_buffers(run);
 
   if (!picture) {
     std::fprintf(stderr, "zelt_pictures: the run of scene %s never reached its picture\n",

@@ -14,13 +14,16 @@ enum ExitCode : int {
   EXIT_NO_DISK_SPACE = 8,    // /D found too little free space
 };
 
-// Thrown by end_process and caught in main, which returns its code.  Ending
-// the run by unwinding keeps every ending testable: a test calls the code that
-// ends the run and catches ProcessEnd instead of losing its process.
+// Thrown by end_process and caught at the top of the run, which closes every
+// file, releases the stream buffers, gives the screen back and ends with the
+// code (run/driver.h); main returns it.  Ending the run by unwinding keeps
+// every ending testable: a test calls the code that ends the run and catches
+// ProcessEnd instead of losing its process.
 struct ProcessEnd {
   ExitCode code;
 };
 
-// Ends the run with `code`.  Callers have already done their own clean-up
-// (closing files, restoring the screen); this only leaves.
+// Ends the run with `code`: the caller has shown what ends it (an error box,
+// the disk-write-error box) and leaves; the files it holds close as they are
+// unwound, and the top of the run does the rest.
 [[noreturn]] inline void end_process(ExitCode code) { throw ProcessEnd{code}; }

@@ -127,16 +127,10 @@ bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
   return file.write(&kCtrlZ, 1) == 1;
 }
 
-// The ending after a mismatch or a failed read: the verification's windows
-// go, every file is closed, the screen is cleared and the run ends with
-// EXIT_CRC_FAILURE.
-[[noreturn]] void end_on_crc_failure(Run& run, FileHandle* file) {
-  run.screens.close_status();
-  run.screens.close_top_window();
-  run.screens.close_top_window();
-  run.platform.files.close_all();
+// The ending after a mismatch or a failed read: the file is closed (the
+// marker on disk) and the run ends with EXIT_CRC_FAILURE.
+[[noreturn]] void end_on_crc_failure(FileHandle* file) {
   if (file != nullptr) file->close();
-  run.screens.screen_shutdown();
   end_process(EXIT_CRC_FAILURE);
 }
 
@@ -154,17 +148,12 @@ NodelistCrc nodelist_crc(FileHandle& file) {
 
 void verify_new_nodelist(Run& run, const std::string& path) {
   Screens& screens = run.screens;
-  screens.show_status("Calculating CRC");
-  screens.open_crc_checkpoint();
+  screens.begin_crc_check();
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);
   if (block == nullptr) {
     screens.error_box(kMemoryAllocationError,
                       "no memory for the read buffer of " + path + "'s CRC check");
-    screens.close_top_window();  // the checkpoint window
-    screens.close_top_window();  // "Calculating CRC"
-    run.platform.files.close_all();
-    screens.screen_shutdown();
     end_process(EXIT_NO_MEMORY);
   }
   BlockBuffer buffer(run.platform.memory, block);
@@ -181,14 +170,13 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (!file || scan.read_failed) {
     screens.error_box(kCrcReadErrorMessage,
                       path + ": " + (file ? "read error" : run.platform.files.last_open_failure()));
-    end_on_crc_failure(run, file.get());
+    end_on_crc_failure(file.get());
   }
 
   std::uint16_t computed = crc16_finish(scan.reg);
   std::uint16_t claimed = header_value(scan);
   if (computed == claimed) {
-    screens.close_top_window();
-    screens.close_top_window();
+    screens.end_crc_check();
     file->close();
     return;
   }
@@ -208,5 +196,5 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (!ctrl_z_placed) {
     screens.error_box("Unable to place CTRL-Z in Nodelist File!", path + ": write failed");
   }
-  end_on_crc_failure(run, file.get());
+  end_on_crc_failure(file.get());
 }

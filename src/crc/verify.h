@@ -27,7 +27,8 @@ inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
 // at the eighth byte from the end of that line.
 //
 // The file is read through a read-only open, so its permission bits need
-// not allow writing.  Returns after a match.  On a mismatch it shows both
+// not allow writing.  The check shows its windows while it reads, and
+// returns after a match with them gone.  On a mismatch it shows both
 // values, appends the improper-CRC marker (under /Z in place of the final
 // Ctrl-Z, which then follows the marker) when the file can be opened for
 // writing, and ends the run with EXIT_CRC_FAILURE.  A file that cannot be

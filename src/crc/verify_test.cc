@@ -137,9 +137,7 @@ TEST(VerifyNewNodelist, MatchClosesItsTwoWindowsAndTheFile) {
   const std::string bytes = header_for(reference_crc(kBody)) + kBody + "\x1a";
   rig.disk.add("NODELIST.002", bytes);
   EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
-  EXPECT_EQ(rig.screens.calls,
-            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                      "close_top_window", "close_top_window"}));
+  EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{"begin_crc_check", "end_crc_check"}));
   EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
   EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, rig.disk.opens);  // every handle closed
   EXPECT_EQ(rig.disk.close_all_calls, 0);
@@ -190,16 +188,17 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(at_box, head + c.tail_after);
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), head + c.tail_after);
-    EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
-                                     "show_status Calculating CRC", "open_crc_checkpoint",
-                                     "show_crc_values 1 " + std::to_string(reference_crc(kBody)),
-                                     "error_box CRC mismatch", "close_status", "close_top_window",
-                                     "close_top_window", "screen_shutdown"}));
+    // The check's windows stay, the values under the box, until the run's
+    // screen goes.
+    EXPECT_EQ(rig.screens.calls,
+              (std::vector<std::string>{"begin_crc_check",
+                                        "show_crc_values 1 " + std::to_string(reference_crc(kBody)),
+                                        "error_box CRC mismatch"}));
     EXPECT_EQ(rig.screens.error_details,
               std::vector<std::string>{"NODELIST.002: header 1, computed " +
                                        std::to_string(reference_crc(kBody))});
-    EXPECT_EQ(rig.disk.close_all_calls, 1);
     EXPECT_EQ(rig.disk.find("NODELIST.002")->closes, rig.disk.opens);  // every handle closed
+    EXPECT_EQ(rig.disk.open_handles, 0);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
   }
 }
@@ -216,7 +215,7 @@ TEST(VerifyNewNodelist, CtrlZThatCannotBeWrittenIsReported) {
             (std::vector<std::string>{"error_box CRC mismatch",
                                       "error_box Unable to place CTRL-Z in Nodelist File!"}));
   EXPECT_EQ(rig.screens.error_details.back(), "NODELIST.002: write failed");
-  EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
+  EXPECT_EQ(rig.disk.open_handles, 0);
 }
 
 TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {
@@ -224,10 +223,7 @@ TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {
   rig.disk.add("NODELIST.002", header_for(1) + kBody);
   EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_NO_MEMORY);
   EXPECT_EQ(rig.screens.calls,
-            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                      "error_box MEMORY ALLOCATION ERROR", "close_top_window",
-                                      "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(rig.disk.close_all_calls, 1);
+            (std::vector<std::string>{"begin_crc_check", "error_box MEMORY ALLOCATION ERROR"}));
   EXPECT_EQ(rig.disk.opens, 0);
   EXPECT_EQ(rig.disk.bytes("NODELIST.002"), header_for(1) + kBody);
 }
@@ -245,9 +241,7 @@ TEST(VerifyNewNodelist, ReadOnlyListIsCheckedButNotMarked) {
     rig.disk.find("NODELIST.002")->read_only = true;
     if (good) {
       EXPECT_FALSE(rig.verify("NODELIST.002").has_value());
-      EXPECT_EQ(rig.screens.calls,
-                (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                          "close_top_window", "close_top_window"}));
+      EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{"begin_crc_check", "end_crc_check"}));
     } else {
       EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
       EXPECT_EQ(rig.screens.calls_starting("error_box"),
@@ -257,7 +251,7 @@ TEST(VerifyNewNodelist, ReadOnlyListIsCheckedButNotMarked) {
                                          std::to_string(reference_crc(kBody)) +
                                          "; not marked: read-only"});
       EXPECT_TRUE(rig.screens.called("show_crc_values 1 " + std::to_string(reference_crc(kBody))));
-      EXPECT_EQ(rig.screens.calls.back(), "screen_shutdown");
+      EXPECT_FALSE(rig.screens.called("end_crc_check"));
     }
     EXPECT_EQ(rig.disk.read_opens, 1);
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
@@ -269,9 +263,7 @@ TEST(VerifyNewNodelist, MissingListIsNotKnownToBeRight) {
   VerifyRig rig;
   EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
   EXPECT_EQ(rig.screens.calls,
-            (std::vector<std::string>{"show_status Calculating CRC", "open_crc_checkpoint",
-                                      "error_box Error reading New NodeList", "close_status",
-                                      "close_top_window", "close_top_window", "screen_shutdown"}));
+            (std::vector<std::string>{"begin_crc_check", "error_box Error reading New NodeList"}));
   EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{"NODELIST.002: not found"});
   EXPECT_EQ(rig.disk.find("NODELIST.002"), nullptr);
   EXPECT_EQ(rig.memory.live_blocks(), 0);
@@ -291,12 +283,10 @@ TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {
     rig.disk.find("NODELIST.002")->reads_before_failure = good_reads;
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
-                                     "show_status Calculating CRC", "open_crc_checkpoint",
-                                     "error_box Error reading New NodeList", "close_status",
-                                     "close_top_window", "close_top_window", "screen_shutdown"}));
+                                     "begin_crc_check", "error_box Error reading New NodeList"}));
     EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{"NODELIST.002: read error"});
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
-    EXPECT_EQ(rig.disk.close_all_calls, 1);
+    EXPECT_EQ(rig.disk.open_handles, 0);
     EXPECT_EQ(rig.memory.live_blocks(), 0);
   }
 }

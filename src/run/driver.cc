@@ -1,13 +1,23 @@
 #include "run/driver.h"
 
+#include <cstddef>
 #include <new>
 #include <optional>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/messages.h"
 
 namespace {
+
+// Allocates `size` bytes for a stream buffer or ends the run: error box
+// "MEMORY ALLOCATION ERROR", EXIT_NO_MEMORY.
+char* alloc_or_exit(Run& run, std::size_t size) {
+  char* block = run.platform.memory.allocate(size, false);
+  if (block != nullptr) return block;
+  run.screens.error_box(kMemoryAllocationError,
+                        "no memory for a stream buffer of " + std::to_string(size) + " bytes");
+  end_process(EXIT_NO_MEMORY);
+}
 
 // The most weekly steps one pass takes: the missed weeks of a year and this
 // week's.  It also bounds a directory whose nodediffs go round the year.
@@ -16,12 +26,12 @@ constexpr int kMaxStepsPerPass = 53;
 // One pass: its first step, then as long as a step's new list is in place
 // and the following week's nodediff is there, that week's step.  Each step
 // is applied, verified and erased as a pass of its own.
-void run_pass(Run& run, PassSteps& steps, int slot) {
+void run_pass(Run& run, const PassSteps& steps, int slot) {
   PassFiles files;
   bool go = steps.resolve_pass_files(run, slot, files);
   for (int step = 1;; ++step) {
-    if (go && steps.apply_nodediff(run, files)) {
-      if (run.options.verify_crc) steps.verify_new_nodelist(run, files);
+    if (go && steps.make_new_list(run, files)) {
+      if (run.options.verify_crc) steps.verify_new_nodelist(run, files.new_nodelist_path);
       if (run.report != nullptr) run.report->end_week();  // the week's list is in place
       if (run.options.erase_old) steps.erase_used_files(run, files);
     }
@@ -30,9 +40,41 @@ void run_pass(Run& run, PassSteps& steps, int slot) {
   }
 }
 
+// The run once its screen is up: the buffers, the main window, the clock,
+// the passes and the compilers.  Returns the code of a run that went to its
+// end; an early ending leaves through end_process.
+ExitCode run_on_screen(Run& run, const PassSteps& steps) {
+  run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
+  run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);
+  run.buffers.new_nodelist_buffer = alloc_or_exit(run, kOutputBufferSize);
+  run.screens.open_main_window();
+  run.run_date = run.platform.clock.local_now();
+  try {
+    run_passes(run, steps);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out inside a pass (a line of a nodediff too long to hold):
+    // the unfinished nodelist goes with the files, and the run ends as when
+    // a buffer cannot be had, instead of dying with the terminal still raw.
+    run.screens.error_box(kMemoryAllocationError, "memory ran out while a pass was applied");
+    end_process(EXIT_NO_MEMORY);
+  }
+  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
+  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
+  return run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK;
+}
+
 }  // namespace
 
-void run_passes(Run& run, PassSteps& steps) {
+void release_stream_buffers(Run& run) {
+  run.platform.memory.release(run.buffers.nodediff_buffer);
+  run.platform.memory.release(run.buffers.prev_nodelist_buffer);
+  run.platform.memory.release(run.buffers.new_nodelist_buffer);
+  run.buffers.nodediff_buffer = nullptr;
+  run.buffers.prev_nodelist_buffer = nullptr;
+  run.buffers.new_nodelist_buffer = nullptr;
+}
+
+void run_passes(Run& run, const PassSteps& steps) {
   for (int i = 0; i < run.slots.pass_count; ++i) run_pass(run, steps, i + 1);
 }
 
@@ -45,13 +87,10 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
     return;
   }
   run.screens.clear_screen();
-  if (!run.platform.programs.run(*path, " /F")) {
-    run.screens.screen_shutdown();
-    end_process(EXIT_COMPILER_FAILED);
-  }
+  if (!run.platform.programs.run(*path, " /F")) end_process(EXIT_COMPILER_FAILED);
 }
 
-void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
+void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps) {
   if (end == CommandLineEnd::NO_DISK_SPACE) end_process(EXIT_NO_DISK_SPACE);
   // Help or version text that could not be written is not a success: the
   // reader of a script's output would find nothing and no sign of why.
@@ -65,22 +104,17 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
     end_process(run.screens.show_version() ? EXIT_OK : EXIT_OUTPUT_LOST);
   }
   run.screens.screen_init();
-  run.buffers.nodediff_buffer = alloc_or_exit(run, kStreamBufferSize);
-  run.buffers.prev_nodelist_buffer = alloc_or_exit(run, kStreamBufferSize);
-  run.buffers.new_nodelist_buffer = alloc_or_exit(run, kOutputBufferSize);
-  run.screens.open_main_window();
-  run.run_date = run.platform.clock.local_now();
+  ExitCode code = EXIT_OK;
   try {
-    run_passes(run, steps);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out inside a pass (a line of a nodediff too long to hold):
-    // the unfinished nodelist goes with the files, and the run ends as when
-    // a buffer cannot be had, instead of dying with the terminal still raw.
-    run.screens.error_box(kMemoryAllocationError, "memory ran out while a pass was applied");
-    fatal_exit(run, EXIT_NO_MEMORY);
+    code = run_on_screen(run, steps);
+  } catch (const ProcessEnd& ending) {
+    code = ending.code;
   }
-  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
-  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
+  // The one ending of a run whose screen is up, at its end or early: every
+  // file closed (an unfinished new nodelist goes with its file), the
+  // buffers released, the screen given back whatever windows it holds.
+  run.platform.files.close_all();
+  release_stream_buffers(run);
   run.screens.screen_shutdown();
-  end_process(run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK);
+  end_process(code);
 }

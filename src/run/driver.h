@@ -13,11 +13,16 @@
 // help screen after a help word (EXIT_OK), the version after --version
 // (EXIT_OK, nothing drawn), otherwise the start-up, the passes
 // and the compilers.  Always ends through end_process: EXIT_OK after the
-// last pass, or the code of an early ending.
-[[noreturn]] void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps);
+// last pass (EXIT_PASS_SKIPPED under /E), or the code of an early ending.
+// Once the screen is up, every ending, early or not, closes every file,
+// releases the stream buffers and shuts the screen down before it leaves.
+[[noreturn]] void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps = {});
+
+// Releases the stream buffers of `run`; a second call does nothing.
+void release_stream_buffers(Run& run);
 
 // The pass loop over slots 1 .. pass_count.
-void run_passes(Run& run, PassSteps& steps);
+void run_passes(Run& run, const PassSteps& steps);
 
 // Locates and runs one nodelist compiler (see the README); ends the run with
 // EXIT_COMPILER_FAILED when its run cannot be issued.

@@ -6,50 +6,60 @@
 #include <new>
 #include <optional>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "run/command_line.h"
 #include "testing/test_run.h"
+#include "update/apply.h"
 
 namespace {
 
 // Pass steps that record what the loop asked for into the screens' call log
-// (so one log shows the whole order) and behave as each test says.
-class FakePassSteps : public PassSteps {
+// (so one log shows the whole order) and behave as each test says.  A step's
+// new list is named by its day, so that each step's log names its week.
+class FakePassSteps {
  public:
   explicit FakePassSteps(RecordingScreens& log) : log_(log) {}
 
   std::function<bool(Run&, int)> resolve = [](::Run&, int) { return true; };
   std::function<bool(Run&, int)> apply = [](::Run&, int) { return true; };
   std::function<void(Run&, int)> verify = [](::Run&, int) {};
-  std::vector<const char*> buffers_seen;
-
-  bool resolve_pass_files(Run& run, int slot, PassFiles& files) override {
-    log_.calls.push_back("resolve " + std::to_string(slot));
-    files.new_day = static_cast<std::int16_t>(slot);
-    buffers_seen.push_back(run.buffers.nodediff_buffer);
-    return resolve(run, slot);
-  }
-  bool apply_nodediff(Run& run, const PassFiles& files) override {
-    log_.calls.push_back("apply " + std::to_string(files.new_day));
-    return apply(run, files.new_day);
-  }
-  void verify_new_nodelist(Run& run, const PassFiles& files) override {
-    log_.calls.push_back("verify " + std::to_string(files.new_day));
-    verify(run, files.new_day);
-  }
-  void erase_used_files(Run&, const PassFiles& files) override {
-    log_.calls.push_back("erase " + std::to_string(files.new_day));
-  }
   // By default no pass has a following week.
   std::function<bool(Run&, PassFiles&)> following = [](::Run&, PassFiles&) { return false; };
   std::function<bool(Run&, int)> begin = [](::Run&, int) { return true; };
-  bool following_week(Run& run, PassFiles& files) override {
-    const bool found = following(run, files);
-    if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
-    return found;
+  std::vector<const char*> buffers_seen;
+
+  // The table the pass loop calls.
+  PassSteps table() {
+    PassSteps steps;
+    steps.resolve_pass_files = [this](::Run& run, int slot, PassFiles& files) {
+      log_.calls.push_back("resolve " + std::to_string(slot));
+      files.new_day = static_cast<std::int16_t>(slot);
+      files.new_nodelist_path = std::to_string(files.new_day);
+      buffers_seen.push_back(run.buffers.nodediff_buffer);
+      return resolve(run, slot);
+    };
+    steps.make_new_list = [this](::Run& run, const PassFiles& files) {
+      log_.calls.push_back("apply " + std::to_string(files.new_day));
+      return apply(run, files.new_day);
+    };
+    steps.verify_new_nodelist = [this](::Run& run, const std::string& path) {
+      log_.calls.push_back("verify " + path);
+      verify(run, std::stoi(path));
+    };
+    steps.erase_used_files = [this](::Run&, const PassFiles& files) {
+      log_.calls.push_back("erase " + std::to_string(files.new_day));
+    };
+    steps.following_week = [this](::Run& run, PassFiles& files) {
+      const bool found = following(run, files);
+      files.new_nodelist_path = std::to_string(files.new_day);
+      if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
+      return found;
+    };
+    steps.begin_step = [this](::Run& run, const PassFiles& files) {
+      return begin(run, files.new_day);
+    };
+    return steps;
   }
-  bool begin_step(Run& run, const PassFiles& files) override { return begin(run, files.new_day); }
 
  private:
   RecordingScreens& log_;
@@ -66,7 +76,7 @@ struct Fixture : TestRun {
     const CommandLine line = parse_command_line(args, disk);
     run.options = line.options;
     run.slots = line.slots;
-    std::optional<int> code = exit_code_of([&] { run_zelt(run, line.end, steps); });
+    std::optional<int> code = exit_code_of([&] { run_zelt(run, line.end, steps.table()); });
     if (!code) ADD_FAILURE() << "run_zelt returned";
     return code.value_or(-1);
   }
@@ -217,24 +227,70 @@ TEST(Driver, AFatalPassEndsTheRunAtOnce) {
   f.steps.resolve = [](::Run& run, int slot) {
     if (slot == 2) {
       run.screens.error_box("ERROR Finding NodeDiff");
-      fatal_exit(run, EXIT_NO_NODEDIFF);
+      end_process(EXIT_NO_NODEDIFF);
     }
     return true;
   };
   EXPECT_EQ(f.run_with({"/O3X", "/T", "/F"}), EXIT_NO_NODEDIFF);
-  EXPECT_EQ(f.after_start(),
-            (Calls{"resolve 1", "apply 1", "resolve 2", "error_box ERROR Finding NodeDiff",
-                   "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(f.disk.close_all_calls, 1);
-  EXPECT_EQ(f.memory.live_blocks(), 0) << "fatal_exit releases both stream buffers";
+  // Pass 3 and the compilers never run; the box is the last thing shown.
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "resolve 2",
+                                    "error_box ERROR Finding NodeDiff", "screen_shutdown"}));
   EXPECT_TRUE(f.programs.runs.empty());
+}
+
+// Whichever way a run ends once its screen is up, at its end or early from
+// any step, it gives everything back: a file a step still held is closed
+// (an unfinished new list is gone), the stream buffers are released, and
+// the screen is shut down once, last.
+TEST(Driver, EveryEndingClosesTheFilesReleasesTheBuffersAndGivesTheScreenBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(::Run&)> in_apply;  // runs inside pass 1's apply step
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"the end of the run", {}, [](::Run&) {}, EXIT_OK},
+      {"/E after a skipped pass",
+       {"/E"},
+       [](::Run& run) { run.pass_skipped = true; },
+       EXIT_PASS_SKIPPED},
+      {"a fatal step", {}, [](::Run&) { end_process(EXIT_CRC_FAILURE); }, EXIT_CRC_FAILURE},
+      {"a write error",
+       {},
+       [](::Run& run) { end_on_write_error(run, "NODELIST.001"); },
+       EXIT_WRITE_ERROR},
+      {"memory running out", {}, [](::Run&) { throw std::bad_alloc(); }, EXIT_NO_MEMORY},
+      {"a compiler that cannot be started", {"/F"}, [](::Run&) {}, EXIT_COMPILER_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.programs.found = {{"FDNC.EXE", "/bin/fdnc"}};
+    f.programs.can_issue = false;
+    // A new list still being written, held where unwinding does not reach.
+    std::unique_ptr<NewFile> held;
+    f.steps.apply = [&](::Run& run, int) {
+      held = run.platform.files.create_new("NODELIST.001");
+      held->write("half a list", 11);
+      c.in_apply(run);
+      return false;
+    };
+    EXPECT_EQ(f.run_with(c.args), c.code);
+    EXPECT_EQ(f.disk.open_handles, 0);
+    EXPECT_EQ(f.disk.uncommitted_files, 0);
+    EXPECT_FALSE(f.disk.exists("NODELIST.001"));
+    EXPECT_EQ(f.memory.live_blocks(), 0);
+    EXPECT_EQ(f.screens.calls_starting("screen_shutdown").size(), 1u);
+    EXPECT_EQ(f.screens.calls.back(), "screen_shutdown");
+  }
 }
 
 TEST(Driver, AFailedVerificationNeverErases) {
   Fixture f;
   f.steps.verify = [](::Run&, int) { end_process(EXIT_CRC_FAILURE); };
   EXPECT_EQ(f.run_with({"/C", "/K", "/O2X"}), EXIT_CRC_FAILURE);
-  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1"}));
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "screen_shutdown"}));
 }
 
 // Records into the call log when the pass loop keeps a week for /R.
@@ -263,18 +319,9 @@ TEST(Driver, AWeekIsKeptForTheReportOnlyOnceItsListIsInPlace) {
     if (slot == 3) end_process(EXIT_CRC_FAILURE);
   };
   EXPECT_EQ(f.run_with({"/C", "/K", "/O3X"}), EXIT_CRC_FAILURE);
-  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "end_week", "erase 1",
-                                    "resolve 2", "apply 2", "resolve 3", "apply 3", "verify 3"}));
-}
-
-TEST(Driver, WriteErrorEndingOrder) {
-  Fixture f;
-  f.steps.apply = [](::Run& run, int) -> bool { end_on_write_error(run); };
-  EXPECT_EQ(f.run_with({}), EXIT_WRITE_ERROR);
-  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "disk_write_error", "close_top_window",
-                                    "close_top_window", "close_status", "screen_shutdown"}));
-  EXPECT_EQ(f.disk.close_all_calls, 1);
-  EXPECT_EQ(f.memory.live_blocks(), 0);
+  EXPECT_EQ(f.after_start(),
+            (Calls{"resolve 1", "apply 1", "verify 1", "end_week", "erase 1", "resolve 2",
+                   "apply 2", "resolve 3", "apply 3", "verify 3", "screen_shutdown"}));
 }
 
 TEST(Driver, TenPassesShareTheBuffers) {
@@ -293,6 +340,7 @@ TEST(Driver, BufferAllocationFailure) {
     EXPECT_EQ(f.screens.calls,
               (Calls{"screen_init", "error_box MEMORY ALLOCATION ERROR", "screen_shutdown"}))
         << "allocation " << fail_at;
+    EXPECT_EQ(f.memory.live_blocks(), 0) << "allocation " << fail_at;
   }
 }
 
@@ -303,11 +351,8 @@ TEST(Driver, MemoryRunningOutInAPassEndsTheRunWithItsCode) {
     return true;
   };
   EXPECT_EQ(f.run_with({"/O3X", "/C"}), EXIT_NO_MEMORY);
-  EXPECT_EQ(f.after_start(),
-            (Calls{"resolve 1", "apply 1", "verify 1", "resolve 2", "apply 2",
-                   "error_box MEMORY ALLOCATION ERROR", "close_top_window", "screen_shutdown"}));
-  EXPECT_EQ(f.disk.close_all_calls, 1);
-  EXPECT_EQ(f.memory.live_blocks(), 0);
+  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "resolve 2", "apply 2",
+                                    "error_box MEMORY ALLOCATION ERROR", "screen_shutdown"}));
 }
 
 TEST(Driver, Compilers) {

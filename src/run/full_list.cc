@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "crc/verify.h"
 #include "platform/dos_text.h"
 #include "platform/memory_file.h"
+#include "update/apply.h"
 #include "update/archived_nodediff.h"
 #include "update/change_report.h"
 #include "update/directory_listing.h"
@@ -50,7 +51,7 @@ bool install_full_list(Run& run, const PassFiles& files) {
                                               DirectoryListing::name_of(files.new_nodelist_path) +
                                               " is " + std::to_string(crc.computed) +
                                               ", its header says " + std::to_string(crc.claimed));
-    fatal_exit(run, EXIT_CRC_FAILURE);
+    end_process(EXIT_CRC_FAILURE);
   }
 
   run.screens.show_status("Installing Full NodeList");

@@ -49,7 +49,7 @@ void run_fsx(TestRun& t, const std::vector<std::pair<std::string, std::string>>&
   auto order = files;
   if (reversed) std::reverse(order.begin(), order.end());
   for (const auto& [name, data] : order) t.disk.add(name, data);
-  RealPassSteps steps;
+  const PassSteps steps;
   exit = exit_code_of([&] { run_passes(t.run, steps); });
 }
 
@@ -165,7 +165,7 @@ TEST(FullList, APlainFullListBesideTheNodediffsIsInstalled) {
   t.run.slots.input_nodediff[0] = "/in/NODEDIFF";
   t.disk.add("/in", "").directory = true;
   t.disk.add("/in/NODELIST.352", fsx_list(352));
-  RealPassSteps steps;
+  const PassSteps steps;
   EXPECT_EQ(exit_code_of([&] { run_passes(t.run, steps); }), std::nullopt);
   ASSERT_NE(t.disk.find("NODELIST.352"), nullptr);
   EXPECT_EQ(t.disk.bytes("NODELIST.352"), fsx_list(352) + "\x1a");  // /Z adds the Ctrl-Z

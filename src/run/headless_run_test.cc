@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
 #include "screen/console.h"
@@ -37,11 +36,8 @@ struct HeadlessRun {
     run->run_date = t.run.run_date;
   }
 
-  // The buffers of a run that ended normally go at its end, as in main.
-  ~HeadlessRun() { release_stream_buffers(*run); }
-
   int exit_code() {
-    RealPassSteps steps;
+    const PassSteps steps;
     return exit_code_of([&] { run_zelt(*run, CommandLineEnd::READ_ALL, steps); }).value_or(-1);
   }
 };

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/endings.h"
 #include "base/exit_codes.h"
 #include "base/run.h"
 #include "platform/clock.h"
@@ -75,15 +74,13 @@ int main(int argc, char** argv) {
   Run run(Platform{*files, clock, *programs, memory}, console->screens(), line.options, line.slots);
   ChangeReport report;
   if (line.options.report_changes) run.report = &report;
-  RealPassSteps steps;
+  const PassSteps steps;
   ExitCode code = EXIT_OK;
   try {
     run_zelt(run, line.end, steps);
   } catch (const ProcessEnd& end) {
     code = end.code;
   }
-  files->close_all();
-  release_stream_buffers(run);
   // /R: the weeks whose lists are in place, once the terminal is given back
   // (whatever the exit code: a run that ends in a later week still made the
   // earlier ones).

@@ -48,7 +48,7 @@ void fill(TestRun& t, const std::vector<Week>& weeks, int year = 2026) {
 
 // Runs every pass of the run as the options stand.
 std::optional<int> run_all(TestRun& t) {
-  RealPassSteps steps;
+  const PassSteps steps;
   return exit_code_of([&] { run_passes(t.run, steps); });
 }
 

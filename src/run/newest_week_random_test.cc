@@ -114,7 +114,7 @@ Result run(const Directory& d, bool reversed, bool erase) {
   auto order = d.files;
   if (reversed) std::reverse(order.begin(), order.end());
   for (const auto& [name, data] : order) t.disk.add(name, data);
-  RealPassSteps steps;
+  const PassSteps steps;
   Result r;
   r.exit = exit_code_of([&] { run_passes(t.run, steps); });
   for (const MemoryDisk::Entry& e : t.disk.entries) r.files[e.path] = e.data;

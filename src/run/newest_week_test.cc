@@ -53,7 +53,7 @@ Outcome run_over(const std::vector<File>& files, bool reversed, const std::strin
   std::vector<File> order = files;
   if (reversed) std::reverse(order.begin(), order.end());
   for (const File& f : order) t.disk.add(f.name, f.data);
-  RealPassSteps steps;
+  const PassSteps steps;
   Outcome out;
   out.exit = exit_code_of([&] { run_passes(t.run, steps); });
   for (const MemoryDisk::Entry& e : t.disk.entries) out.names.push_back(e.path + "=" + e.data);
@@ -107,7 +107,7 @@ TEST(NewestWeek, LeftoversOfEarlierWeeksAreNotRebuilt) {
     std::vector<File> order = files;
     if (reversed) std::reverse(order.begin(), order.end());
     for (const File& f : order) t.disk.add(f.name, f.data);
-    RealPassSteps steps;
+    const PassSteps steps;
     EXPECT_EQ(exit_code_of([&] { run_passes(t.run, steps); }), std::nullopt);
     ASSERT_NE(t.disk.find("NODELIST.066"), nullptr);
     EXPECT_EQ(t.disk.bytes("NODELIST.066"), list_of(66));
@@ -170,7 +170,7 @@ TEST(NewestWeek, ABoxShowsUnderItsOwnWeeksNames) {
     if (call.rfind("show_pass_names", 0) == 0) last_names = call;
     if (call.rfind("error_box", 0) == 0) names_under_box = last_names;
   };
-  RealPassSteps steps;
+  const PassSteps steps;
   EXPECT_EQ(exit_code_of([&] { run_passes(t.run, steps); }), std::nullopt);
   EXPECT_EQ(t.screens.calls_starting("error_box"),
             std::vector<std::string>{"error_box Nodelist already exists, continuing to next pass"});
@@ -187,7 +187,7 @@ TEST(NewestWeek, AWeekThatCannotBeReachedNamesWhy) {
   t.disk.add("NODEDIFF.345", diff_of(345, 338, 'X'));
   t.disk.add("NODEDIFF.352", diff_of(352, 345));
   t.run.options.report_skips = 1;
-  RealPassSteps steps;
+  const PassSteps steps;
   EXPECT_EQ(exit_code_of([&] { run_passes(t.run, steps); }), std::nullopt);
   EXPECT_EQ(t.screens.calls_starting("error_box"),
             std::vector<std::string>{

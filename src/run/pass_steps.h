@@ -1,35 +1,38 @@
-// The four steps of one pass, behind an interface so that the pass loop can
-// be tested with fakes.  RealPassSteps calls the nodelist update and the CRC
-// verification.
+// The steps of one pass as the pass loop calls them.  Each entry of
+// PassSteps is the step itself, the function of the nodelist update or of
+// the CRC check, so that a step has one way to be called; a test of the
+// loop puts functions of its own in their place.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "base/pass_files.h"
 #include "base/run.h"
+#include "crc/verify.h"
+#include "update/apply.h"
+#include "update/resolve.h"
+#include "update/weeks.h"
 
-class PassSteps {
- public:
-  virtual ~PassSteps() = default;
+// Makes the step's new list: installs the full list (run/full_list.h) or
+// applies the nodediff (update/apply.h); a nodediff the pass chose by itself
+// that does not belong to its list is passed over, not applied.  True when
+// the new list is in place, and the pass's plan then counts it as made.
+// May end the run.
+bool make_new_list(Run& run, const PassFiles& files);
+
+struct PassSteps {
   // Names the pass's files; false when the pass is skipped.  May end the run.
-  virtual bool resolve_pass_files(Run& run, int slot, PassFiles& files) = 0;
-  // Writes the new nodelist; false when the pass ended early.  May end the run.
-  virtual bool apply_nodediff(Run& run, const PassFiles& files) = 0;
+  std::function<bool(Run&, int slot, PassFiles&)> resolve_pass_files = ::resolve_pass_files;
+  // Writes the new nodelist; false when the step ended early.  May end the run.
+  std::function<bool(Run&, const PassFiles&)> make_new_list = ::make_new_list;
   // Verifies the new nodelist's CRC; returns on a match.  May end the run.
-  virtual void verify_new_nodelist(Run& run, const PassFiles& files) = 0;
+  std::function<void(Run&, const std::string& path)> verify_new_nodelist = ::verify_new_nodelist;
   // Deletes the previous nodelist and the nodediff.
-  virtual void erase_used_files(Run& run, const PassFiles& files) = 0;
+  std::function<void(Run&, const PassFiles&)> erase_used_files = ::erase_used_files;
   // Moves `files` on to the following week when the step's new list is in
   // place and that week's nodediff is there; false otherwise.
-  virtual bool following_week(Run& run, PassFiles& files) = 0;
+  std::function<bool(Run&, PassFiles&)> following_week = ::following_week;
   // Begins such a later step: false when it is skipped (after its box).
-  virtual bool begin_step(Run& run, const PassFiles& files) = 0;
-};
-
-class RealPassSteps : public PassSteps {
- public:
-  bool resolve_pass_files(Run& run, int slot, PassFiles& files) override;
-  bool apply_nodediff(Run& run, const PassFiles& files) override;
-  void verify_new_nodelist(Run& run, const PassFiles& files) override;
-  void erase_used_files(Run& run, const PassFiles& files) override;
-  bool following_week(Run& run, PassFiles& files) override;
-  bool begin_step(Run& run, const PassFiles& files) override;
+  std::function<bool(Run&, const PassFiles&)> begin_step = ::begin_step;
 };

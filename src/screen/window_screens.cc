@@ -126,8 +126,8 @@ void WindowScreens::activate_main_window() {
   layer_.tw_flush();
 }
 
-void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
-                                    std::string& new_nodelist) {
+void WindowScreens::show_pass_names(const std::string& previous_nodelist,
+                                    const std::string& nodediff, const std::string& new_nodelist) {
   activate_main_window();
   // The names of an earlier pass may have been longer (and wrapped further):
   // blank every row from the first name's down, so that no tail of them is
@@ -138,15 +138,19 @@ void WindowScreens::show_pass_names(std::string& previous_nodelist, std::string&
     layer_.tw_clear_eol();
   }
   layer_.tw_goto(kFirstNameRow, 0);
-  upper_case_a_z(previous_nodelist);
+  // The names are shown upper-cased; the paths themselves keep their spelling.
+  std::string previous_shown = previous_nodelist;
+  std::string nodediff_shown = nodediff;
+  std::string new_shown = new_nodelist;
+  upper_case_a_z(previous_shown);
   layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
-                   previous_nodelist.c_str());
-  upper_case_a_z(nodediff);
+                   previous_shown.c_str());
+  upper_case_a_z(nodediff_shown);
   layer_.tw_printf("\033A%cCurrent NodeDiff:    \033A%c%s\n", kInterior, kFileName,
-                   nodediff.c_str());
-  upper_case_a_z(new_nodelist);
+                   nodediff_shown.c_str());
+  upper_case_a_z(new_shown);
   layer_.tw_printf("\033A%cCurrent NodeList:    \033A%c%s", kInterior, kFileName,
-                   new_nodelist.c_str());
+                   new_shown.c_str());
   layer_.tw_flush();
 }
 
@@ -160,11 +164,6 @@ int WindowScreens::show_status(const std::string& text) {
   int code = layer_.tw_print_centered(0, kStatusText, text);
   layer_.tw_flush();
   return code;
-}
-
-void WindowScreens::close_status() {
-  if (status_window_handle_ != 0) layer_.tw_unlink(status_window_handle_);
-  layer_.tw_flush();
 }
 
 int WindowScreens::error_box(const std::string& message, const std::string& detail) {
@@ -263,7 +262,9 @@ bool WindowScreens::show_help() {
 
 bool WindowScreens::show_version() { return write_output(kVersionText, "the version"); }
 
-void WindowScreens::open_crc_checkpoint() {
+void WindowScreens::begin_crc_check() {
+  show_status("Calculating CRC");
+  crc_check_open_ = true;
   layer_.tw_open(5, 20, 15, 57, kDoubleLine, kFrame, kInterior);
   layer_.tw_title(" ZELT - NodeDiff CRC CheckPoint ", TW_TITLE_CENTER, kTitle);
   layer_.tw_printf("\n\n\033A%c  NodeDiff processing is complete.\033A%c\n", kBlinkingDone,
@@ -281,10 +282,16 @@ void WindowScreens::show_crc_values(std::uint16_t header_value, std::uint16_t co
   layer_.tw_flush();
 }
 
-int WindowScreens::close_top_window() {
-  int code = layer_.tw_close();
+void WindowScreens::end_crc_check() {
+  if (!crc_check_open_) return;
+  crc_check_open_ = false;
+  close_top_window();  // the checkpoint window
+  close_top_window();  // "Calculating CRC"
+}
+
+void WindowScreens::close_top_window() {
+  layer_.tw_close();
   layer_.tw_flush();
-  return code;
 }
 
 void WindowScreens::clear_screen() {

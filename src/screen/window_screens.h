@@ -36,24 +36,24 @@ class WindowScreens : public Screens {
   void screen_init() override;
   void open_main_window() override;
   void activate_main_window() override;
-  void show_pass_names(std::string& previous_nodelist, std::string& nodediff,
-                       std::string& new_nodelist) override;
+  void show_pass_names(const std::string& previous_nodelist, const std::string& nodediff,
+                       const std::string& new_nodelist) override;
   int show_status(const std::string& text) override;
-  void close_status() override;
   int error_box(const std::string& message, const std::string& detail = {}) override;
-  void alarm_beep() override;
+  // Rings the bell unless /S was given.
+  void alarm_beep();
   void alarm_status(const std::string& text, const std::string& detail) override;
   // Shows the box, sounds the siren (about 3.5 seconds, whatever /S says),
   // shows its texts and waits for one key without discarding earlier ones.
-  // Then returns: end_on_write_error closes the box and ends the run.
-  // Without a terminal the box opens (so that the windows close as with
-  // one) and its line is written, with no siren and no wait.
+  // Then returns with the box open; the run ends next.  Without a terminal
+  // the box opens all the same and its line is written, with no siren and
+  // no wait.
   void disk_write_error(const std::string& detail = {}) override;
   bool show_help() override;
   bool show_version() override;
-  void open_crc_checkpoint() override;
+  void begin_crc_check() override;
   void show_crc_values(std::uint16_t header_value, std::uint16_t computed) override;
-  int close_top_window() override;
+  void end_crc_check() override;
   void clear_screen() override;
   void screen_shutdown() override;
 
@@ -62,6 +62,8 @@ class WindowScreens : public Screens {
 
  private:
   void siren();
+  // Closes the window on top, putting back what it covered.
+  void close_top_window();
   // The line of a message on standard error, whether headless or not.
   void error_line(const std::string& message, const std::string& detail);
   // Writes `text` to standard output; false, with a line on standard error
@@ -75,4 +77,6 @@ class WindowScreens : public Screens {
   const ScreensOutput output_;
   int main_window_handle_ = 0;
   int status_window_handle_ = 0;
+  // A CRC check's two windows are open (begin_crc_check, not yet ended).
+  bool crc_check_open_ = false;
 };

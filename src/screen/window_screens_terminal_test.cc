@@ -183,7 +183,7 @@ TEST_F(TerminalBytesTest, MainWindowAndErrorBoxAsTheTerminalShowsThem) {
 TEST_F(TerminalBytesTest, BlinkingTextInTheCheckpointWindow) {
   screens->screen_init();
   screens->open_main_window();
-  screens->open_crc_checkpoint();
+  screens->begin_crc_check();
   pump();
   expect_cell(8, 23, 'N', kBrightYellow, kAnsiBlue, true);  // 0x9E
   expect_cell(8, 21, ' ', kBrightYellow, kAnsiBlue, true);
@@ -245,7 +245,7 @@ class AsciiTerminalBytesTest : public TerminalBytesTest {
 TEST_F(AsciiTerminalBytesTest, BoxesInPlainAscii) {
   screens->screen_init();
   screens->open_main_window();
-  screens->open_crc_checkpoint();
+  screens->begin_crc_check();
   pump();
   expect_cell(0, 0, '+', kBrightCyan, kAnsiBlue);
   expect_cell(0, 1, '=', kBrightCyan, kAnsiBlue);

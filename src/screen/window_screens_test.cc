@@ -116,9 +116,6 @@ TEST_F(ScreensTest, PassNamesStandUpperCasedAfterTheirLabels) {
   start_run();
   std::string previous = "nodelist.345", diff = "nodediff.352", next = "nodelist.352";
   screens.show_pass_names(previous, diff, next);
-  EXPECT_EQ(previous, "NODELIST.345");
-  EXPECT_EQ(diff, "NODEDIFF.352");
-  EXPECT_EQ(next, "NODELIST.352");
   EXPECT_EQ(text(13, 1, 33), "Previous NodeList:   NODELIST.345");
   EXPECT_EQ(text(14, 1, 33), "Current NodeDiff:    NODEDIFF.352");
   EXPECT_EQ(text(15, 1, 33), "Current NodeList:    NODELIST.352");
@@ -147,9 +144,11 @@ TEST_F(ScreensTest, ShorterNamesOfALaterPassLeaveNothingOfTheEarlierOnes) {
 
 TEST_F(ScreensTest, PassNamesOnlyFoldAToZ) {
   start_run();
-  std::string previous = "dir/nodelist.äx~", diff = "d", next = "n";
-  screens.show_pass_names(previous, diff, next);
-  EXPECT_EQ(previous, "DIR/NODELIST.äX~");
+  const std::string previous = "dir/nodelist.äx~";
+  screens.show_pass_names(previous, "d", "n");
+  const std::string shown = "DIR/NODELIST.äX~";
+  EXPECT_EQ(text(13, 22, 21 + static_cast<int>(shown.size())), shown);
+  EXPECT_EQ(text(14, 22, 22), "D");
 }
 
 TEST_F(ScreensTest, LongNewNodelistPathWrapsAndMovesTheErrorBoxDown) {
@@ -315,41 +314,37 @@ TEST_F(ScreensTest, StatusTextTooWideLeavesAnEmptyWindow) {
   EXPECT_EQ(layer.window_count(), 2);
 }
 
-TEST_F(ScreensTest, TwoStatusWindowsThenCloseShowsTheFirstTextAgain) {
+TEST_F(ScreensTest, AnEndedCrcCheckShowsTheStatusBeneathItAgain) {
   start_run();
   screens.show_status("Processing NodeDiff");
   int first = screens.status_window_handle();
-  screens.show_status("Calculating CRC");
+  screens.begin_crc_check();
   EXPECT_NE(screens.status_window_handle(), first);
-  EXPECT_EQ(screens.close_top_window(), 0);
+  EXPECT_EQ(text(17, 55, 69), "Calculating CRC");
+  screens.end_crc_check();
   EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
   EXPECT_EQ(layer.active_handle(), first);
 }
 
-TEST_F(ScreensTest, CloseStatusLeavesThePictureAndASecondCallChangesNothing) {
+TEST_F(ScreensTest, EndingACrcCheckTwiceOrWithoutOneChangesNothing) {
   start_run();
+  screens.end_crc_check();  // no check has begun: the main window stays
+  EXPECT_EQ(layer.window_count(), 1);
   screens.show_status("Processing NodeDiff");
-  screens.close_status();
-  EXPECT_EQ(layer.window_count(), 1);
-  EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
+  screens.begin_crc_check();
+  screens.end_crc_check();
   ScreenImage after_first = layer.image();
-  screens.close_status();
-  EXPECT_EQ(layer.window_count(), 1);
-  EXPECT_EQ(layer.tw_error(), TW_NO_SUCH_WINDOW);
+  screens.end_crc_check();
+  EXPECT_EQ(layer.window_count(), 2);
   EXPECT_EQ(layer.image().cells, after_first.cells);
-}
-
-TEST_F(ScreensTest, CloseStatusBeforeAnyStatusDoesNothing) {
-  start_run();
-  screens.close_status();
-  EXPECT_EQ(layer.window_count(), 1);
+  EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
 }
 
 TEST_F(ScreensTest, CrcCheckpointWindowAndValues) {
   start_run();
   show_names("nodelist.345", "nodediff.352", "nodelist.352");
-  screens.show_status("Calculating CRC");
-  screens.open_crc_checkpoint();
+  screens.begin_crc_check();
+  EXPECT_EQ(text(17, 55, 69), "Calculating CRC");
   EXPECT_EQ(ch(5, 20), 0xC9);
   EXPECT_EQ(ch(15, 57), 0xBC);
   EXPECT_EQ(text(5, 23, 54), " ZELT - NodeDiff CRC CheckPoint ");
@@ -380,7 +375,7 @@ TEST_F(ScreensTest, CrcCheckpointWindowAndValues) {
 
 TEST_F(ScreensTest, CrcValuesHaveFiveDigits) {
   start_run();
-  screens.open_crc_checkpoint();
+  screens.begin_crc_check();
   screens.show_crc_values(7, 4660);
   EXPECT_EQ(text(12, 44, 48), "00007");
   EXPECT_EQ(text(13, 44, 48), "04660");
@@ -391,10 +386,8 @@ TEST_F(ScreensTest, SuccessfulVerificationClosesBothWindows) {
   show_names("nodelist.345", "nodediff.352", "nodelist.352");
   screens.show_status("Processing NodeDiff");
   ScreenImage before = layer.image();
-  screens.show_status("Calculating CRC");
-  screens.open_crc_checkpoint();
-  screens.close_top_window();
-  screens.close_top_window();
+  screens.begin_crc_check();
+  screens.end_crc_check();
   EXPECT_EQ(layer.image().cells, before.cells);
 }
 
@@ -553,7 +546,6 @@ TEST_F(ScreensTest, VersionGoesToStandardOutputWithNothingDrawn) {
 TEST_F(ScreensTest, DiskWriteErrorSirenTextsAndKey) {
   start_run();
   screens.show_status("Processing NodeDiff");
-  ScreenImage before_box = layer.image();
   speaker.on_first_tone = [&] {
     // The box stands empty while the siren sounds.
     EXPECT_EQ(ch(10, 4), 0xC9);
@@ -583,10 +575,8 @@ TEST_F(ScreensTest, DiskWriteErrorSirenTextsAndKey) {
   EXPECT_EQ(clock.slept_ms, 501u * 7u);
   EXPECT_EQ(clock.now_ms - start, 501u * 7u);
   EXPECT_EQ(speaker.bells, 1);  // no tones here: the bell rings once
-  // The box stays until the caller closes it; then the screen is as before.
+  // The box stays: the run ends next.
   EXPECT_EQ(layer.window_count(), 3);
-  screens.close_top_window();
-  EXPECT_EQ(layer.image().cells, before_box.cells);
 }
 
 TEST_F(ScreensTest, SirenSoundsWhateverSilentSaysAndNeedsNoBellWithTones) {

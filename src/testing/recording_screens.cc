@@ -12,6 +12,14 @@ std::vector<std::string> RecordingScreens::calls_starting(const std::string& pre
   return out;
 }
 
+std::vector<std::string> RecordingScreens::names_and_boxes() const {
+  std::vector<std::string> out;
+  for (const std::string& c : calls) {
+    if (c.rfind("show_pass_names ", 0) == 0 || c.rfind("error_box ", 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
 bool RecordingScreens::called(const std::string& call) const {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
@@ -25,12 +33,12 @@ void RecordingScreens::screen_init() { record("screen_init"); }
 void RecordingScreens::open_main_window() { record("open_main_window"); }
 void RecordingScreens::activate_main_window() { record("activate_main_window"); }
 
-void RecordingScreens::show_pass_names(std::string& previous_nodelist, std::string& nodediff,
-                                       std::string& new_nodelist) {
-  upper_case_a_z(previous_nodelist);
-  upper_case_a_z(nodediff);
-  upper_case_a_z(new_nodelist);
-  record("show_pass_names " + previous_nodelist + "|" + nodediff + "|" + new_nodelist);
+void RecordingScreens::show_pass_names(const std::string& previous_nodelist,
+                                       const std::string& nodediff,
+                                       const std::string& new_nodelist) {
+  std::string shown = previous_nodelist + "|" + nodediff + "|" + new_nodelist;
+  upper_case_a_z(shown);
+  record("show_pass_names " + shown);
 }
 
 int RecordingScreens::show_status(const std::string& text) {
@@ -38,15 +46,11 @@ int RecordingScreens::show_status(const std::string& text) {
   return 0;
 }
 
-void RecordingScreens::close_status() { record("close_status"); }
-
 int RecordingScreens::error_box(const std::string& message, const std::string& detail) {
   error_details.push_back(detail);
   record("error_box " + message);
   return 0;
 }
-
-void RecordingScreens::alarm_beep() { record("alarm_beep"); }
 
 void RecordingScreens::alarm_status(const std::string& text, const std::string& detail) {
   error_details.push_back(detail);
@@ -67,16 +71,14 @@ bool RecordingScreens::show_version() {
   record("show_version");
   return !output_fails;
 }
-void RecordingScreens::open_crc_checkpoint() { record("open_crc_checkpoint"); }
+
+void RecordingScreens::begin_crc_check() { record("begin_crc_check"); }
 
 void RecordingScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {
   record("show_crc_values " + std::to_string(header_value) + " " + std::to_string(computed));
 }
 
-int RecordingScreens::close_top_window() {
-  record("close_top_window");
-  return 0;
-}
+void RecordingScreens::end_crc_check() { record("end_crc_check"); }
 
 void RecordingScreens::clear_screen() { record("clear_screen"); }
 void RecordingScreens::screen_shutdown() { record("screen_shutdown"); }

@@ -1,7 +1,5 @@
 #include "testing/test_run.h"
 
-#include "base/endings.h"
-
 TestRun::TestRun(TestRunSetup setup)
     : memory(setup.fail_allocation_at),
       run(Platform{setup.files != nullptr ? *setup.files : disk, clock, programs, memory},
@@ -14,4 +12,8 @@ TestRun::TestRun(TestRunSetup setup)
   }
 }
 
-TestRun::~TestRun() { release_stream_buffers(run); }
+TestRun::~TestRun() {
+  memory.release(run.buffers.nodediff_buffer);
+  memory.release(run.buffers.prev_nodelist_buffer);
+  memory.release(run.buffers.new_nodelist_buffer);
+}

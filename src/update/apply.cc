@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
@@ -10,6 +10,7 @@
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
 #include "update/line_writer.h"
+#include "update/pass_plan.h"
 
 namespace {
 
@@ -56,12 +57,17 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextRea
     run.screens.error_box(kQuickCrcFailure, files.nodediff_path + " and " +
                                                 files.previous_nodelist_path +
                                                 ": their first lines differ");
-    fatal_exit(run, EXIT_CRC_FAILURE);
+    end_process(EXIT_CRC_FAILURE);
   }
   return true;
 }
 
 }  // namespace
+
+void end_on_write_error(Run& run, const std::string& path) {
+  run.screens.disk_write_error(path);
+  end_process(EXIT_WRITE_ERROR);
+}
 
 bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;
@@ -131,4 +137,5 @@ void erase_used_files(Run& run, const PassFiles& files) {
   run.screens.show_status("Erasing Old Files");
   run.platform.files.remove(files.previous_nodelist_path);
   run.platform.files.remove(files.nodediff_path);
+  step_erased(files);
 }

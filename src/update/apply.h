@@ -20,6 +20,12 @@
 // cannot be read.
 bool apply_nodediff(Run& run, const PassFiles& files);
 
+// A write to the new nodelist at `path` failed: shows the disk-write-error
+// box (siren, key wait; `path` is its detail) and ends the run with
+// EXIT_WRITE_ERROR.  The unfinished new file goes as the run's files close.
+[[noreturn]] void end_on_write_error(Run& run, const std::string& path);
+
 // Deletes the previous nodelist and the nodediff (an archived one's archive,
-// nothing else); failures pass silently.
+// nothing else); failures pass silently.  The pass's plan, when the files
+// have one, forgets them.
 void erase_used_files(Run& run, const PassFiles& files);

@@ -167,8 +167,7 @@ TEST(ApplyNodediff, QuickCheckFailureEndsTheRunWithoutANewList) {
     add_inputs(t, c.nodediff, c.previous);
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_CRC_FAILURE);
     EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Performing QuickCRC",
-                                                         "error_box Quick CRC Failure",
-                                                         "close_top_window", "screen_shutdown"}));
+                                                         "error_box Quick CRC Failure"}));
     EXPECT_EQ(t.screens.error_details,
               std::vector<std::string>{"NODEDIFF.130 and NODELIST.123: their first lines differ"});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
@@ -201,7 +200,6 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"NODELIST.130"});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
-    EXPECT_EQ(t.run.buffers.nodediff_buffer, nullptr);  // released by the ending
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/detect.h"
-#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "platform/dos_names.h"
 #include "platform/memory_file.h"
@@ -26,7 +26,7 @@ using Kind = Candidate::Kind;
 
 [[noreturn]] void no_nodediff(Run& run, const char* message, const std::string& detail) {
   run.screens.error_box(message, detail);
-  fatal_exit(run, EXIT_NO_NODEDIFF);
+  end_process(EXIT_NO_NODEDIFF);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "update/directory_listing.h"
 #include "update/pass_plan.h"
@@ -52,12 +52,10 @@ bool step_can_run(Run& run, const PassFiles& files) {
   return true;
 }
 
-// Shows the step's three names; the copies shown are upper-cased.
+// Shows the step's three names (upper-cased as shown, the paths unchanged).
 void show_step_names(Run& run, const PassFiles& files) {
-  std::string shown_previous = files.previous_nodelist_path;
-  std::string shown_nodediff = files.nodediff_path;
-  std::string shown_new = files.new_nodelist_path;
-  run.screens.show_pass_names(shown_previous, shown_nodediff, shown_new);
+  run.screens.show_pass_names(files.previous_nodelist_path, files.nodediff_path,
+                              files.new_nodelist_path);
 }
 
 }  // namespace
@@ -69,7 +67,7 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
     // Not reached: a plan always has a step.  Should it not, the pass ends
     // as without a nodediff rather than with an undefined one.
     run.screens.error_box("Unable to locate a valid NodeDiff!", "no step to take");
-    fatal_exit(run, EXIT_NO_NODEDIFF);
+    end_process(EXIT_NO_NODEDIFF);
   }
   files = plan->steps[plan->next++];
   files.plan = plan;

@@ -38,9 +38,8 @@ TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
   EXPECT_EQ(files.new_nodelist_path, "NODELIST.130");
   EXPECT_EQ(files.new_day, 130);
   EXPECT_EQ(files.previous_day, 123);
-  EXPECT_EQ(t.screens.calls,
-            (std::vector<std::string>{"activate_main_window",
-                                      "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130"}));
+  EXPECT_EQ(t.screens.names_and_boxes(),
+            (std::vector<std::string>{"show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130"}));
 }
 
 TEST(ResolvePassFiles, GivenFieldsResolveToTheirFiles) {
@@ -212,9 +211,11 @@ TEST(FindNewDay, NoUsableNodediffEndsTheRun) {
     for (const std::string& e : c.entries) t.disk.add(e, "");
     PassFiles files;
     EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
-    EXPECT_EQ(t.screens.calls,
-              (std::vector<std::string>{"activate_main_window", "error_box " + c.message,
-                                        "close_top_window", "screen_shutdown"}));
+    // The box, and no names: the pass has none to show.  The main window
+    // came up first, so the box stands over it, not over a window of an
+    // earlier pass.
+    EXPECT_EQ(t.screens.names_and_boxes(), std::vector<std::string>{"error_box " + c.message});
+    EXPECT_EQ(t.screens.calls.front(), "activate_main_window");
   }
 }
 
@@ -226,10 +227,10 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
     PassFiles files;
     EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
     // The week's own names are on the screen under its box.
-    EXPECT_EQ(t.screens.calls,
-              (std::vector<std::string>{
-                  "activate_main_window", "show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130",
-                  "error_box Nodelist already exists, continuing to next pass"}));
+    EXPECT_EQ(
+        t.screens.names_and_boxes(),
+        (std::vector<std::string>{"show_pass_names NODELIST.123|NODEDIFF.130|NODELIST.130",
+                                  "error_box Nodelist already exists, continuing to next pass"}));
     EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"nodelist.130 is already there"});
     EXPECT_EQ(t.disk.find("NODELIST.130")->data, "last run's list");
     EXPECT_EQ(t.disk.open_handles, 0);
@@ -386,10 +387,8 @@ TEST(FindNewDay, NoUsableArchiveEndsTheRunAsBefore) {
     t.disk.add(c.file, c.data);
     PassFiles files;
     EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
-    EXPECT_EQ(t.screens.calls,
-              (std::vector<std::string>{"activate_main_window",
-                                        "error_box Unable to locate a valid NodeDiff!",
-                                        "close_top_window", "screen_shutdown"}));
+    EXPECT_EQ(t.screens.names_and_boxes(),
+              std::vector<std::string>{"error_box Unable to locate a valid NodeDiff!"});
   }
 }
 

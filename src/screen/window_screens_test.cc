@@ -21,6 +21,9 @@ namespace {
 const std::string kNotice =
     " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
 
+// What the screens answer for a text that does not fit.
+constexpr int kDoesNotFit = static_cast<int>(WindowResult::does_not_fit);
+
 class ScreensTest : public ::testing::Test, public ScreenCells {
  public:
   const TextWindowLayer& shown_layer() const override { return layer; }
@@ -207,7 +210,6 @@ TEST_F(ScreensTest, ErrorBoxOfTheExampleCoversRows17To19Columns29To79) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(layer.image().cells, before.cells);
   EXPECT_EQ(cursor(), std::make_pair(15, 34));
-  EXPECT_EQ(layer.tw_error(), TW_OK);
   EXPECT_EQ(layer.window_count(), 1);
 }
 
@@ -225,7 +227,7 @@ TEST_F(ScreensTest, ErrorBoxPlacementFollowsTheCursor) {
       {10, 57, 20, {12, 56, 14, 79}}, {3, 40, 76, {5, 0, 7, 79}},  // the widest box that fits
   };
   for (const Case& c : cases) {
-    layer.tw_set_cursor(c.row, c.column);
+    layer.set_cursor(c.row, c.column);
     Box box = box_while_waiting(std::string(static_cast<std::size_t>(c.length), 'm'));
     EXPECT_EQ(box.top, c.box.top) << c.row << "," << c.column;
     EXPECT_EQ(box.left, c.box.left) << c.row << "," << c.column;
@@ -239,8 +241,7 @@ TEST_F(ScreensTest, ErrorBoxTooWideDrawsNothingRingsNothingWaitsForNothing) {
   start_run();
   ScreenImage before = layer.image();
   std::uint64_t start = clock.now_ms;
-  EXPECT_EQ(screens.error_box(std::string(77, 'w')), TW_DOES_NOT_FIT);
-  EXPECT_EQ(layer.tw_error(), TW_DOES_NOT_FIT);
+  EXPECT_EQ(screens.error_box(std::string(77, 'w')), kDoesNotFit);
   EXPECT_EQ(layer.image().cells, before.cells);
   EXPECT_EQ(out.text, "");
   EXPECT_EQ(keys.waits, 0);
@@ -268,7 +269,7 @@ TEST_F(ScreensTest, ErrorBoxWaitsTenSecondsIgnoringKeysTypedBefore) {
 
 TEST_F(ScreensTest, ErrorBoxBeforeTheMainWindowShows) {
   screens.screen_init();
-  layer.tw_set_cursor(0, 0);
+  layer.set_cursor(0, 0);
   Box box = box_while_waiting("MEMORY ALLOCATION ERROR");
   EXPECT_EQ(box.top, 2);
   EXPECT_EQ(box.right, 26);
@@ -309,7 +310,7 @@ TEST_F(ScreensTest, StatusWindowTextAndBorder) {
 
 TEST_F(ScreensTest, StatusTextTooWideLeavesAnEmptyWindow) {
   start_run();
-  EXPECT_EQ(screens.show_status("this text is too wide!"), TW_DOES_NOT_FIT);
+  EXPECT_EQ(screens.show_status("this text is too wide!"), kDoesNotFit);
   EXPECT_EQ(text(17, 52, 72), std::string(21, ' '));
   EXPECT_EQ(text(16, 56, 68), " ZELT Status ");
   EXPECT_EQ(layer.window_count(), 2);
@@ -335,7 +336,6 @@ TEST_F(ScreensTest, CloseStatusLeavesThePictureAndASecondCallChangesNothing) {
   ScreenImage after_first = layer.image();
   screens.close_status();
   EXPECT_EQ(layer.window_count(), 1);
-  EXPECT_EQ(layer.tw_error(), TW_NO_SUCH_WINDOW);
   EXPECT_EQ(layer.image().cells, after_first.cells);
 }
 

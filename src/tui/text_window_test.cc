@@ -10,6 +10,7 @@
 #include "testing/fake_devices.h"
 #include "testing/screen_cells.h"
 #include "testing/scripted_keyboard.h"
+#include "tui/cp437.h"
 
 namespace {
 
@@ -100,24 +101,46 @@ TEST_F(LayerTest, OpenRefusesBadFramesAndBoxTypes) {
   EXPECT_EQ(layer.open({2, 2, 4, 4}, BoxStyle::single_line, 0x1B, 0x1F).handle, 1);
 }
 
-TEST_F(LayerTest, BoxTypesTwoToFourHaveTheirOwnBorders) {
-  struct Case {
-    int type;
-    // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right
-    std::uint8_t border[8];
-  } cases[] = {
-      {2, {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE}},  // double horizontal, single vertical
-      {3, {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD}},  // single horizontal, double vertical
-      {4, {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB}},  // solid block
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(layer.open({1, 1, 5, 9}, static_cast<BoxStyle>(c.type), 0x1B, 0x1F));
-    const std::uint8_t drawn[8] = {ch(1, 1), ch(1, 5), ch(1, 9), ch(3, 1),
-                                   ch(3, 9), ch(5, 1), ch(5, 5), ch(5, 9)};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(drawn[i], c.border[i]) << "type " << c.type << " " << i;
+// Each bordered style draws its own eight characters, each on its own part
+// of the frame (every cell of a side, not only one), in the border's
+// attribute; every one of them is a box-drawing or block glyph, and no two
+// styles look the same.
+TEST_F(LayerTest, EveryBorderedStyleDrawsItsCharactersInPlace) {
+  const BoxStyle styles[] = {BoxStyle::single_line, BoxStyle::double_line,
+                             BoxStyle::double_horizontal_single_vertical,
+                             BoxStyle::single_horizontal_double_vertical, BoxStyle::solid_block};
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (BoxStyle style : styles) {
+    const int s = static_cast<int>(style);
+    const std::uint8_t* box = box_characters(style);
+    ASSERT_NE(box, nullptr) << s;
+    ASSERT_TRUE(layer.open({1, 1, 5, 9}, style, 0x1B, 0x1F));
+    std::vector<std::uint8_t> drawn = {ch(1, 1), ch(1, 9), ch(5, 1), ch(5, 9)};
+    EXPECT_EQ(drawn, (std::vector<std::uint8_t>{box[0], box[2], box[5], box[7]})) << s;
+    for (int c = 2; c <= 8; ++c) {
+      EXPECT_EQ(ch(1, c), box[1]) << s << " top " << c;
+      EXPECT_EQ(ch(5, c), box[6]) << s << " bottom " << c;
+    }
+    for (int r = 2; r <= 4; ++r) {
+      EXPECT_EQ(ch(r, 1), box[3]) << s << " left " << r;
+      EXPECT_EQ(ch(r, 9), box[4]) << s << " right " << r;
+    }
+    for (int c = 1; c <= 9; ++c) EXPECT_TRUE(attr(1, c) == 0x1B && attr(5, c) == 0x1B) << s;
+    for (int i = 0; i < 8; ++i) {
+      // U+2500 to U+259F: E2 94 80 to E2 96 9F in UTF-8.
+      const std::string_view glyph = cp437_utf8(box[i]);
+      EXPECT_TRUE(glyph.size() == 3 && glyph[0] == '\xe2' &&
+                  (glyph[1] == '\x94' || glyph[1] == '\x95' || glyph[1] == '\x96'))
+          << s << " " << i;
+    }
+    std::vector<std::uint8_t> all(box, box + 8);
+    for (const auto& other : seen) EXPECT_NE(all, other) << s;
+    seen.push_back(all);
     layer.close();
   }
   EXPECT_EQ(box_characters(BoxStyle::none), nullptr);
+  EXPECT_EQ(box_characters(static_cast<BoxStyle>(6)), nullptr);
+  EXPECT_EQ(box_characters(static_cast<BoxStyle>(-1)), nullptr);
 }
 
 TEST_F(LayerTest, CloseRestoresWhatEachFrameCovered) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/tty.h"
-
 namespace {
 
 constexpr std::uint8_t kBoxes[5][8] = {
@@ -25,21 +23,6 @@ std::uint64_t ticks_to_ms(int ticks) {
 }
 
 }  // namespace
-
-void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
-
-int StdoutCharOutput::put_text(const std::string& text) {
-  return write_standard_output_text(text.data(), text.size());
-}
-
-void StderrCharOutput::put_char(unsigned char c) {
-  const char byte = static_cast<char>(c);
-  write_standard_error_text(&byte, 1);
-}
-
-int StderrCharOutput::put_text(const std::string& text) {
-  return write_standard_error_text(text.data(), text.size());
-}
 
 std::uint8_t mono_attribute(std::uint8_t attr) {
   std::uint8_t blink = attr & 0x80;

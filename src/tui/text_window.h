@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tui/char_output.h"
 #include "tui/keyboard.h"
 #include "tui/screen_image.h"
 #include "tui/styled_text.h"
@@ -71,34 +72,6 @@ struct OpenedWindow {
   int handle = 0;
   WindowResult result = WindowResult::ok;
   explicit operator bool() const { return handle != 0; }
-};
-
-// Where standard_output_char sends its character (the process's standard
-// output), or where the lines of a run without a terminal go (standard error).
-class CharOutput {
- public:
-  virtual ~CharOutput() = default;
-  virtual void put_char(unsigned char c) = 0;
-  // Sends every character of `text`, in order.  0 when all of them went out,
-  // else the system's error number of the failure (ENOSPC, EBADF ...).
-  virtual int put_text(const std::string& text) {
-    for (char c : text) put_char(static_cast<unsigned char>(c));
-    return 0;
-  }
-};
-
-// Writes to file descriptor 1, unbuffered.
-class StdoutCharOutput : public CharOutput {
- public:
-  void put_char(unsigned char c) override;
-  int put_text(const std::string& text) override;  // in one write where it can
-};
-
-// Writes to file descriptor 2, unbuffered.
-class StderrCharOutput : public CharOutput {
- public:
-  void put_char(unsigned char c) override;
-  int put_text(const std::string& text) override;  // in one write where it can
 };
 
 // Maps an attribute to black, light grey and white only, keeping blink:

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullDisplay display;
   StringOutput out;
   TextWindowLayer layer(display, keys, clock, out);
-  layer.tw_video_init();
+  layer.video_init();
 
   std::vector<Frame> stack;  // bottom first
   ScreenImage background;    // the screen before the first window
@@ -124,7 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           background = before;
           background_clean = true;
         }
-        int handle = layer.tw_open(top, left, bottom, right, box, border, interior);
+        const OpenedWindow opened =
+            layer.open({top, left, bottom, right}, static_cast<BoxStyle>(box), border, interior);
+        require((opened.handle != 0) == (opened.result == WindowResult::ok));
+        const int handle = opened.handle;
         if (handle != 0) {
           require(top >= 0 && left >= 0 && bottom < kScreenRows && right < kScreenColumns);
           require(top <= bottom && left <= right && box >= 0 && box <= 5);
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 1:
-        layer.tw_close();
+        layer.close();
         if (!stack.empty()) {
           allowed = frame_of(stack.back());
           bool clean = stack.back().clean;
@@ -148,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         int pick = input.ConsumeIntegralInRange(-1, 8);
         int handle = pick < 0 || stack.empty() ? pick + 1 : stack[pick % stack.size()].handle;
-        if (layer.tw_unlink(handle) == TW_OK) {
+        if (layer.unlink(handle) == WindowResult::ok) {
           std::size_t i = stack.size() - 1;
           if (handle != 0) {
             for (i = 0; i < stack.size() && stack[i].handle != handle; ++i) {
@@ -165,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int pick = input.ConsumeIntegralInRange(0, 8);
         int handle = stack.empty() ? pick : stack[pick % stack.size()].handle;
         if (input.ConsumeIntegralInRange(0, 7) == 0) handle = argument(input);
-        if (layer.tw_activate(handle) == TW_OK) {
+        if (layer.activate(handle) == WindowResult::ok) {
           std::size_t i = 0;
           while (i < stack.size() && stack[i].handle != handle) ++i;
           require(i < stack.size());
@@ -180,64 +183,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 4:
-        layer.tw_title(text, input.ConsumeIntegralInRange(-1, 3),
-                       input.ConsumeIntegral<std::uint8_t>());
+        layer.title(text, static_cast<TitlePosition>(input.ConsumeIntegralInRange(-1, 3)),
+                    input.ConsumeIntegral<std::uint8_t>());
         if (active) allowed = frame_of(*active);
         break;
       case 5:
-        layer.tw_border_text(text, input.ConsumeIntegralInRange(-1, 2), argument(input),
-                             input.ConsumeIntegral<std::uint8_t>());
+        layer.border_text(text, static_cast<BorderRow>(input.ConsumeIntegralInRange(-1, 2)),
+                          argument(input), input.ConsumeIntegral<std::uint8_t>());
         if (active) allowed = frame_of(*active);
         break;
       case 6:
-        layer.tw_print_centered(argument(input), input.ConsumeIntegral<std::uint8_t>(), text);
+        layer.print_centered(argument(input), input.ConsumeIntegral<std::uint8_t>(), text);
         if (active) allowed = interior_of(*active);
         break;
       case 7:
-        layer.tw_goto(argument(input), argument(input));
+        layer.go_to(argument(input), argument(input));
         break;
       case 8:
-        layer.tw_set_attr(input.ConsumeIntegral<std::uint8_t>());
+        layer.set_attr(input.ConsumeIntegral<std::uint8_t>());
         break;
       case 9:
-        layer.tw_putc(text.empty() ? '\x1b' : text[0]);
+        layer.write(text.empty() ? '\x1b' : text[0]);
         if (active) allowed = interior_of(*active);
         break;
       case 10:
-        layer.tw_puts(text);
+        layer.write(text);
         if (active) allowed = interior_of(*active);
         break;
       case 11:
-        layer.tw_printf("%s%c%d", text.c_str(), input.ConsumeIntegral<char>(), argument(input));
+        layer.write(StyledText()
+                        .text(text)
+                        .in(input.ConsumeIntegral<std::uint8_t>())
+                        .digits(input.ConsumeIntegral<unsigned>(), argument(input))
+                        .line_feed());
         if (active) allowed = interior_of(*active);
         break;
       case 12:
         if (input.ConsumeBool()) {
-          layer.tw_hide_cursor();
+          layer.hide_cursor();
         } else {
-          layer.tw_show_cursor();
+          layer.show_cursor();
         }
         break;
       case 13:
-        layer.tw_set_cursor(argument(input), argument(input));
+        layer.set_cursor(argument(input), argument(input));
         break;
       case 14:
-        layer.tw_clear_screen(input.ConsumeIntegral<std::uint8_t>());
+        layer.clear_screen(input.ConsumeIntegral<std::uint8_t>());
         allowed = kEverywhere;
         if (!stack.empty()) background_clean = false;
         for (Frame& f : stack) f.clean = false;
         break;
       case 15:
-        layer.tw_set_mono();
+        layer.set_mono();
         allowed = kEverywhere;
         apply_mono(background);
         for (Frame& f : stack) apply_mono(f.before);
         break;
       case 16:
-        layer.tw_wait_key_timed(input.ConsumeIntegralInRange(-2, 40));
+        layer.wait_key_timed(input.ConsumeIntegralInRange(-2, 40));
         break;
       case 17:
-        layer.tw_read_key();
+        layer.read_key();
         break;
     }
 
@@ -259,6 +266,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  layer.tw_video_done();
+  layer.video_done();
   return 0;
 }

@@ -96,7 +96,7 @@ Screens& Console::screens() { return parts_->screens; }
 
 void Console::suspend() {
   if (Terminal* terminal = parts_->terminal()) {
-    parts_->layer.tw_flush();
+    parts_->layer.flush();
     terminal->suspend();
   }
 }

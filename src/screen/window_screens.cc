@@ -23,9 +23,6 @@ constexpr std::uint8_t kErrorFrame = 0x4F;         // white on red
 constexpr std::uint8_t kNotice = 0x5E;             // yellow on magenta
 constexpr std::uint8_t kBlinkingDone = 0x9E;       // yellow on blue, blinking
 
-constexpr int kSingleLine = 0;
-constexpr int kDoubleLine = 1;
-
 // An error box waits this many clock ticks (about 10 seconds) for a key.
 constexpr int kErrorBoxTicks = 182;
 // The pass's names stand on interior rows 12 to 14 of the main window, whose
@@ -85,6 +82,9 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
+// A layer result as the integer the screens hand on.
+int code(WindowResult result) { return static_cast<int>(result); }
+
 }  // namespace
 
 WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, Speaker& speaker,
@@ -99,7 +99,7 @@ void WindowScreens::error_line(const std::string& message, const std::string& de
 }
 
 bool WindowScreens::write_output(const std::string& text, const char* what) {
-  const int error = layer_.tw_stdout_text(text);
+  const int error = layer_.standard_output_text(text);
   if (error == 0) return true;
   error_line(std::string("Unable to write ") + what,
              std::string("standard output: ") + error_number_text(error));
@@ -107,23 +107,24 @@ bool WindowScreens::write_output(const std::string& text, const char* what) {
 }
 
 void WindowScreens::screen_init() {
-  layer_.tw_video_init();
-  if (options_.mono) layer_.tw_set_mono();
-  layer_.tw_hide_cursor();
-  layer_.tw_flush();
+  layer_.video_init();
+  if (options_.mono) layer_.set_mono();
+  layer_.hide_cursor();
+  layer_.flush();
 }
 
 void WindowScreens::open_main_window() {
-  main_window_handle_ = layer_.tw_open(0, 0, 24, 79, kDoubleLine, kFrame, kInterior);
-  layer_.tw_title(" ZELT -- NodeDiff Processor, v1.10 ", TW_TITLE_CENTER, kTitle);
-  layer_.tw_print_centered(2, kNotice, kNoticeLine);
-  layer_.tw_goto(3, 0);
-  layer_.tw_flush();
+  main_window_handle_ =
+      layer_.open({0, 0, 24, 79}, BoxStyle::double_line, kFrame, kInterior).handle;
+  layer_.title(" ZELT -- NodeDiff Processor, v1.10 ", TitlePosition::centred, kTitle);
+  layer_.print_centered(2, kNotice, kNoticeLine);
+  layer_.go_to(3, 0);
+  layer_.flush();
 }
 
 void WindowScreens::activate_main_window() {
-  layer_.tw_activate(main_window_handle_);
-  layer_.tw_flush();
+  layer_.activate(main_window_handle_);
+  layer_.flush();
 }
 
 void WindowScreens::show_pass_names(const std::string& previous_nodelist,
@@ -132,38 +133,47 @@ void WindowScreens::show_pass_names(const std::string& previous_nodelist,
   // The names of an earlier pass may have been longer (and wrapped further):
   // blank every row from the first name's down, so that no tail of them is
   // left behind a shorter name.
-  layer_.tw_set_attr(kInterior);
+  layer_.set_attr(kInterior);
   for (int row = kFirstNameRow; row < kMainInteriorRows; ++row) {
-    layer_.tw_goto(row, 0);
-    layer_.tw_clear_eol();
+    layer_.go_to(row, 0);
+    layer_.clear_to_end_of_row();
   }
-  layer_.tw_goto(kFirstNameRow, 0);
+  layer_.go_to(kFirstNameRow, 0);
   // The names are shown upper-cased; the paths themselves keep their spelling.
   std::string previous_shown = previous_nodelist;
   std::string nodediff_shown = nodediff;
   std::string new_shown = new_nodelist;
   upper_case_a_z(previous_shown);
-  layer_.tw_printf("\033A%cPrevious NodeList:   \033A%c%s\n", kInterior, kFileName,
-                   previous_shown.c_str());
+  layer_.write(StyledText()
+                   .in(kInterior)
+                   .text("Previous NodeList:   ")
+                   .in(kFileName)
+                   .text(previous_shown)
+                   .line_feed());
   upper_case_a_z(nodediff_shown);
-  layer_.tw_printf("\033A%cCurrent NodeDiff:    \033A%c%s\n", kInterior, kFileName,
-                   nodediff_shown.c_str());
+  layer_.write(StyledText()
+                   .in(kInterior)
+                   .text("Current NodeDiff:    ")
+                   .in(kFileName)
+                   .text(nodediff_shown)
+                   .line_feed());
   upper_case_a_z(new_shown);
-  layer_.tw_printf("\033A%cCurrent NodeList:    \033A%c%s", kInterior, kFileName,
-                   new_shown.c_str());
-  layer_.tw_flush();
+  layer_.write(
+      StyledText().in(kInterior).text("Current NodeList:    ").in(kFileName).text(new_shown));
+  layer_.flush();
 }
 
 int WindowScreens::show_status(const std::string& text) {
-  status_window_handle_ = layer_.tw_open(16, 51, 18, 73, kDoubleLine, kFrame, kFrame);
-  if (status_window_handle_ == 0) {
+  const OpenedWindow status = layer_.open({16, 51, 18, 73}, BoxStyle::double_line, kFrame, kFrame);
+  status_window_handle_ = status.handle;
+  if (!status) {
     // Without its window the text would land on whatever window is active.
-    return layer_.tw_error();
+    return code(status.result);
   }
-  layer_.tw_border_text(" ZELT Status ", TW_BORDER_TOP, 5, kTitle);
-  int code = layer_.tw_print_centered(0, kStatusText, text);
-  layer_.tw_flush();
-  return code;
+  layer_.border_text(" ZELT Status ", BorderRow::top, 5, kTitle);
+  const WindowResult shown = layer_.print_centered(0, kStatusText, text);
+  layer_.flush();
+  return code(shown);
 }
 
 int WindowScreens::error_box(const std::string& message, const std::string& detail) {
@@ -171,42 +181,34 @@ int WindowScreens::error_box(const std::string& message, const std::string& deta
     // Nobody can see the box or press its key: the message is told, not shown.
     alarm_beep();
     error_line(message, detail);
-    layer_.set_tw_error(TW_OK);
-    return TW_OK;
+    return code(WindowResult::ok);
   }
-  int y = 0;
-  int x = 0;
-  layer_.tw_read_cursor(y, x);
+  const auto [y, x] = layer_.cursor();
   const int n = static_cast<int>(message.size());
-  const int columns = layer_.tw_screen_columns();
+  const int columns = layer_.screen_columns();
   // From row 21 down the box stands above the cursor, its bottom row two rows
   // above it; otherwise it starts two rows below.
   const int top = y <= 20 ? y + 2 : y - 4;
   int left = x;
   if (x + n + 3 >= columns) left = columns - 1 - (n + 3);
-  if (left < 0) {
-    layer_.set_tw_error(TW_DOES_NOT_FIT);
-    return TW_DOES_NOT_FIT;
-  }
-  if (layer_.tw_open(top, left, top + 2, left + n + 3, kSingleLine, kErrorFrame, kErrorFrame) ==
-      0) {
-    return layer_.tw_error();
-  }
-  layer_.tw_title("[ Error ]", TW_TITLE_CENTER, kErrorFrame);
-  layer_.tw_set_attr(kErrorMessage);
-  layer_.tw_putc(' ');
-  layer_.tw_puts(message);
+  if (left < 0) return code(WindowResult::does_not_fit);
+  const OpenedWindow box = layer_.open({top, left, top + 2, left + n + 3}, BoxStyle::single_line,
+                                       kErrorFrame, kErrorFrame);
+  if (!box) return code(box.result);
+  layer_.title("[ Error ]", TitlePosition::centred, kErrorFrame);
+  layer_.set_attr(kErrorMessage);
+  layer_.write(' ');
+  layer_.write(message);
   alarm_beep();
-  layer_.tw_wait_key_timed(kErrorBoxTicks);  // flushes; the key is not used
-  layer_.tw_close();
-  layer_.tw_set_cursor(y, x);
-  layer_.tw_flush();
-  layer_.set_tw_error(TW_OK);
-  return TW_OK;
+  layer_.wait_key_timed(kErrorBoxTicks);  // flushes; the key is not used
+  layer_.close();
+  layer_.set_cursor(y, x);
+  layer_.flush();
+  return code(WindowResult::ok);
 }
 
 void WindowScreens::alarm_beep() {
-  if (options_.silent != 1) layer_.tw_stdout_char(7);
+  if (options_.silent != 1) layer_.standard_output_char(7);
 }
 
 void WindowScreens::alarm_status(const std::string& text, const std::string& detail) {
@@ -228,35 +230,36 @@ void WindowScreens::siren() {
 
 void WindowScreens::disk_write_error(const std::string& detail) {
   static const char kText[] = "Disk Write Error.  You might have run out of disk space.";
-  layer_.tw_open(10, 4, 12, 75, kDoubleLine, kDiskErrorBorder, kDiskErrorInterior);
+  layer_.open({10, 4, 12, 75}, BoxStyle::double_line, kDiskErrorBorder, kDiskErrorInterior);
   if (output_.headless) {
     error_line(kText, detail);
     return;
   }
-  layer_.tw_flush();  // the box stands empty while the siren sounds
+  layer_.flush();  // the box stands empty while the siren sounds
   siren();
-  layer_.tw_print_centered(0, kDiskErrorText, kText);
-  layer_.tw_border_text("Press Any Key", TW_BORDER_BOTTOM, 30, kDiskErrorText);
-  layer_.tw_read_key();  // flushes; keys typed earlier count
+  layer_.print_centered(0, kDiskErrorText, kText);
+  layer_.border_text("Press Any Key", BorderRow::bottom, 30, kDiskErrorText);
+  layer_.read_key();  // flushes; keys typed earlier count
 }
 
 bool WindowScreens::show_help() {
   if (output_.plain_help || output_.headless) return write_output(plain_help_text(), "the help");
   screen_init();
-  layer_.tw_open(1, 2, 24, 77, kDoubleLine, kFrame, kInterior);
-  layer_.tw_title(" ZELT v1.10 -- Help Screen ", TW_TITLE_CENTER, kFrame);
-  layer_.tw_print_centered(2, kNotice, kNoticeLine);
-  layer_.tw_printf("\n\n\n\n\n\n");
+  layer_.open({1, 2, 24, 77}, BoxStyle::double_line, kFrame, kInterior);
+  layer_.title(" ZELT v1.10 -- Help Screen ", TitlePosition::centred, kFrame);
+  layer_.print_centered(2, kNotice, kNoticeLine);
+  layer_.write("\n\n\n\n\n\n");
   constexpr int kLines = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);
   for (int i = 0; i < kLines; ++i) {
-    layer_.tw_printf(i + 1 < kLines ? "%s\n" : "%s", kHelpLines[i]);
+    layer_.write(kHelpLines[i]);
+    if (i + 1 < kLines) layer_.write('\n');
   }
-  layer_.tw_print_centered(21, kFileName, "Press any key to continue.");
-  layer_.tw_print_centered(4, kComputedCrc, "For more information, read the docs!");
-  layer_.tw_read_key();  // flushes; keys typed earlier count
-  layer_.tw_show_cursor();
-  layer_.tw_close();
-  layer_.tw_flush();
+  layer_.print_centered(21, kFileName, "Press any key to continue.");
+  layer_.print_centered(4, kComputedCrc, "For more information, read the docs!");
+  layer_.read_key();  // flushes; keys typed earlier count
+  layer_.show_cursor();
+  layer_.close();
+  layer_.flush();
   return true;
 }
 
@@ -265,21 +268,37 @@ bool WindowScreens::show_version() { return write_output(kVersionText, "the vers
 void WindowScreens::begin_crc_check() {
   show_status("Calculating CRC");
   crc_check_open_ = true;
-  layer_.tw_open(5, 20, 15, 57, kDoubleLine, kFrame, kInterior);
-  layer_.tw_title(" ZELT - NodeDiff CRC CheckPoint ", TW_TITLE_CENTER, kTitle);
-  layer_.tw_printf("\n\n\033A%c  NodeDiff processing is complete.\033A%c\n", kBlinkingDone,
-                   kInterior);
-  layer_.tw_printf("  Please stand by while the CRC is\n");
-  layer_.tw_printf("  being calculated.\n");
-  layer_.tw_flush();
+  layer_.open({5, 20, 15, 57}, BoxStyle::double_line, kFrame, kInterior);
+  layer_.title(" ZELT - NodeDiff CRC CheckPoint ", TitlePosition::centred, kTitle);
+  layer_.write(StyledText()
+                   .line_feed()
+                   .line_feed()
+                   .in(kBlinkingDone)
+                   .text("  NodeDiff processing is complete.")
+                   .in(kInterior)
+                   .line_feed());
+  layer_.write("  Please stand by while the CRC is\n");
+  layer_.write("  being calculated.\n");
+  layer_.flush();
 }
 
 void WindowScreens::show_crc_values(std::uint16_t header_value, std::uint16_t computed) {
-  layer_.tw_printf("\n  \033A%cActual CRC:          \033A%c%05u\n", kInterior, kStatusText,
-                   static_cast<unsigned>(header_value));
-  layer_.tw_printf("  \033A%cComputed CRC:        \033A%c%05u\n", kInterior, kComputedCrc,
-                   static_cast<unsigned>(computed));
-  layer_.tw_flush();
+  layer_.write(StyledText()
+                   .line_feed()
+                   .text("  ")
+                   .in(kInterior)
+                   .text("Actual CRC:          ")
+                   .in(kStatusText)
+                   .digits(header_value, 5)
+                   .line_feed());
+  layer_.write(StyledText()
+                   .text("  ")
+                   .in(kInterior)
+                   .text("Computed CRC:        ")
+                   .in(kComputedCrc)
+                   .digits(computed, 5)
+                   .line_feed());
+  layer_.flush();
 }
 
 void WindowScreens::end_crc_check() {
@@ -290,17 +309,17 @@ void WindowScreens::end_crc_check() {
 }
 
 void WindowScreens::close_top_window() {
-  layer_.tw_close();
-  layer_.tw_flush();
+  layer_.close();
+  layer_.flush();
 }
 
 void WindowScreens::clear_screen() {
-  layer_.tw_clear_screen(kClearedScreen);
-  layer_.tw_flush();
+  layer_.clear_screen(kClearedScreen);
+  layer_.flush();
 }
 
 void WindowScreens::screen_shutdown() {
-  layer_.tw_show_cursor();
+  layer_.show_cursor();
   clear_screen();
-  layer_.tw_video_done();
+  layer_.video_done();
 }

@@ -17,9 +17,15 @@
 
 namespace {
 
-// The line under the title of the main window and the help screen.
-const std::string kNotice =
-    " Applies this week's nodediff to last week's nodelist -- ZELT for POSIX ";
+// What the screens answer for a text that does not fit.
+constexpr int kDoesNotFit = static_cast<int>(WindowResult::does_not_fit);
+
+// `line` without the blanks at its ends.
+std::string trimmed(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
 
 class ScreensTest : public ::testing::Test, public ScreenCells {
  public:
@@ -52,9 +58,51 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
   void show_names(std::string previous, std::string diff, std::string next) {
     screens.show_pass_names(previous, diff, next);
   }
-  // `text` filled with blanks to the main window's 78 interior columns.
-  static std::string pad(const std::string& text) {
-    return text + std::string(78 - text.size(), ' ');
+  // `text` filled with blanks to `width` columns (the main window's 78
+  // interior columns unless told).
+  static std::string pad(const std::string& text, std::size_t width = 78) {
+    return text + std::string(width - std::min(width, text.size()), ' ');
+  }
+
+  // The lines of the plain help, as a pipe gets them.
+  std::vector<std::string> plain_help_lines() {
+    StringOutput written;
+    TextWindowLayer plain_layer(display, keys, clock, written);
+    WindowScreens plain(options, plain_layer, speaker, clock, ScreensOutput{.plain_help = true});
+    EXPECT_TRUE(plain.show_help());
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = written.text.find('\n', from)) != std::string::npos;
+         from = end + 1) {
+      lines.push_back(written.text.substr(from, end - from));
+    }
+    return lines;
+  }
+
+  // The notice line on screen row `row` of a window whose interior spans
+  // columns `first` to `last`: the one run of yellow-on-magenta cells on the
+  // row, inside the interior, centred (as many columns on its left as on its
+  // right, or one more on the left), the rest of the interior's row blank.
+  std::string notice_on_row(int row, int first, int last) const {
+    int start = -1, end = -1;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      if (attr(row, c) != 0x5E) continue;
+      if (start < 0) start = c;
+      if (end >= 0 && end != c - 1) ADD_FAILURE() << "the notice is cut in two on row " << row;
+      end = c;
+    }
+    if (start < 0) {
+      ADD_FAILURE() << "no notice on row " << row;
+      return "";
+    }
+    EXPECT_GE(start, first) << row;
+    EXPECT_LE(end, last) << row;
+    const int left_margin = start - first, right_margin = last - end;
+    EXPECT_TRUE(left_margin == right_margin || left_margin == right_margin + 1)
+        << "row " << row << ": " << left_margin << " columns left, " << right_margin << " right";
+    EXPECT_EQ(text(row, first, start - 1), std::string(static_cast<std::size_t>(left_margin), ' '));
+    EXPECT_EQ(text(row, end + 1, last), std::string(static_cast<std::size_t>(right_margin), ' '));
+    return text(row, start, end);
   }
 
   // The frame of the error box as it stands while the box waits for its key.
@@ -99,13 +147,10 @@ TEST_F(ScreensTest, MainWindowFrameTitleNoticeAndCursor) {
   EXPECT_TRUE(attrs(0, 23, 57, 0x30));
   EXPECT_EQ(ch(0, 22), 0xCD);
   EXPECT_EQ(ch(0, 58), 0xCD);
-  // The notice line, centred on interior row 2 in yellow on magenta.
-  const std::string& notice = kNotice;
-  ASSERT_LE(notice.size(), 74u);
-  int start = 1 + 39 - static_cast<int>(notice.size()) / 2;
-  EXPECT_EQ(text(3, start, start + static_cast<int>(notice.size()) - 1), notice);
-  EXPECT_TRUE(attrs(3, start, start + static_cast<int>(notice.size()) - 1, 0x5E));
-  EXPECT_EQ(attr(3, start - 1), 0x1F);
+  // The notice line, centred on interior row 2 in yellow on magenta: the
+  // plain help's second line with a blank at each end.
+  EXPECT_EQ(notice_on_row(3, 1, 78), " " + plain_help_lines().at(1) + " ");
+  EXPECT_EQ(attr(3, 1), 0x1F);
   EXPECT_EQ(attr(10, 40), 0x1F);
   EXPECT_EQ(cursor(), std::make_pair(4, 1));
   EXPECT_FALSE(layer.image().cursor_visible);
@@ -206,7 +251,6 @@ TEST_F(ScreensTest, ErrorBoxOfTheExampleCoversRows17To19Columns29To79) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(layer.image().cells, before.cells);
   EXPECT_EQ(cursor(), std::make_pair(15, 34));
-  EXPECT_EQ(layer.tw_error(), TW_OK);
   EXPECT_EQ(layer.window_count(), 1);
 }
 
@@ -224,7 +268,7 @@ TEST_F(ScreensTest, ErrorBoxPlacementFollowsTheCursor) {
       {10, 57, 20, {12, 56, 14, 79}}, {3, 40, 76, {5, 0, 7, 79}},  // the widest box that fits
   };
   for (const Case& c : cases) {
-    layer.tw_set_cursor(c.row, c.column);
+    layer.set_cursor(c.row, c.column);
     Box box = box_while_waiting(std::string(static_cast<std::size_t>(c.length), 'm'));
     EXPECT_EQ(box.top, c.box.top) << c.row << "," << c.column;
     EXPECT_EQ(box.left, c.box.left) << c.row << "," << c.column;
@@ -238,8 +282,7 @@ TEST_F(ScreensTest, ErrorBoxTooWideDrawsNothingRingsNothingWaitsForNothing) {
   start_run();
   ScreenImage before = layer.image();
   std::uint64_t start = clock.now_ms;
-  EXPECT_EQ(screens.error_box(std::string(77, 'w')), TW_DOES_NOT_FIT);
-  EXPECT_EQ(layer.tw_error(), TW_DOES_NOT_FIT);
+  EXPECT_EQ(screens.error_box(std::string(77, 'w')), kDoesNotFit);
   EXPECT_EQ(layer.image().cells, before.cells);
   EXPECT_EQ(out.text, "");
   EXPECT_EQ(keys.waits, 0);
@@ -267,7 +310,7 @@ TEST_F(ScreensTest, ErrorBoxWaitsTenSecondsIgnoringKeysTypedBefore) {
 
 TEST_F(ScreensTest, ErrorBoxBeforeTheMainWindowShows) {
   screens.screen_init();
-  layer.tw_set_cursor(0, 0);
+  layer.set_cursor(0, 0);
   Box box = box_while_waiting("MEMORY ALLOCATION ERROR");
   EXPECT_EQ(box.top, 2);
   EXPECT_EQ(box.right, 26);
@@ -308,7 +351,7 @@ TEST_F(ScreensTest, StatusWindowTextAndBorder) {
 
 TEST_F(ScreensTest, StatusTextTooWideLeavesAnEmptyWindow) {
   start_run();
-  EXPECT_EQ(screens.show_status("this text is too wide!"), TW_DOES_NOT_FIT);
+  EXPECT_EQ(screens.show_status("this text is too wide!"), kDoesNotFit);
   EXPECT_EQ(text(17, 52, 72), std::string(21, ' '));
   EXPECT_EQ(text(16, 56, 68), " ZELT Status ");
   EXPECT_EQ(layer.window_count(), 2);
@@ -391,53 +434,59 @@ TEST_F(ScreensTest, SuccessfulVerificationClosesBothWindows) {
   EXPECT_EQ(layer.image().cells, before.cells);
 }
 
-TEST_F(ScreensTest, HelpScreenRows) {
+// The help screen holds, in its frame, the lines the plain help gives a pipe:
+// its notice, then every switch line on a row of its own from interior row
+// 6, none cut, wrapped or over the frame, the rows between them and the key
+// prompt blank.  A key ends it.
+TEST_F(ScreensTest, HelpScreenShowsThePlainHelpsLinesInsideItsFrame) {
+  const std::vector<std::string> plain = plain_help_lines();
+  auto usage = std::find(plain.begin(), plain.end(), "Usage: zelt [switches]");
+  ASSERT_LT(usage + 2, plain.end());
+  auto words = std::find_if(usage + 2, plain.end(),
+                            [](const std::string& line) { return line.rfind("   HELP,", 0) == 0; });
+  ASSERT_NE(words, plain.end());
+  const std::vector<std::string> switches(usage + 2, words);
+  const int n = static_cast<int>(switches.size());
+  ASSERT_GE(n, 13);  // /K (two lines), /M, /Q, /C, /F, /T, /S, /D, /I, /N, /O, /Z
   bool checked = false;
   keys.on_wait = [&] {
     checked = true;
     EXPECT_EQ(ch(1, 2), 0xC9);
     EXPECT_EQ(ch(24, 77), 0xBC);
+    for (int row = 2; row <= 23; ++row) {
+      EXPECT_EQ(ch(row, 2), 0xBA) << row;
+      EXPECT_EQ(ch(row, 77), 0xBA) << row;
+      EXPECT_EQ(attr(row, 2), 0x1B) << row;
+      EXPECT_EQ(attr(row, 77), 0x1B) << row;
+    }
     EXPECT_EQ(text(1, 27, 53), " ZELT v1.10 -- Help Screen ");
     EXPECT_TRUE(attrs(1, 27, 53, 0x1B));
-    const std::string& notice = kNotice;
-    int start = 3 + 37 - static_cast<int>(notice.size()) / 2;
-    EXPECT_EQ(text(4, start, start + static_cast<int>(notice.size()) - 1), notice);
-    EXPECT_EQ(attr(4, start), 0x5E);
+    EXPECT_EQ(trimmed(notice_on_row(4, 3, 76)), plain.at(1));
     EXPECT_EQ(text(6, 22, 57), "For more information, read the docs!");
     EXPECT_TRUE(attrs(6, 22, 57, 0x1C));
-    const char* expected[14] = {
-        "   /K  --  Deletes the old nodelist and this week's nodediff after",
-        "           processing them.",
-        "   /M  --  Monochrome Mode.",
-        "   /Q  --  Calculates the quick CRC.",
-        "   /C  --  Calculates the CRC of the new nodelist.",
-        "   /F  --  Call FDNC to process the nodelist.",
-        "   /T  --  Call IMNC to process the nodelist.",
-        "   /S  --  Tell ZELT to not beep when an error occurs.",
-        "   /DK --  There must be K amount of disk space (in KBytes.)",
-        "   /I[n][PathName] - Input Nodelist file, upto 10.",
-        "   /N[n][PathName] - Input Nodediff file, upto 10.",
-        "   /O[n][PathName] - Output Nodelist file, upto 10.",
-        "   /Z  --  Tell ZELT to place ^Z at end of new nodelist.",
-        "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
-    };
-    for (int i = 0; i < 14; ++i) {
-      int row = 2 + 6 + i;  // interior rows 6-19
-      std::string line = expected[i];
-      EXPECT_EQ(text(row, 3, 76), line + std::string(74 - line.size(), ' ')) << row;
+    for (int row : {2, 3, 5, 7}) EXPECT_EQ(text(row, 3, 76), pad("", 74)) << row;
+    for (int i = 0; i < n; ++i) {
+      const int row = 8 + i;  // interior rows from 6
+      EXPECT_EQ(text(row, 3, 76), pad(switches[i], 74)) << row;
       EXPECT_TRUE(attrs(row, 3, 76, 0x1F)) << row;
     }
-    EXPECT_EQ(text(22, 3, 76), std::string(74, ' '));
+    // The last line stands on row 21 at the latest; nothing below it.
+    EXPECT_LE(8 + n - 1, 21);
+    for (int row = 8 + n; row <= 22; ++row) {
+      EXPECT_EQ(text(row, 3, 76), pad("", 74)) << row;
+      EXPECT_TRUE(attrs(row, 3, 76, 0x1F)) << row;
+    }
     EXPECT_EQ(text(23, 27, 52), "Press any key to continue.");
     EXPECT_TRUE(attrs(23, 27, 52, 0x1A));
     // After the last line, which has no line feed.
-    EXPECT_EQ(cursor(), std::make_pair(21, 3 + static_cast<int>(std::strlen(expected[13]))));
+    EXPECT_EQ(cursor(), std::make_pair(8 + n - 1, 3 + static_cast<int>(switches.back().size())));
   };
   keys.type('k', 4000);
   std::uint64_t start = clock.now_ms;
-  screens.show_help();
+  EXPECT_TRUE(screens.show_help());
   EXPECT_TRUE(checked);
   EXPECT_EQ(clock.now_ms - start, 4000u);
+  EXPECT_EQ(keys.keys_left(), 0u);
   EXPECT_TRUE(layer.image().cursor_visible);
   EXPECT_EQ(layer.window_count(), 0);
   EXPECT_EQ(display.begins, 1);

@@ -31,9 +31,8 @@ class ScreenCells {
   }
   // The hardware cursor as (row, column).
   std::pair<int, int> cursor() const {
-    int r = 0, c = 0;
-    shown_layer().tw_read_cursor(r, c);
-    return {r, c};
+    const CellPosition at = shown_layer().cursor();
+    return {at.row, at.column};
   }
 
  private:

@@ -1,11 +1,7 @@
 #include "tui/text_window.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <new>
-
-#include "platform/tty.h"
 
 namespace {
 
@@ -28,21 +24,6 @@ std::uint64_t ticks_to_ms(int ticks) {
 
 }  // namespace
 
-void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
-
-int StdoutCharOutput::put_text(const std::string& text) {
-  return write_standard_output_text(text.data(), text.size());
-}
-
-void StderrCharOutput::put_char(unsigned char c) {
-  const char byte = static_cast<char>(c);
-  write_standard_error_text(&byte, 1);
-}
-
-int StderrCharOutput::put_text(const std::string& text) {
-  return write_standard_error_text(text.data(), text.size());
-}
-
 std::uint8_t mono_attribute(std::uint8_t attr) {
   std::uint8_t blink = attr & 0x80;
   int background = (attr >> 4) & 0x07;
@@ -53,34 +34,35 @@ std::uint8_t mono_attribute(std::uint8_t attr) {
   return blink | 0x0F;
 }
 
-const std::uint8_t* tw_box_characters(int box_type) {
-  if (box_type < 0 || box_type > 4) return nullptr;
-  return kBoxes[box_type];
+const std::uint8_t* box_characters(BoxStyle style) {
+  const int index = static_cast<int>(style);
+  if (index < 0 || index > 4) return nullptr;
+  return kBoxes[index];
 }
 
 TextWindowLayer::TextWindowLayer(Display& display, Keyboard& keyboard, Clock& clock,
                                  CharOutput& out)
     : display_(display), keyboard_(keyboard), clock_(clock), out_(out) {}
 
-void TextWindowLayer::tw_video_init() {
+void TextWindowLayer::video_init() {
   if (!display_open_) {
     display_.begin();
     display_open_ = true;
   }
 }
 
-void TextWindowLayer::tw_video_done() {
+void TextWindowLayer::video_done() {
   if (!display_open_) return;
   display_.show(image_);
   display_.end();
   display_open_ = false;
 }
 
-void TextWindowLayer::tw_flush() {
+void TextWindowLayer::flush() {
   if (display_open_) display_.show(image_);
 }
 
-void TextWindowLayer::tw_set_mono() {
+void TextWindowLayer::set_mono() {
   mono_ = true;
   for (Cell& cell : image_.cells) cell.attr = mono_attribute(cell.attr);
   for (Window& w : stack_) {
@@ -88,14 +70,14 @@ void TextWindowLayer::tw_set_mono() {
   }
 }
 
-void TextWindowLayer::tw_hide_cursor() { image_.cursor_visible = false; }
+void TextWindowLayer::hide_cursor() { image_.cursor_visible = false; }
 
-void TextWindowLayer::tw_show_cursor() {
+void TextWindowLayer::show_cursor() {
   // Only a cursor this layer hid comes back; a shown one stays as it is.
   if (!image_.cursor_visible) image_.cursor_visible = true;
 }
 
-void TextWindowLayer::tw_clear_screen(std::uint8_t attr) {
+void TextWindowLayer::clear_screen(std::uint8_t attr) {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) put(r, c, ' ', attr);
   }
@@ -119,26 +101,25 @@ int TextWindowLayer::find(int handle) const {
   return -1;
 }
 
-int TextWindowLayer::tw_open(int top, int left, int bottom, int right, int box_type,
-                             std::uint8_t border_attr, std::uint8_t interior_attr) {
-  if (box_type < 0 || box_type > 5) {
-    fail(TW_BAD_BOX_TYPE);
-    return 0;
+OpenedWindow TextWindowLayer::open(WindowFrame frame, BoxStyle style, std::uint8_t border_attr,
+                                   std::uint8_t interior_attr) {
+  if (static_cast<int>(style) < 0 || static_cast<int>(style) > 5) {
+    return {0, WindowResult::bad_box_style};
   }
-  int min_size = box_type == 5 ? 0 : 2;  // a border needs one interior cell
+  const auto [top, left, bottom, right] = frame;
+  int min_size = style == BoxStyle::none ? 0 : 2;  // a border needs one interior cell
   // Both corners on the screen before their distance is taken, so that no
   // argument can make the subtraction overflow.
   if (top < 0 || left < 0 || bottom < 0 || right < 0 || bottom >= kScreenRows ||
       right >= kScreenColumns || bottom - top < min_size || right - left < min_size) {
-    fail(TW_BAD_POSITION);
-    return 0;
+    return {0, WindowResult::bad_position};
   }
   Window w;
   w.top = top;
   w.left = left;
   w.bottom = bottom;
   w.right = right;
-  w.box_type = box_type;
+  w.style = style;
   w.border_attr = border_attr;
   w.interior_attr = interior_attr;
   w.text_attr = interior_attr;
@@ -146,13 +127,12 @@ int TextWindowLayer::tw_open(int top, int left, int bottom, int right, int box_t
     w.saved.reserve(static_cast<std::size_t>((bottom - top + 1) * (right - left + 1)));
     stack_.reserve(stack_.size() + 1);
   } catch (const std::bad_alloc&) {
-    fail(TW_NO_MEMORY);
-    return 0;
+    return {0, WindowResult::no_memory};
   }
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) w.saved.push_back(image_.at(r, c));
   }
-  if (const std::uint8_t* box = tw_box_characters(box_type)) {
+  if (const std::uint8_t* box = box_characters(style)) {
     for (int c = left + 1; c < right; ++c) {
       put(top, c, box[1], border_attr);
       put(bottom, c, box[6], border_attr);
@@ -174,36 +154,35 @@ int TextWindowLayer::tw_open(int top, int left, int bottom, int right, int box_t
   w.handle = next_handle_++;
   stack_.push_back(std::move(w));
   follow_cursor(stack_.back());
-  fail(TW_OK);
-  return stack_.back().handle;
+  return {stack_.back().handle, WindowResult::ok};
 }
 
-int TextWindowLayer::tw_close() {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::close() {
+  if (stack_.empty()) return WindowResult::no_window;
   Window& w = stack_.back();
   for (int r = w.top; r <= w.bottom; ++r) {
     for (int c = w.left; c <= w.right; ++c) image_.at(r, c) = w.saved_at(r, c);
   }
   stack_.pop_back();
   if (!stack_.empty()) follow_cursor(stack_.back());
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_unlink(int handle) {
-  if (stack_.empty()) return fail(handle == 0 ? TW_NO_WINDOW : TW_NO_SUCH_WINDOW);
+WindowResult TextWindowLayer::unlink(int handle) {
+  if (stack_.empty()) return handle == 0 ? WindowResult::no_window : WindowResult::no_such_window;
   int index = handle == 0 ? static_cast<int>(stack_.size()) - 1 : find(handle);
-  if (index < 0) return fail(TW_NO_SUCH_WINDOW);
+  if (index < 0) return WindowResult::no_such_window;
   // The picture stays; windows above it keep what they saved, which includes
   // this picture, so closing them later shows it again.
   stack_.erase(stack_.begin() + index);
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_activate(int handle) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::activate(int handle) {
+  if (stack_.empty()) return WindowResult::no_window;
   int index = find(handle);
-  if (index < 0) return fail(TW_NO_SUCH_WINDOW);
-  if (index == static_cast<int>(stack_.size()) - 1) return fail(TW_OK);
+  if (index < 0) return WindowResult::no_such_window;
+  if (index == static_cast<int>(stack_.size()) - 1) return WindowResult::ok;
   // Each cell of the window that a window above covers: the lowest such window
   // saved the window's own content there.  Rotate: the content comes to the
   // screen, what is on the screen now is what the lifted window covers, and
@@ -226,96 +205,97 @@ int TextWindowLayer::tw_activate(int handle) {
   stack_.erase(stack_.begin() + index);
   stack_.push_back(std::move(lifted));
   follow_cursor(stack_.back());
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_title(std::string_view text, int position, std::uint8_t attr) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::title(std::string_view text, TitlePosition position,
+                                    std::uint8_t attr) {
+  if (stack_.empty()) return WindowResult::no_window;
   const Window& w = stack_.back();
-  if (!w.bordered()) return fail(TW_NO_BORDER);
+  if (!w.bordered()) return WindowResult::no_border;
   int width = w.inner_columns();
   int length = static_cast<int>(text.size());
   int start;
   switch (position) {
-    case TW_TITLE_LEFT:
+    case TitlePosition::left:
       start = w.left + 1;
       break;
-    case TW_TITLE_RIGHT:
+    case TitlePosition::right:
       start = length + 2 <= width ? w.right - length : w.left + 1;
       break;
-    case TW_TITLE_CENTER:
+    case TitlePosition::centred:
       start = width >= length + 2 ? w.left + 1 + width / 2 - length / 2 : w.left + 1;
       break;
     default:
-      return fail(TW_BAD_POSITION);
+      return WindowResult::bad_position;
   }
   int shown = std::min(length, width);
   for (int i = 0; i < shown; ++i) {
     put(w.top, start + i, static_cast<std::uint8_t>(text[i]), attr);
   }
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_border_text(std::string_view text, int border, int offset,
-                                    std::uint8_t attr) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::border_text(std::string_view text, BorderRow border, int offset,
+                                          std::uint8_t attr) {
+  if (stack_.empty()) return WindowResult::no_window;
   const Window& w = stack_.back();
-  if (!w.bordered()) return fail(TW_NO_BORDER);
-  if ((border != TW_BORDER_TOP && border != TW_BORDER_BOTTOM) || offset < 0) {
-    return fail(TW_BAD_POSITION);
+  if (!w.bordered()) return WindowResult::no_border;
+  if ((border != BorderRow::top && border != BorderRow::bottom) || offset < 0) {
+    return WindowResult::bad_position;
   }
   // Measured from the window's left column, in a type wide enough for any
   // offset and text length.
   if (static_cast<long long>(offset) + static_cast<long long>(text.size()) - 1 > w.right - w.left) {
-    return fail(TW_DOES_NOT_FIT);
+    return WindowResult::does_not_fit;
   }
   int start = w.left + offset;
-  int row = border == TW_BORDER_TOP ? w.top : w.bottom;
+  int row = border == BorderRow::top ? w.top : w.bottom;
   for (std::size_t i = 0; i < text.size(); ++i) {
     put(row, start + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);
   }
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_print_centered(int row, std::uint8_t attr, std::string_view text) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::print_centered(int row, std::uint8_t attr, std::string_view text) {
+  if (stack_.empty()) return WindowResult::no_window;
   const Window& w = stack_.back();
-  if (row < 0 || row >= w.inner_rows()) return fail(TW_BAD_POSITION);
+  if (row < 0 || row >= w.inner_rows()) return WindowResult::bad_position;
   int width = w.inner_columns();
   int length = static_cast<int>(text.size());
-  if (length > width) return fail(TW_DOES_NOT_FIT);
+  if (length > width) return WindowResult::does_not_fit;
   int start = width / 2 - length / 2;
   for (int i = 0; i < length; ++i) {
     put(w.inner_top() + row, w.inner_left() + start + i, static_cast<std::uint8_t>(text[i]), attr);
   }
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_goto(int row, int column) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::go_to(int row, int column) {
+  if (stack_.empty()) return WindowResult::no_window;
   Window& w = stack_.back();
   if (row < 0 || row >= w.inner_rows() || column < 0 || column >= w.inner_columns()) {
-    return fail(TW_BAD_POSITION);
+    return WindowResult::bad_position;
   }
   w.row = row;
   w.column = column;
   follow_cursor(w);
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_set_attr(std::uint8_t attr) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::set_attr(std::uint8_t attr) {
+  if (stack_.empty()) return WindowResult::no_window;
   stack_.back().text_attr = attr;
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_clear_eol() {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::clear_to_end_of_row() {
+  if (stack_.empty()) return WindowResult::no_window;
   const Window& w = stack_.back();
   for (int column = w.column; column < w.inner_columns(); ++column) {
     put(w.inner_top() + w.row, w.inner_left() + column, ' ', w.text_attr);
   }
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
 void TextWindowLayer::scroll_up(Window& w) {
@@ -371,7 +351,7 @@ void TextWindowLayer::output(Window& w, unsigned char c) {
       w.column = 0;
       return;
     case kBell:
-      tw_stdout_char(static_cast<char>(kBell));
+      standard_output_char(static_cast<char>(kBell));
       return;
     default:
       put_glyph(w, c);
@@ -379,47 +359,33 @@ void TextWindowLayer::output(Window& w, unsigned char c) {
   }
 }
 
-int TextWindowLayer::tw_putc(char c) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::write(char c) {
+  if (stack_.empty()) return WindowResult::no_window;
   Window& w = stack_.back();
   output(w, static_cast<unsigned char>(c));
   follow_cursor(w);
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_puts(std::string_view text) {
-  if (stack_.empty()) return fail(TW_NO_WINDOW);
+WindowResult TextWindowLayer::write(std::string_view text) {
+  if (stack_.empty()) return WindowResult::no_window;
   Window& w = stack_.back();
   for (char c : text) output(w, static_cast<unsigned char>(c));
   follow_cursor(w);
-  return fail(TW_OK);
+  return WindowResult::ok;
 }
 
-int TextWindowLayer::tw_printf(const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (length < 0) length = 0;
-  // "%c" with a zero byte is part of the text, so the length counts, not the
-  // terminator; a longer result is cut at 255 characters.
-  std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(length), 255);
-  return tw_puts(std::string_view(buffer, shown));
-}
+WindowResult TextWindowLayer::write(const StyledText& text) { return write(text.bytes()); }
 
-void TextWindowLayer::tw_read_cursor(int& row, int& column) const {
-  row = image_.cursor_row;
-  column = image_.cursor_column;
-}
+CellPosition TextWindowLayer::cursor() const { return {image_.cursor_row, image_.cursor_column}; }
 
-void TextWindowLayer::tw_set_cursor(int row, int column) {
+void TextWindowLayer::set_cursor(int row, int column) {
   image_.cursor_row = std::clamp(row, 0, kScreenRows - 1);
   image_.cursor_column = std::clamp(column, 0, kScreenColumns - 1);
 }
 
-int TextWindowLayer::tw_wait_key_timed(int ticks) {
-  tw_flush();
+int TextWindowLayer::wait_key_timed(int ticks) {
+  flush();
   while (keyboard_.poll_key() >= 0) {
   }
   std::uint64_t start = clock_.monotonic_ms();
@@ -432,11 +398,11 @@ int TextWindowLayer::tw_wait_key_timed(int ticks) {
   }
 }
 
-int TextWindowLayer::tw_read_key() {
-  tw_flush();
+int TextWindowLayer::read_key() {
+  flush();
   return keyboard_.read_key();
 }
 
-void TextWindowLayer::tw_stdout_char(char c) { out_.put_char(static_cast<unsigned char>(c)); }
+void TextWindowLayer::standard_output_char(char c) { out_.put_char(static_cast<unsigned char>(c)); }
 
-int TextWindowLayer::tw_stdout_text(const std::string& text) { return out_.put_text(text); }
+int TextWindowLayer::standard_output_text(const std::string& text) { return out_.put_text(text); }

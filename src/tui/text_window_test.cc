@@ -10,6 +10,7 @@
 #include "testing/fake_devices.h"
 #include "testing/screen_cells.h"
 #include "testing/scripted_keyboard.h"
+#include "tui/cp437.h"
 
 namespace {
 
@@ -26,19 +27,20 @@ class LayerTest : public ::testing::Test, public ScreenCells {
 
   // A background that differs in every cell, so that a wrong restore shows.
   void paint_background() {
-    ASSERT_GT(layer.tw_open(0, 0, 24, 79, 5, 0x07, 0x07), 0);
+    ASSERT_TRUE(layer.open({0, 0, 24, 79}, BoxStyle::none, 0x07, 0x07));
     for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-      layer.tw_set_attr(static_cast<std::uint8_t>(i % 7 + 1));
-      layer.tw_putc(static_cast<char>('a' + i % 26));
+      layer.set_attr(static_cast<std::uint8_t>(i % 7 + 1));
+      layer.write(static_cast<char>('a' + i % 26));
     }
   }
 };
 
 TEST_F(LayerTest, OpenNumbersHandlesInOrderAndDrawsTheFrame) {
-  EXPECT_EQ(layer.tw_open(2, 3, 6, 12, 0, 0x4F, 0x1E), 1);
-  EXPECT_EQ(layer.tw_open(10, 10, 14, 30, 1, 0x1B, 0x1F), 2);
-  EXPECT_EQ(layer.tw_open(0, 0, 0, 0, 5, 0x07, 0x70), 3);  // 1x1, no border
-  EXPECT_EQ(layer.tw_error(), TW_OK);
+  EXPECT_EQ(layer.open({2, 3, 6, 12}, BoxStyle::single_line, 0x4F, 0x1E).handle, 1);
+  EXPECT_EQ(layer.open({10, 10, 14, 30}, BoxStyle::double_line, 0x1B, 0x1F).handle, 2);
+  const OpenedWindow tiny = layer.open({0, 0, 0, 0}, BoxStyle::none, 0x07, 0x70);  // 1x1
+  EXPECT_EQ(tiny.handle, 3);
+  EXPECT_EQ(tiny.result, WindowResult::ok);
   // Box type 0: single line, in the border attribute.
   EXPECT_EQ(ch(2, 3), 0xDA);
   EXPECT_EQ(ch(2, 7), 0xC4);
@@ -65,96 +67,120 @@ TEST_F(LayerTest, OpenNumbersHandlesInOrderAndDrawsTheFrame) {
 TEST_F(LayerTest, OpenRefusesBadFramesAndBoxTypes) {
   struct Case {
     int top, left, bottom, right, box;
-    int code;
+    WindowResult result;
   } cases[] = {
-      {2, 2, 6, 10, 6, TW_BAD_BOX_TYPE},
-      {2, 2, 6, 10, -1, TW_BAD_BOX_TYPE},
-      {-1, 2, 6, 10, 0, TW_BAD_POSITION},
-      {2, 2, 25, 10, 0, TW_BAD_POSITION},
-      {2, 2, 6, 80, 1, TW_BAD_POSITION},
-      {2, 2, 3, 10, 0, TW_BAD_POSITION},  // no interior row
-      {2, 2, 6, 3, 1, TW_BAD_POSITION},
-      {6, 2, 2, 10, 5, TW_BAD_POSITION},
+      {2, 2, 6, 10, 6, WindowResult::bad_box_style},
+      {2, 2, 6, 10, -1, WindowResult::bad_box_style},
+      {-1, 2, 6, 10, 0, WindowResult::bad_position},
+      {2, 2, 25, 10, 0, WindowResult::bad_position},
+      {2, 2, 6, 80, 1, WindowResult::bad_position},
+      {2, 2, 3, 10, 0, WindowResult::bad_position},  // no interior row
+      {2, 2, 6, 3, 1, WindowResult::bad_position},
+      {6, 2, 2, 10, 5, WindowResult::bad_position},
       // Corners far off the screen, at the ends of the int range (found by
       // fuzz/text_window_fuzz.cc: their differences and sums overflowed).
-      {0, 0, INT_MIN, 10, 0, TW_BAD_POSITION},
-      {0, 0, 10, INT_MIN, 0, TW_BAD_POSITION},
-      {49, 0, INT_MIN, 79, 0, TW_BAD_POSITION},
-      {INT_MIN, 0, 10, 10, 0, TW_BAD_POSITION},
-      {0, 0, INT_MAX, 10, 0, TW_BAD_POSITION},
-      {INT_MAX, 0, 10, 10, 0, TW_BAD_POSITION},
-      {0, 5, 10, -INT_MAX, 0, TW_BAD_POSITION},
+      {0, 0, INT_MIN, 10, 0, WindowResult::bad_position},
+      {0, 0, 10, INT_MIN, 0, WindowResult::bad_position},
+      {49, 0, INT_MIN, 79, 0, WindowResult::bad_position},
+      {INT_MIN, 0, 10, 10, 0, WindowResult::bad_position},
+      {0, 0, INT_MAX, 10, 0, WindowResult::bad_position},
+      {INT_MAX, 0, 10, 10, 0, WindowResult::bad_position},
+      {0, 5, 10, -INT_MAX, 0, WindowResult::bad_position},
   };
   ScreenImage before = layer.image();
   for (const Case& c : cases) {
-    EXPECT_EQ(layer.tw_open(c.top, c.left, c.bottom, c.right, c.box, 0x1B, 0x1F), 0);
-    EXPECT_EQ(layer.tw_error(), c.code) << c.top << "," << c.left << " box " << c.box;
+    const OpenedWindow opened =
+        layer.open({c.top, c.left, c.bottom, c.right}, static_cast<BoxStyle>(c.box), 0x1B, 0x1F);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.handle, 0);
+    EXPECT_EQ(opened.result, c.result) << c.top << "," << c.left << " box " << c.box;
   }
   EXPECT_EQ(layer.window_count(), 0);
   EXPECT_EQ(layer.image().cells, before.cells);
   // A refused window takes no handle.
-  EXPECT_EQ(layer.tw_open(2, 2, 4, 4, 0, 0x1B, 0x1F), 1);
+  EXPECT_EQ(layer.open({2, 2, 4, 4}, BoxStyle::single_line, 0x1B, 0x1F).handle, 1);
 }
 
-TEST_F(LayerTest, BoxTypesTwoToFourHaveTheirOwnBorders) {
-  struct Case {
-    int type;
-    // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right
-    std::uint8_t border[8];
-  } cases[] = {
-      {2, {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE}},  // double horizontal, single vertical
-      {3, {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD}},  // single horizontal, double vertical
-      {4, {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB}},  // solid block
-  };
-  for (const Case& c : cases) {
-    ASSERT_GT(layer.tw_open(1, 1, 5, 9, c.type, 0x1B, 0x1F), 0);
-    const std::uint8_t drawn[8] = {ch(1, 1), ch(1, 5), ch(1, 9), ch(3, 1),
-                                   ch(3, 9), ch(5, 1), ch(5, 5), ch(5, 9)};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(drawn[i], c.border[i]) << "type " << c.type << " " << i;
-    layer.tw_close();
+// Each bordered style draws its own eight characters, each on its own part
+// of the frame (every cell of a side, not only one), in the border's
+// attribute; every one of them is a box-drawing or block glyph, and no two
+// styles look the same.
+TEST_F(LayerTest, EveryBorderedStyleDrawsItsCharactersInPlace) {
+  const BoxStyle styles[] = {BoxStyle::single_line, BoxStyle::double_line,
+                             BoxStyle::double_horizontal_single_vertical,
+                             BoxStyle::single_horizontal_double_vertical, BoxStyle::solid_block};
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (BoxStyle style : styles) {
+    const int s = static_cast<int>(style);
+    const std::uint8_t* box = box_characters(style);
+    ASSERT_NE(box, nullptr) << s;
+    ASSERT_TRUE(layer.open({1, 1, 5, 9}, style, 0x1B, 0x1F));
+    std::vector<std::uint8_t> drawn = {ch(1, 1), ch(1, 9), ch(5, 1), ch(5, 9)};
+    EXPECT_EQ(drawn, (std::vector<std::uint8_t>{box[0], box[2], box[5], box[7]})) << s;
+    for (int c = 2; c <= 8; ++c) {
+      EXPECT_EQ(ch(1, c), box[1]) << s << " top " << c;
+      EXPECT_EQ(ch(5, c), box[6]) << s << " bottom " << c;
+    }
+    for (int r = 2; r <= 4; ++r) {
+      EXPECT_EQ(ch(r, 1), box[3]) << s << " left " << r;
+      EXPECT_EQ(ch(r, 9), box[4]) << s << " right " << r;
+    }
+    for (int c = 1; c <= 9; ++c) EXPECT_TRUE(attr(1, c) == 0x1B && attr(5, c) == 0x1B) << s;
+    for (int i = 0; i < 8; ++i) {
+      // U+2500 to U+259F: E2 94 80 to E2 96 9F in UTF-8.
+      const std::string_view glyph = cp437_utf8(box[i]);
+      EXPECT_TRUE(glyph.size() == 3 && glyph[0] == '\xe2' &&
+                  (glyph[1] == '\x94' || glyph[1] == '\x95' || glyph[1] == '\x96'))
+          << s << " " << i;
+    }
+    std::vector<std::uint8_t> all(box, box + 8);
+    for (const auto& other : seen) EXPECT_NE(all, other) << s;
+    seen.push_back(all);
+    layer.close();
   }
-  EXPECT_EQ(tw_box_characters(5), nullptr);
+  EXPECT_EQ(box_characters(BoxStyle::none), nullptr);
+  EXPECT_EQ(box_characters(static_cast<BoxStyle>(6)), nullptr);
+  EXPECT_EQ(box_characters(static_cast<BoxStyle>(-1)), nullptr);
 }
 
 TEST_F(LayerTest, CloseRestoresWhatEachFrameCovered) {
   paint_background();
   ScreenImage background = layer.image();
-  layer.tw_open(3, 5, 12, 40, 1, 0x1B, 0x1F);
-  layer.tw_puts("first window");
+  layer.open({3, 5, 12, 40}, BoxStyle::double_line, 0x1B, 0x1F);
+  layer.write("first window");
   ScreenImage with_first = layer.image();
-  layer.tw_open(8, 30, 20, 70, 0, 0x4F, 0x4E);
-  layer.tw_puts("second window");
-  EXPECT_EQ(layer.tw_close(), TW_OK);
+  layer.open({8, 30, 20, 70}, BoxStyle::single_line, 0x4F, 0x4E);
+  layer.write("second window");
+  EXPECT_EQ(layer.close(), WindowResult::ok);
   EXPECT_EQ(layer.image().cells, with_first.cells);
-  EXPECT_EQ(layer.tw_close(), TW_OK);
+  EXPECT_EQ(layer.close(), WindowResult::ok);
   EXPECT_EQ(layer.image().cells, background.cells);
 }
 
 TEST_F(LayerTest, EveryWindowOperationNeedsAnOpenWindow) {
   ScreenImage before = layer.image();
-  EXPECT_EQ(layer.tw_close(), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_unlink(0), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_unlink(1), TW_NO_SUCH_WINDOW);
-  EXPECT_EQ(layer.tw_activate(1), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_title("T", TW_TITLE_CENTER, 0x30), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_border_text("B", 0, 1, 0x30), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_print_centered(0, 0x1E, "P"), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_goto(0, 0), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_set_attr(0x1E), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_clear_eol(), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_putc('x'), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_puts("xyz"), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_printf("%d", 5), TW_NO_WINDOW);
-  EXPECT_EQ(layer.tw_error(), TW_NO_WINDOW);
+  EXPECT_EQ(layer.close(), WindowResult::no_window);
+  EXPECT_EQ(layer.unlink(0), WindowResult::no_window);
+  EXPECT_EQ(layer.unlink(1), WindowResult::no_such_window);
+  EXPECT_EQ(layer.activate(1), WindowResult::no_window);
+  EXPECT_EQ(layer.title("T", TitlePosition::centred, 0x30), WindowResult::no_window);
+  EXPECT_EQ(layer.border_text("B", BorderRow::top, 1, 0x30), WindowResult::no_window);
+  EXPECT_EQ(layer.print_centered(0, 0x1E, "P"), WindowResult::no_window);
+  EXPECT_EQ(layer.go_to(0, 0), WindowResult::no_window);
+  EXPECT_EQ(layer.set_attr(0x1E), WindowResult::no_window);
+  EXPECT_EQ(layer.clear_to_end_of_row(), WindowResult::no_window);
+  EXPECT_EQ(layer.write('x'), WindowResult::no_window);
+  EXPECT_EQ(layer.write("xyz"), WindowResult::no_window);
+  EXPECT_EQ(layer.write(StyledText().in(0x1E).digits(5, 1)), WindowResult::no_window);
   EXPECT_EQ(layer.image().cells, before.cells);
 }
 
 TEST_F(LayerTest, ClearEolBlanksFromTheCursorToTheRowsEndOnly) {
-  ASSERT_GT(layer.tw_open(2, 10, 6, 19, 1, 0x1B, 0x1F), 0);  // interior 3 x 8
-  layer.tw_puts("ABCDEFGHIJKLMNOPQRSTUVW");                  // all three rows but the last cell
-  layer.tw_goto(1, 3);
-  layer.tw_set_attr(0x2A);
-  EXPECT_EQ(layer.tw_clear_eol(), TW_OK);
+  ASSERT_TRUE(layer.open({2, 10, 6, 19}, BoxStyle::double_line, 0x1B, 0x1F));  // interior 3 x 8
+  layer.write("ABCDEFGHIJKLMNOPQRSTUVW");  // all three rows but the last cell
+  layer.go_to(1, 3);
+  layer.set_attr(0x2A);
+  EXPECT_EQ(layer.clear_to_end_of_row(), WindowResult::ok);
   EXPECT_EQ(text(3, 11, 18), "ABCDEFGH");
   EXPECT_EQ(text(4, 11, 18), "IJK     ");
   EXPECT_EQ(text(5, 11, 18), "QRSTUVW ");
@@ -163,32 +189,20 @@ TEST_F(LayerTest, ClearEolBlanksFromTheCursorToTheRowsEndOnly) {
   EXPECT_EQ(cursor(), std::make_pair(4, 14));
 }
 
-TEST_F(LayerTest, ErrorCodeIsKeptUntilTheNextWindowOperation) {
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  EXPECT_EQ(layer.tw_goto(30, 0), TW_BAD_POSITION);
-  // Operations outside the window set leave the code alone.
-  layer.tw_set_cursor(3, 3);
-  layer.tw_hide_cursor();
-  layer.tw_clear_screen(0x0F);
-  EXPECT_EQ(layer.tw_error(), TW_BAD_POSITION);
-  EXPECT_EQ(layer.tw_goto(1, 1), TW_OK);
-  EXPECT_EQ(layer.tw_error(), TW_OK);
-}
-
 TEST_F(LayerTest, UnlinkLeavesThePictureAndActivatesTheWindowBeneath) {
-  int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_goto(3, 4);
-  int status = layer.tw_open(16, 51, 18, 73, 1, 0x1B, 0x1B);
-  layer.tw_puts("status");
+  int main = layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F).handle;
+  layer.go_to(3, 4);
+  int status = layer.open({16, 51, 18, 73}, BoxStyle::double_line, 0x1B, 0x1B).handle;
+  layer.write("status");
   ScreenImage with_status = layer.image();
   auto cursor_before = cursor();
-  EXPECT_EQ(layer.tw_unlink(status), TW_OK);
+  EXPECT_EQ(layer.unlink(status), WindowResult::ok);
   EXPECT_EQ(layer.image().cells, with_status.cells);
   EXPECT_EQ(cursor(), cursor_before);  // the hardware cursor stays
   EXPECT_EQ(layer.active_handle(), main);
-  EXPECT_EQ(layer.tw_unlink(status), TW_NO_SUCH_WINDOW);
+  EXPECT_EQ(layer.unlink(status), WindowResult::no_such_window);
   // Output goes on in the main window at its own cursor.
-  layer.tw_putc('M');
+  layer.write('M');
   EXPECT_EQ(ch(4, 5), 'M');
   EXPECT_EQ(cursor(), std::make_pair(4, 6));
   // The picture stays until something is drawn over it.
@@ -196,41 +210,41 @@ TEST_F(LayerTest, UnlinkLeavesThePictureAndActivatesTheWindowBeneath) {
 }
 
 TEST_F(LayerTest, UnlinkOfHandleZeroDropsTheActiveWindow) {
-  int first = layer.tw_open(2, 2, 8, 20, 0, 0x1B, 0x1F);
-  layer.tw_open(4, 4, 10, 30, 0, 0x4F, 0x4E);
-  EXPECT_EQ(layer.tw_unlink(0), TW_OK);
+  int first = layer.open({2, 2, 8, 20}, BoxStyle::single_line, 0x1B, 0x1F).handle;
+  layer.open({4, 4, 10, 30}, BoxStyle::single_line, 0x4F, 0x4E);
+  EXPECT_EQ(layer.unlink(0), WindowResult::ok);
   EXPECT_EQ(layer.active_handle(), first);
   EXPECT_EQ(layer.window_count(), 1);
 }
 
 TEST_F(LayerTest, UnlinkFromTheMiddleKeepsTheWindowsAboveRestorable) {
   paint_background();
-  layer.tw_open(2, 2, 10, 30, 0, 0x1B, 0x1F);
-  int middle = layer.tw_open(4, 10, 14, 50, 1, 0x1E, 0x1E);
-  layer.tw_puts("middle");
+  layer.open({2, 2, 10, 30}, BoxStyle::single_line, 0x1B, 0x1F);
+  int middle = layer.open({4, 10, 14, 50}, BoxStyle::double_line, 0x1E, 0x1E).handle;
+  layer.write("middle");
   ScreenImage with_middle = layer.image();
-  layer.tw_open(6, 20, 20, 60, 0, 0x4F, 0x4E);
-  EXPECT_EQ(layer.tw_unlink(middle), TW_OK);
+  layer.open({6, 20, 20, 60}, BoxStyle::single_line, 0x4F, 0x4E);
+  EXPECT_EQ(layer.unlink(middle), WindowResult::ok);
   EXPECT_EQ(layer.window_count(), 3);
   // Closing the top window shows the dropped window's picture again.
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(layer.image().cells, with_middle.cells);
 }
 
 TEST_F(LayerTest, ActivateLiftsAWindowAndShowsItWhole) {
   paint_background();
   ScreenImage background = layer.image();
-  int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_goto(12, 0);
-  layer.tw_puts("main window text that the boxes cover partly");
+  int main = layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F).handle;
+  layer.go_to(12, 0);
+  layer.write("main window text that the boxes cover partly");
   ScreenImage main_alone = layer.image();
   auto main_cursor = cursor();
-  layer.tw_open(10, 20, 16, 60, 0, 0x4F, 0x4E);
-  layer.tw_puts("one");
-  layer.tw_open(14, 40, 20, 70, 1, 0x1E, 0x1E);
-  layer.tw_puts("two");
+  layer.open({10, 20, 16, 60}, BoxStyle::single_line, 0x4F, 0x4E);
+  layer.write("one");
+  layer.open({14, 40, 20, 70}, BoxStyle::double_line, 0x1E, 0x1E);
+  layer.write("two");
 
-  EXPECT_EQ(layer.tw_activate(main), TW_OK);
+  EXPECT_EQ(layer.activate(main), WindowResult::ok);
   EXPECT_EQ(layer.active_handle(), main);
   EXPECT_EQ(layer.image().cells, main_alone.cells);
   EXPECT_EQ(cursor(), main_cursor);
@@ -238,33 +252,33 @@ TEST_F(LayerTest, ActivateLiftsAWindowAndShowsItWhole) {
   // What the main window now covers is the two boxes over the background,
   // exactly what the same boxes drawn without the main window give.
   TextWindowLayer reference(display, keys, clock, out);
-  ASSERT_GT(reference.tw_open(0, 0, 24, 79, 5, 0x07, 0x07), 0);
+  ASSERT_TRUE(reference.open({0, 0, 24, 79}, BoxStyle::none, 0x07, 0x07));
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-    reference.tw_set_attr(static_cast<std::uint8_t>(i % 7 + 1));
-    reference.tw_putc(static_cast<char>('a' + i % 26));
+    reference.set_attr(static_cast<std::uint8_t>(i % 7 + 1));
+    reference.write(static_cast<char>('a' + i % 26));
   }
-  reference.tw_open(10, 20, 16, 60, 0, 0x4F, 0x4E);
-  reference.tw_puts("one");
+  reference.open({10, 20, 16, 60}, BoxStyle::single_line, 0x4F, 0x4E);
+  reference.write("one");
   ScreenImage reference_one = reference.image();
-  reference.tw_open(14, 40, 20, 70, 1, 0x1E, 0x1E);
-  reference.tw_puts("two");
+  reference.open({14, 40, 20, 70}, BoxStyle::double_line, 0x1E, 0x1E);
+  reference.write("two");
 
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(layer.image().cells, reference.image().cells);
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(layer.image().cells, reference_one.cells);
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(layer.image().cells, background.cells);
 }
 
 TEST_F(LayerTest, ActivateOfTheActiveWindowDoesNothing) {
-  int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_set_cursor(7, 9);
+  int main = layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F).handle;
+  layer.set_cursor(7, 9);
   ScreenImage before = layer.image();
-  EXPECT_EQ(layer.tw_activate(main), TW_OK);
+  EXPECT_EQ(layer.activate(main), WindowResult::ok);
   EXPECT_EQ(cursor(), std::make_pair(7, 9));
   EXPECT_EQ(layer.image().cells, before.cells);
-  EXPECT_EQ(layer.tw_activate(main + 5), TW_NO_SUCH_WINDOW);
+  EXPECT_EQ(layer.activate(main + 5), WindowResult::no_such_window);
 }
 
 TEST_F(LayerTest, TitlesAreCentredOrCut) {
@@ -282,115 +296,115 @@ TEST_F(LayerTest, TitlesAreCentredOrCut) {
       {10, 16, "[ Error ]", 11, "[ Err"},      // cut to the 5-column interior
   };
   for (const Case& c : cases) {
-    ASSERT_GT(layer.tw_open(3, c.left, 6, c.right, 1, 0x1B, 0x1F), 0);
+    ASSERT_TRUE(layer.open({3, c.left, 6, c.right}, BoxStyle::double_line, 0x1B, 0x1F));
     auto cursor_before = cursor();
-    EXPECT_EQ(layer.tw_title(c.title, TW_TITLE_CENTER, 0x30), TW_OK);
+    EXPECT_EQ(layer.title(c.title, TitlePosition::centred, 0x30), WindowResult::ok);
     int end = c.start + static_cast<int>(c.shown.size()) - 1;
     EXPECT_EQ(text(3, c.start, end), c.shown) << c.title;
     EXPECT_EQ(attr(3, c.start), 0x30);
     EXPECT_EQ(ch(3, c.start - 1), c.start - 1 == c.left ? 0xC9 : 0xCD) << c.title;
     EXPECT_EQ(ch(3, end + 1), end + 1 == c.right ? 0xBB : 0xCD) << c.title;
     EXPECT_EQ(cursor(), cursor_before);
-    layer.tw_close();
+    layer.close();
   }
-  layer.tw_open(3, 3, 6, 30, 5, 0x1B, 0x1F);
-  EXPECT_EQ(layer.tw_title("T", TW_TITLE_CENTER, 0x30), TW_NO_BORDER);
+  layer.open({3, 3, 6, 30}, BoxStyle::none, 0x1B, 0x1F);
+  EXPECT_EQ(layer.title("T", TitlePosition::centred, 0x30), WindowResult::no_border);
 }
 
 TEST_F(LayerTest, PrintCenteredKeepsTheCursorAndRefusesWhatDoesNotFit) {
-  layer.tw_open(16, 51, 18, 73, 1, 0x1B, 0x1B);  // 21 interior columns
-  layer.tw_goto(0, 3);
-  EXPECT_EQ(layer.tw_print_centered(0, 0x1E, "Processing NodeDiff"), TW_OK);
+  layer.open({16, 51, 18, 73}, BoxStyle::double_line, 0x1B, 0x1B);  // 21 interior columns
+  layer.go_to(0, 3);
+  EXPECT_EQ(layer.print_centered(0, 0x1E, "Processing NodeDiff"), WindowResult::ok);
   EXPECT_EQ(text(17, 53, 71), "Processing NodeDiff");
   EXPECT_EQ(attr(17, 53), 0x1E);
   EXPECT_EQ(cursor(), std::make_pair(17, 55));
-  layer.tw_putc('x');  // the window's own cursor did not move either
+  layer.write('x');  // the window's own cursor did not move either
   EXPECT_EQ(ch(17, 55), 'x');
 
   ScreenImage before = layer.image();
-  EXPECT_EQ(layer.tw_print_centered(0, 0x1E, "twenty-two characters!"), TW_DOES_NOT_FIT);
-  EXPECT_EQ(layer.tw_print_centered(1, 0x1E, "x"), TW_BAD_POSITION);
-  EXPECT_EQ(layer.tw_print_centered(-1, 0x1E, "x"), TW_BAD_POSITION);
+  EXPECT_EQ(layer.print_centered(0, 0x1E, "twenty-two characters!"), WindowResult::does_not_fit);
+  EXPECT_EQ(layer.print_centered(1, 0x1E, "x"), WindowResult::bad_position);
+  EXPECT_EQ(layer.print_centered(-1, 0x1E, "x"), WindowResult::bad_position);
   EXPECT_EQ(layer.image().cells, before.cells);
-  EXPECT_EQ(layer.tw_print_centered(0, 0x1E, "twenty-one characters"), TW_OK);
+  EXPECT_EQ(layer.print_centered(0, 0x1E, "twenty-one characters"), WindowResult::ok);
   EXPECT_EQ(text(17, 52, 72), "twenty-one characters");
 }
 
 TEST_F(LayerTest, BorderTextStandsFromTheOffsetAndMustFit) {
-  layer.tw_open(10, 4, 12, 75, 1, 0x13, 0x4E);
-  EXPECT_EQ(layer.tw_border_text("Press Any Key", TW_BORDER_BOTTOM, 30, 0x4A), TW_OK);
+  layer.open({10, 4, 12, 75}, BoxStyle::double_line, 0x13, 0x4E);
+  EXPECT_EQ(layer.border_text("Press Any Key", BorderRow::bottom, 30, 0x4A), WindowResult::ok);
   EXPECT_EQ(text(12, 34, 46), "Press Any Key");
   EXPECT_EQ(attr(12, 34), 0x4A);
-  EXPECT_EQ(layer.tw_border_text("ends on the corner", TW_BORDER_TOP, 75 - 4 - 18 + 1, 0x4A),
-            TW_OK);
+  EXPECT_EQ(layer.border_text("ends on the corner", BorderRow::top, 75 - 4 - 18 + 1, 0x4A),
+            WindowResult::ok);
   EXPECT_EQ(ch(10, 75), 'r');
   ScreenImage before = layer.image();
-  EXPECT_EQ(layer.tw_border_text("one too far", TW_BORDER_TOP, 75 - 4 - 11 + 2, 0x4A),
-            TW_DOES_NOT_FIT);
+  EXPECT_EQ(layer.border_text("one too far", BorderRow::top, 75 - 4 - 11 + 2, 0x4A),
+            WindowResult::does_not_fit);
   // Offsets at the end of the int range (found by fuzzing: the sum with the
   // window's column overflowed).
-  EXPECT_EQ(layer.tw_border_text("x", TW_BORDER_TOP, INT_MAX - 1, 0x4A), TW_DOES_NOT_FIT);
-  EXPECT_EQ(layer.tw_border_text("", TW_BORDER_BOTTOM, INT_MAX, 0x4A), TW_DOES_NOT_FIT);
+  EXPECT_EQ(layer.border_text("x", BorderRow::top, INT_MAX - 1, 0x4A), WindowResult::does_not_fit);
+  EXPECT_EQ(layer.border_text("", BorderRow::bottom, INT_MAX, 0x4A), WindowResult::does_not_fit);
   EXPECT_EQ(layer.image().cells, before.cells);
-  layer.tw_open(0, 0, 5, 5, 5, 0x07, 0x07);
-  EXPECT_EQ(layer.tw_border_text("x", TW_BORDER_TOP, 0, 0x07), TW_NO_BORDER);
+  layer.open({0, 0, 5, 5}, BoxStyle::none, 0x07, 0x07);
+  EXPECT_EQ(layer.border_text("x", BorderRow::top, 0, 0x07), WindowResult::no_border);
 }
 
 TEST_F(LayerTest, HardwareCursorFollowsOnlyWhereItShould) {
-  int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
+  int main = layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F).handle;
   EXPECT_EQ(cursor(), std::make_pair(1, 1));  // open
-  layer.tw_goto(5, 10);
+  layer.go_to(5, 10);
   EXPECT_EQ(cursor(), std::make_pair(6, 11));  // goto
-  layer.tw_puts("abc");
+  layer.write("abc");
   EXPECT_EQ(cursor(), std::make_pair(6, 14));  // text
-  int box = layer.tw_open(10, 10, 14, 40, 0, 0x4F, 0x4E);
+  int box = layer.open({10, 10, 14, 40}, BoxStyle::single_line, 0x4F, 0x4E).handle;
   EXPECT_EQ(cursor(), std::make_pair(11, 11));
-  layer.tw_title("title", TW_TITLE_CENTER, 0x4F);
-  layer.tw_border_text("border", TW_BORDER_BOTTOM, 2, 0x4F);
-  layer.tw_print_centered(1, 0x4E, "centred");
+  layer.title("title", TitlePosition::centred, 0x4F);
+  layer.border_text("border", BorderRow::bottom, 2, 0x4F);
+  layer.print_centered(1, 0x4E, "centred");
   EXPECT_EQ(cursor(), std::make_pair(11, 11));  // none of these move it
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(cursor(), std::make_pair(6, 14));  // close: the window beneath
-  box = layer.tw_open(10, 10, 14, 40, 0, 0x4F, 0x4E);
-  layer.tw_activate(main);
+  box = layer.open({10, 10, 14, 40}, BoxStyle::single_line, 0x4F, 0x4E).handle;
+  layer.activate(main);
   EXPECT_EQ(cursor(), std::make_pair(6, 14));  // activate
-  layer.tw_activate(box);
-  layer.tw_goto(2, 5);
-  layer.tw_unlink(box);
+  layer.activate(box);
+  layer.go_to(2, 5);
+  layer.unlink(box);
   EXPECT_EQ(cursor(), std::make_pair(13, 16));  // unlink: stays
-  layer.tw_set_cursor(20, 70);
+  layer.set_cursor(20, 70);
   EXPECT_EQ(cursor(), std::make_pair(20, 70));
-  layer.tw_clear_screen(0x0F);
+  layer.clear_screen(0x0F);
   EXPECT_EQ(cursor(), std::make_pair(0, 0));
 }
 
 TEST_F(LayerTest, HiddenCursorComesBackOnlyWhenHidden) {
   EXPECT_TRUE(layer.image().cursor_visible);
-  layer.tw_show_cursor();
+  layer.show_cursor();
   EXPECT_TRUE(layer.image().cursor_visible);
-  layer.tw_hide_cursor();
+  layer.hide_cursor();
   EXPECT_FALSE(layer.image().cursor_visible);
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_puts("text does not show it");
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);
+  layer.write("text does not show it");
   EXPECT_FALSE(layer.image().cursor_visible);
-  layer.tw_show_cursor();
+  layer.show_cursor();
   EXPECT_TRUE(layer.image().cursor_visible);
 }
 
 TEST_F(LayerTest, OutputWrapsAndScrollsInsideTheInterior) {
   // Interior: rows 3-5, columns 11-15 (3 rows of 5).
-  layer.tw_open(2, 10, 6, 16, 0, 0x1B, 0x1F);
-  layer.tw_set_attr(0x1E);
-  layer.tw_puts("ABCDE");
+  layer.open({2, 10, 6, 16}, BoxStyle::single_line, 0x1B, 0x1F);
+  layer.set_attr(0x1E);
+  layer.write("ABCDE");
   EXPECT_EQ(cursor(), std::make_pair(4, 11));  // past the last column: next row
-  layer.tw_puts("FGHIJKLMNO");
+  layer.write("FGHIJKLMNO");
   // The last cell was written: the interior scrolled, the cursor on the new row.
   EXPECT_EQ(text(3, 11, 15), "FGHIJ");
   EXPECT_EQ(text(4, 11, 15), "KLMNO");
   EXPECT_EQ(text(5, 11, 15), "     ");
   EXPECT_EQ(attr(5, 11), 0x1F);  // the new row in the interior attribute
   EXPECT_EQ(cursor(), std::make_pair(5, 11));
-  layer.tw_puts("PQ");
+  layer.write("PQ");
   EXPECT_EQ(text(5, 11, 15), "PQ   ");
   EXPECT_EQ(attr(5, 12), 0x1E);
   // The border is untouched.
@@ -400,23 +414,23 @@ TEST_F(LayerTest, OutputWrapsAndScrollsInsideTheInterior) {
 }
 
 TEST_F(LayerTest, LineFeedCarriageReturnAndBell) {
-  layer.tw_open(2, 10, 6, 16, 0, 0x1B, 0x1F);
-  layer.tw_puts("ab\ncd\rX");
+  layer.open({2, 10, 6, 16}, BoxStyle::single_line, 0x1B, 0x1F);
+  layer.write("ab\ncd\rX");
   EXPECT_EQ(text(3, 11, 15), "ab   ");
   EXPECT_EQ(text(4, 11, 15), "Xd   ");
   EXPECT_EQ(cursor(), std::make_pair(4, 12));
-  layer.tw_puts("\a");
+  layer.write("\a");
   EXPECT_EQ(out.text, "\a");
   EXPECT_EQ(cursor(), std::make_pair(4, 12));  // the bell prints nothing
   EXPECT_EQ(ch(4, 12), 'd');
-  layer.tw_puts("\n\n\n");  // line feeds past the last row scroll too
+  layer.write("\n\n\n");  // line feeds past the last row scroll too
   EXPECT_EQ(text(3, 11, 15), "     ");
   EXPECT_EQ(cursor(), std::make_pair(5, 11));
 }
 
 TEST_F(LayerTest, EscapeASwitchesTheTextAttribute) {
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_puts(
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);
+  layer.write(
       "\033A\x4E"
       "ab\033A\x1A"
       "c");
@@ -427,37 +441,39 @@ TEST_F(LayerTest, EscapeASwitchesTheTextAttribute) {
   EXPECT_EQ(cursor(), std::make_pair(1, 4));
   // The switch also works spread over single characters, and the attribute
   // stays for later output.
-  layer.tw_putc('\033');
-  layer.tw_putc('A');
-  layer.tw_putc('\x9E');
-  layer.tw_putc('d');
+  layer.write('\033');
+  layer.write('A');
+  layer.write('\x9E');
+  layer.write('d');
   EXPECT_EQ(ch(1, 4), 'd');
   EXPECT_EQ(attr(1, 4), 0x9E);
-  layer.tw_printf("%c", 'e');
+  layer.write(StyledText().text("e"));
   EXPECT_EQ(attr(1, 5), 0x9E);
   // ESC without 'A' is shown as its glyph and the next byte as usual.
-  layer.tw_puts("\033x");
+  layer.write("\033x");
   EXPECT_EQ(ch(1, 6), 0x1B);
   EXPECT_EQ(ch(1, 7), 'x');
 }
 
-TEST_F(LayerTest, PrintfFormatsAtMost255Characters) {
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);  // 78 columns a row
-  layer.tw_printf("\033A%c%05u|%s", 0x1C, 42u, std::string(300, 'x').c_str());
+TEST_F(LayerTest, StyledTextShowsAtMost255BytesOfItsInlineForm) {
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);  // 78 columns a row
+  layer.write(StyledText().in(0x1C).digits(42, 5).text("|").text(std::string(300, 'x')));
   EXPECT_EQ(text(1, 1, 7), "00042|x");
-  EXPECT_EQ(attr(1, 1), 0x1C);
-  // 255 characters in all, the first three the attribute switch: 252 shown.
+  EXPECT_TRUE(attrs(1, 1, 78, 0x1C));
+  // 255 bytes in all, the first three the attribute switch: 252 shown.
   EXPECT_EQ(cursor(), std::make_pair(1 + 252 / 78, 1 + 252 % 78));
+  EXPECT_EQ(attr(1 + 251 / 78, 1 + 251 % 78), 0x1C);
+  EXPECT_EQ(ch(1 + 252 / 78, 1 + 252 % 78), ' ');
 }
 
 TEST_F(LayerTest, ClearScreenKeepsTheStack) {
-  int main = layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_open(5, 5, 10, 20, 0, 0x4F, 0x4E);
-  layer.tw_clear_screen(0x0F);
+  int main = layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F).handle;
+  layer.open({5, 5, 10, 20}, BoxStyle::single_line, 0x4F, 0x4E);
+  layer.clear_screen(0x0F);
   for (const Cell& cell : layer.image().cells) EXPECT_EQ(cell, (Cell{' ', 0x0F}));
   EXPECT_EQ(layer.window_count(), 2);
   // Closing the box still puts back what it covered when it opened.
-  layer.tw_close();
+  layer.close();
   EXPECT_EQ(layer.image().at(5, 5), (Cell{' ', 0x1F}));
   EXPECT_EQ(layer.image().at(11, 21), (Cell{' ', 0x0F}));  // outside the box: still cleared
   EXPECT_EQ(layer.image().at(0, 0), (Cell{' ', 0x0F}));
@@ -465,8 +481,8 @@ TEST_F(LayerTest, ClearScreenKeepsTheStack) {
 }
 
 TEST_F(LayerTest, TimedWaitDiscardsKeysTypedBefore) {
-  layer.tw_video_init();
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
+  layer.video_init();
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);
   struct Case {
     std::vector<std::pair<int, std::uint64_t>> keys;  // (key, ms from now)
     int ticks;
@@ -484,11 +500,11 @@ TEST_F(LayerTest, TimedWaitDiscardsKeysTypedBefore) {
   for (const Case& c : cases) {
     ScriptedKeyboard fresh(clock);
     TextWindowLayer waiting(display, fresh, clock, out);
-    waiting.tw_video_init();
+    waiting.video_init();
     for (auto [key, after] : c.keys) fresh.type(key, after);
     std::uint64_t start = clock.now_ms;
     int shows_before = display.shows;
-    EXPECT_EQ(waiting.tw_wait_key_timed(c.ticks), c.result);
+    EXPECT_EQ(waiting.wait_key_timed(c.ticks), c.result);
     EXPECT_EQ(clock.now_ms - start, c.waited_ms) << c.ticks;
     EXPECT_GT(display.shows, shows_before);  // the picture is shown before waiting
     EXPECT_EQ(fresh.keys_left(), c.keys_left);
@@ -499,9 +515,9 @@ TEST_F(LayerTest, PlainKeyReadDiscardsNothing) {
   keys.type('q');
   keys.type('r', 500);
   std::uint64_t start = clock.now_ms;
-  EXPECT_EQ(layer.tw_read_key(), 'q');
+  EXPECT_EQ(layer.read_key(), 'q');
   EXPECT_EQ(clock.now_ms, start);
-  EXPECT_EQ(layer.tw_read_key(), 'r');
+  EXPECT_EQ(layer.read_key(), 'r');
   EXPECT_EQ(clock.now_ms, start + 500);
 }
 
@@ -520,10 +536,10 @@ TEST(MonoAttribute, MapsToBlackGreyAndWhiteKeepingBlink) {
 }
 
 TEST_F(LayerTest, MonochromeShowsOnlyBlackGreyAndWhite) {
-  layer.tw_set_mono();
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_title(" title ", TW_TITLE_CENTER, 0x30);
-  layer.tw_puts(
+  layer.set_mono();
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);
+  layer.title(" title ", TitlePosition::centred, 0x30);
+  layer.write(
       "\033A\x9E"
       "blink\033A\x4E"
       "red");
@@ -537,14 +553,14 @@ TEST_F(LayerTest, MonochromeShowsOnlyBlackGreyAndWhite) {
 }
 
 TEST_F(LayerTest, VideoInitAndDoneTakeTheDisplayOverAndBack) {
-  layer.tw_flush();
+  layer.flush();
   EXPECT_EQ(display.shows, 0);  // nothing is shown before the screen is set up
-  layer.tw_video_init();
-  layer.tw_open(0, 0, 24, 79, 1, 0x1B, 0x1F);
-  layer.tw_flush();
+  layer.video_init();
+  layer.open({0, 0, 24, 79}, BoxStyle::double_line, 0x1B, 0x1F);
+  layer.flush();
   EXPECT_EQ(display.begins, 1);
   EXPECT_EQ(display.last.cells, layer.image().cells);
-  layer.tw_video_done();
+  layer.video_done();
   EXPECT_EQ(display.ends, 1);
 }
 

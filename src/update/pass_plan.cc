@@ -565,7 +565,6 @@ bool next_step(PassFiles& files) {
 void step_made(const PassFiles& files) {
   if (!files.plan) return;
   PassPlan& plan = *files.plan;
-  plan.listing.add(files.new_nodelist_path);
   plan.made_days.insert(files.new_day);
   plan.last = PassPlan::Outcome::MADE;
   Candidate made;
@@ -580,7 +579,6 @@ void step_erased(const PassFiles& files) {
   PassPlan& plan = *files.plan;
   for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
     if (path.empty()) continue;
-    plan.listing.remove(path);
     for (Candidate& c : plan.candidates) {
       if (names_equal_case_blind(c.path, path)) c.gone = true;
     }

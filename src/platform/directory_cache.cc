@@ -72,7 +72,7 @@ void DirectoryCache::Reading::grow() {
   slots_.swap(slots);
 }
 
-void DirectoryCache::Reading::enter(std::string_view name, unsigned char type) {
+void DirectoryCache::Reading::append(std::string_view name, unsigned char type) {
   Entry e;
   e.at = static_cast<std::uint32_t>(names_.size());
   e.size = static_cast<std::uint32_t>(name.size());
@@ -80,22 +80,37 @@ void DirectoryCache::Reading::enter(std::string_view name, unsigned char type) {
   e.next_same = kNone;
   e.type = type;
   names_.append(name);
-  const std::uint32_t index = static_cast<std::uint32_t>(entries_.size());
-  const std::uint32_t first = first_of(name, e.hash);
   entries_.push_back(e);
+}
+
+void DirectoryCache::Reading::place(std::uint32_t i) {
+  const std::uint32_t first = first_of(name(i), entries_[i].hash);
   if (first != kNone) {
     std::uint32_t last = first;
     while (entries_[last].next_same != kNone) last = entries_[last].next_same;
-    entries_[last].next_same = index;
+    entries_[last].next_same = i;
     return;
   }
   // At most half the slots in use, so that a probe ends soon.
   if ((folded_names_ + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t s = e.hash & mask;
+  std::size_t s = entries_[i].hash & mask;
   while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = index + 1;
+  slots_[s] = i + 1;
   ++folded_names_;
+}
+
+void DirectoryCache::Reading::index() {
+  std::size_t size = 64;
+  while (size < entries_.size() * 2) size *= 2;
+  slots_.assign(size, 0);
+  folded_names_ = 0;
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
+}
+
+void DirectoryCache::Reading::enter(std::string_view name, unsigned char type) {
+  append(name, type);
+  place(static_cast<std::uint32_t>(entries_.size() - 1));
 }
 
 std::vector<std::size_t> DirectoryCache::Reading::matching(std::string_view name) const {
@@ -147,9 +162,10 @@ const DirectoryCache::Reading* DirectoryCache::read(const std::string& directory
   while (const dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    reading->enter(std::string_view(name, std::strlen(name)), entry->d_type);
+    reading->append(std::string_view(name, std::strlen(name)), entry->d_type);
   }
   closedir(listing);
+  reading->index();
   ++readings_;
   reading->dev_ = st.st_dev;
   reading->ino_ = st.st_ino;

@@ -70,7 +70,14 @@ class DirectoryCache {
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+    // Enters a name behind the others.
     void enter(std::string_view name, unsigned char type);
+    // Appends a name of the directory as read; index() makes it found.
+    void append(std::string_view name, unsigned char type);
+    // Indexes every entry appended, the table sized once for all of them.
+    void index();
+    // Puts entry `i` in the index, behind the entries of its folded name.
+    void place(std::uint32_t i);
     // The first entry of that folded name (gone or not), or kNone.
     std::uint32_t first_of(std::string_view name, std::uint32_t hash) const;
     void grow();

@@ -12,8 +12,10 @@ std::string DirectoryListing::name_of(const std::string& path) {
 }
 
 std::vector<std::string> DirectoryListing::ordinary_files(const std::string& directory) {
+  std::vector<DirectoryEntry> entries = files_.list_directory(directory);
   std::vector<std::string> names;
-  for (DirectoryEntry& entry : files_.list_directory(directory)) {
+  names.reserve(entries.size());
+  for (DirectoryEntry& entry : entries) {
     if (entry.ordinary) names.push_back(std::move(entry.name));
   }
   return names;

@@ -27,6 +27,12 @@ class DirectoryListing {
   // The ordinary files of `directory` (as directory_of gives it), in the
   // order the directory lists them.
   std::vector<std::string> ordinary_files(const std::string& directory);
+  // The ordinary files whose names match the DOS wild-card pattern's last
+  // component (as FileSystem::find_files), in the order the directory lists
+  // them.
+  std::vector<std::string> matching_files(const std::string& pattern) {
+    return files_.find_files(pattern);
+  }
 
   // The path of the entry that `path` names, its name spelt as the
   // directory holds it (an exact match first, else the first case-blind

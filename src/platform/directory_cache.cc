@@ -1,8 +1,11 @@
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <cstddef>
 
 #include "platform/dos_text.h"
 
@@ -36,7 +39,45 @@ bool same_time(const timespec& a, const timespec& b) {
 
 const char* system_path(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
 
+bool dot_or_dot_dot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 }  // namespace
+
+bool DirectoryCache::read_entries(const std::string& dir, Reading& reading) {
+#ifdef __linux__
+  // getdents64(2) in large blocks: one call for thousands of entries, no
+  // copy of each entry as readdir(3) makes.
+  const int fd = open(system_path(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> block(256 * 1024);
+  for (;;) {
+    const ssize_t got = getdents64(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      close(fd);
+      return got == 0;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      at += entry->d_reclen;
+      if (!dot_or_dot_dot(entry->d_name)) reading.append(entry->d_name, entry->d_type);
+    }
+  }
+#else
+  DIR* listing = opendir(system_path(dir));
+  if (listing == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    if (!dot_or_dot_dot(entry->d_name)) reading.append(entry->d_name, entry->d_type);
+    errno = 0;
+  }
+  const bool whole = errno == 0;
+  closedir(listing);
+  return whole;
+#endif
+}
 
 std::string DirectoryCache::key(const std::string& dir) {
   std::string k = dir;
@@ -53,21 +94,21 @@ std::uint32_t DirectoryCache::Reading::first_of(std::string_view name, std::uint
   if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-    const std::uint32_t held = slots_[s];
-    if (held == 0) return kNone;
-    const Entry& e = entries_[held - 1];
-    if (e.hash == hash && equal_folded(this->name(held - 1), name)) return held - 1;
+    const std::uint64_t slot = slots_[s];
+    if (slot == 0) return kNone;
+    const std::uint32_t held = static_cast<std::uint32_t>(slot);
+    if (slot >> 32 == hash && equal_folded(this->name(held - 1), name)) return held - 1;
   }
 }
 
 void DirectoryCache::Reading::grow() {
-  std::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  std::vector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t held : slots_) {
-    if (held == 0) continue;
-    std::size_t s = entries_[held - 1].hash & mask;
+  for (std::uint64_t slot : slots_) {
+    if (slot == 0) continue;
+    std::size_t s = (slot >> 32) & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = held;
+    slots[s] = slot;
   }
   slots_.swap(slots);
 }
@@ -84,25 +125,29 @@ void DirectoryCache::Reading::append(std::string_view name, unsigned char type) 
 }
 
 void DirectoryCache::Reading::place(std::uint32_t i) {
-  const std::uint32_t first = first_of(name(i), entries_[i].hash);
-  if (first != kNone) {
-    std::uint32_t last = first;
-    while (entries_[last].next_same != kNone) last = entries_[last].next_same;
-    entries_[last].next_same = i;
-    return;
-  }
-  // At most half the slots in use, so that a probe ends soon.
-  if ((folded_names_ + 1) * 2 > slots_.size()) grow();
+  // At most two slots in three in use, so that a probe ends soon.
+  if ((folded_names_ + 1) * 3 > slots_.size() * 2) grow();
+  const std::uint32_t hash = entries_[i].hash;
   const std::size_t mask = slots_.size() - 1;
-  std::size_t s = entries_[i].hash & mask;
-  while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = i + 1;
-  ++folded_names_;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const std::uint64_t slot = slots_[s];
+    if (slot == 0) {
+      slots_[s] = static_cast<std::uint64_t>(hash) << 32 | (i + 1);
+      ++folded_names_;
+      return;
+    }
+    std::uint32_t last = static_cast<std::uint32_t>(slot) - 1;
+    if (slot >> 32 == hash && equal_folded(name(last), name(i))) {
+      while (entries_[last].next_same != kNone) last = entries_[last].next_same;
+      entries_[last].next_same = i;
+      return;
+    }
+  }
 }
 
 void DirectoryCache::Reading::index() {
   std::size_t size = 64;
-  while (size < entries_.size() * 2) size *= 2;
+  while (size * 2 < entries_.size() * 3) size *= 2;
   slots_.assign(size, 0);
   folded_names_ = 0;
   for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
@@ -156,15 +201,8 @@ const DirectoryCache::Reading* DirectoryCache::read(const std::string& directory
   // makes the reading stale at once, never one that passes for current.
   struct stat st;
   if (stat(system_path(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  DIR* listing = opendir(system_path(dir));
-  if (listing == nullptr) return nullptr;
   auto reading = std::make_unique<Reading>();
-  while (const dirent* entry = readdir(listing)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    reading->append(std::string_view(name, std::strlen(name)), entry->d_type);
-  }
-  closedir(listing);
+  if (!read_entries(dir, *reading)) return nullptr;
   reading->index();
   ++readings_;
   reading->dev_ = st.st_dev;

@@ -84,9 +84,11 @@ class DirectoryCache {
 
     std::string names_;  // every name, one after the other
     std::vector<Entry> entries_;
-    // Open addressing over the folded names: the first entry of each folded
-    // name plus one; 0 is a free slot.  Its size is a power of two.
-    std::vector<std::uint32_t> slots_;
+    // Open addressing over the folded names: for the first entry of each
+    // folded name, its hash in the high half and its position plus one in
+    // the low half (so that a probe passes other names without looking at
+    // their entries); 0 is a free slot.  Its size is a power of two.
+    std::vector<std::uint64_t> slots_;
     std::size_t folded_names_ = 0;  // slots in use
     dev_t dev_ = 0;
     ino_t ino_ = 0;
@@ -126,6 +128,10 @@ class DirectoryCache {
     std::unique_ptr<Reading> reading;
     bool current_before_change = false;
   };
+  // Appends every entry of the directory `dir` but "." and ".." to
+  // `reading`, in the order the system gives them; false when the directory
+  // cannot be read to its end (a part of it is never taken for the whole).
+  static bool read_entries(const std::string& dir, Reading& reading);
   // The held reading of `dir` when it is still current, or nullptr (a stale
   // one dropped).  Reads nothing.
   Reading* current(const std::string& dir);

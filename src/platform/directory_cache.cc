@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/dos_text.h"
@@ -202,6 +203,12 @@ const DirectoryCache::Reading* DirectoryCache::read(const std::string& directory
   struct stat st;
   if (stat(system_path(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto reading = std::make_unique<Reading>();
+  // Room for the entries at once, by the directory's size: on tmpfs 20
+  // bytes an entry, on most others more (a guess, never a limit).
+  const std::size_t guess =
+      static_cast<std::size_t>(std::min<off_t>(st.st_size / 20, off_t{1} << 18));
+  reading->entries_.reserve(guess);
+  reading->names_.reserve(guess * 12);
   if (!read_entries(dir, *reading)) return nullptr;
   reading->index();
   ++readings_;

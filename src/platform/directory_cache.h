@@ -12,14 +12,14 @@
 // makes it read again.
 //
 // What a stale reading can and cannot do: a change that another process makes
-// in the instant of this process's own (between the look at the directory
-// right before it and the one right after) can go unseen until the directory
-// changes again; so can, on a kernel whose timestamps are as coarse as its
-// clock tick, a change in the same tick as the one before it.  Then a name can be missing from the
-// reading, or a name listed that is gone.  A listed name that is gone only
-// makes an open or a deletion find nothing; a missing name can at worst let a
-// new file be named beside a case variant made in that instant.  No file is
-// ever replaced or erased through a stale reading: the naming refuses an
+// in the instant of this process's own (between the look at the directory right
+// before it and the one right after) can go unseen until the directory changes
+// again; so can, on a kernel whose timestamps are as coarse as its clock tick,
+// a change in the same tick as the one before it.  Then a name can be missing
+// from the reading, or a name listed that is gone.  A listed name that is gone
+// only makes an open or a deletion find nothing; a missing name can at worst
+// let a new file be named beside a case variant made in that instant.  No file
+// is ever replaced or erased through a stale reading: the naming refuses an
 // existing exact name at the system call, and a deletion or an open goes to a
 // name that is there at that moment.
 #pragma once

@@ -8,7 +8,9 @@
 // of each directory, kept for the object's life: a directory is read again
 // once it changed other than through this object, and a file this object
 // makes or deletes is entered at once, so the next look finds it (or finds
-// it gone) without reading again.
+// it gone) without reading again.  A change that another program makes in
+// the very instant of one of this object's own can go unseen until the
+// directory changes again; a new file is still never named over another.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,14 @@
 // program wrote it: '\' and '/' both separate directories, a drive prefix such
 // as "C:" is dropped, and every component is looked up case-blind (a-z only),
 // an exact match preferred.
+//
+// Listings, searches and case-blind lookups may be answered from one reading
+// of each directory, kept for the object's life: a directory is read again
+// once it changed other than through this object, and a file this object
+// makes or deletes is entered at once, so the next look finds it (or finds
+// it gone) without reading again.  A change that another program makes in
+// the very instant of one of this object's own can go unseen until the
+// directory changes again; a new file is still never named over another.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +68,12 @@ class FileSystem {
   // ".." left out, hidden names included, in the order the directory lists
   // them.  Empty when the directory cannot be read.
   virtual std::vector<DirectoryEntry> list_directory(const std::string& directory) = 0;
+
+  // The entries of the directory of `path` (as for list_directory) whose
+  // names equal its last component case-blind: the exact name first when the
+  // directory holds it, then the others in the order the directory lists
+  // them.  Empty when there is none or the directory cannot be read.
+  virtual std::vector<DirectoryEntry> matching_entries(const std::string& path) = 0;
 
   // Free space of the file system of the current directory, in bytes.
   virtual std::uint64_t free_bytes() = 0;

@@ -1,5 +1,8 @@
 // The file services on POSIX: DOS-style names (drive prefix, backslashes,
 // case-blind lookup) over open(2), link(2), readdir(3) and statvfs(3).
+// Every listing, search and case-blind lookup is served from one reading of
+// each directory (DirectoryCache), which the files this object makes and
+// deletes are entered in.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -13,14 +16,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/directory_cache.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
@@ -141,8 +143,9 @@ constexpr char kTempMarker[] = ".zelt-";
 // of this program or a sysop's "ls" mistakes the unfinished file for a
 // nodelist or a nodediff.  The descriptor holds an exclusive flock(2) for as
 // long as it is open, which tells a later run that the file's owner lives.
+// The file is entered in the reading of `dir`.
 int open_named_temp(const std::string& dir, const std::string& name, std::string& temp_path,
-                    int& slot) {
+                    int& slot, DirectoryCache& readings) {
   static unsigned counter = 0;
   // Keeps temporaries apart even between processes of the same id in
   // different containers sharing a directory.
@@ -154,8 +157,10 @@ int open_named_temp(const std::string& dir, const std::string& name, std::string
     // Registered before it exists, so that no interruption can come between
     // the file's creation and its registration.
     slot = register_temp_file(temp_path.c_str());
+    readings.before_change(dir);
     int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      readings.entered(dir, temp_path.substr(temp_path.rfind('/') + 1), DT_REG);
       flock(fd, LOCK_EX | LOCK_NB);
       return fd;
     }
@@ -189,18 +194,21 @@ pid_t temp_owner(const std::string& name) {
 // Removes the hidden temporaries that runs killed by SIGKILL or a power cut
 // left in `dir`: a temporary goes when its owner's process is gone and no
 // process holds its lock.  A live run's file is never touched (it holds the
-// lock; an older run without the lock is still seen alive by its id).
-void remove_dead_temporaries(const std::string& dir) {
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return;
+// lock; an older run without the lock is still seen alive by its id).  The
+// names come from the reading of `dir`; each is opened and checked before it
+// goes, so a stale reading only leaves a temporary for a later run.
+void remove_dead_temporaries(const std::string& dir, DirectoryCache& readings) {
+  const DirectoryCache::Reading* reading = readings.read(dir);
+  if (reading == nullptr) return;
   std::vector<std::string> dead;
-  while (const dirent* entry = readdir(listing)) {
-    const pid_t owner = temp_owner(entry->d_name);
+  for (std::size_t i = 0; i < reading->size(); ++i) {
+    if (reading->gone(i) || reading->name(i)[0] != '.') continue;
+    const std::string name(reading->name(i));
+    const pid_t owner = temp_owner(name);
     if (owner <= 0 || owner == getpid()) continue;
     if (kill(owner, 0) == 0 || errno != ESRCH) continue;
-    dead.emplace_back(entry->d_name);
+    dead.push_back(name);
   }
-  closedir(listing);
   for (const std::string& name : dead) {
     const std::string path = join_path(dir, name);
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -209,72 +217,24 @@ void remove_dead_temporaries(const std::string& dir) {
     if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
         named.st_dev == held.st_dev) {
-      unlink(path.c_str());
+      readings.before_change(dir);
+      if (unlink(path.c_str()) == 0) {
+        readings.erased(dir, name);
+      } else {
+        readings.forget(dir);
+      }
     }
     ::close(fd);
   }
 }
 
-// The names of the directories new files are named in, folded (a-z), for
-// the case-blind test at naming: a directory is read again only when its
-// modification time (or identity) differs from the reading's, so naming a
-// week's list beside 20 000 other files does not read them all each week.
-// A name this process gives is entered at once.  A case variant that
-// another process makes in the instant between a reading and a naming can
-// go unseen; no file is ever replaced, since the naming itself refuses an
-// existing exact name.
-class DirectoryNames {
- public:
-  // True when `dir` holds an entry whose name equals `name` case-blind.
-  bool taken(const std::string& dir, const std::string& name) {
-    const std::string path = dir.empty() ? "." : dir;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return !case_blind_entries(dir, name).empty();
-    Names& names = names_[dir];
-    if (!names.read || names.dev != st.st_dev || names.ino != st.st_ino ||
-        names.mtime.tv_sec != st.st_mtim.tv_sec || names.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-      names.folded.clear();
-      DIR* listing = opendir(path.c_str());
-      if (listing == nullptr) return !case_blind_entries(dir, name).empty();
-      while (const dirent* entry = readdir(listing)) names.folded.insert(folded(entry->d_name));
-      closedir(listing);
-      names.read = true;
-      names.dev = st.st_dev;
-      names.ino = st.st_ino;
-      names.mtime = st.st_mtim;
-    }
-    return names.folded.count(folded(name)) != 0;
-  }
-
-  // This process gave `dir` the entry `name`.
-  void named(const std::string& dir, const std::string& name) {
-    auto it = names_.find(dir);
-    if (it == names_.end()) return;
-    struct stat st;
-    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
-      names_.erase(it);
-      return;
-    }
-    it->second.folded.insert(folded(name));
-    it->second.mtime = st.st_mtim;
-  }
-
- private:
-  struct Names {
-    bool read = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    std::unordered_set<std::string> folded;
-  };
-  static std::string folded(std::string name) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-  }
-  std::map<std::string, Names> names_;
-};
+// True when `dir` holds an entry whose name equals `name` case-blind, as its
+// reading shows (see DirectoryCache for what a stale one can do).
+bool name_taken(DirectoryCache& readings, const std::string& dir, const std::string& name) {
+  const DirectoryCache::Reading* reading = readings.read(dir);
+  if (reading == nullptr) return !case_blind_entries(dir, name).empty();
+  return reading->holds_case_blind(name);
+}
 
 // A new file that appears under its name only by a successful commit, never
 // over another file.  Where the file system allows it the file has no name
@@ -285,13 +245,13 @@ class PosixNewFile : public NewFile {
  public:
   // `temp_path` empty: `fd` is an unnamed O_TMPFILE file.
   PosixNewFile(int fd, std::string temp_path, int temp_slot, std::string dir, std::string name,
-               std::shared_ptr<OpenHandles> handles, std::shared_ptr<DirectoryNames> names)
+               std::shared_ptr<OpenHandles> handles, std::shared_ptr<DirectoryCache> readings)
       : fd_(fd),
         temp_path_(std::move(temp_path)),
         dir_(std::move(dir)),
         name_(std::move(name)),
         handles_(std::move(handles)),
-        names_(std::move(names)),
+        readings_(std::move(readings)),
         temp_slot_(temp_slot) {
     handles_->push_back(this);
   }
@@ -327,13 +287,15 @@ class PosixNewFile : public NewFile {
     bool flushed = !write_failed_ && fsync(fd_) == 0;
     if (flushed && temp_path_.empty()) {
       // A name that differs only in case counts as taken, as it would on DOS.
-      if (names_->taken(dir_, name_)) {
+      if (name_taken(*readings_, dir_, name_)) {
         close_fd();
         return Commit::NAME_TAKEN;
       }
       const std::string final_path = join_path(dir_, name_);
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      readings_->before_change(dir_);
       if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        readings_->entered(dir_, name_, DT_REG);
         const bool closed = close_fd();
         return finish_naming(final_path, closed);
       }
@@ -365,7 +327,14 @@ class PosixNewFile : public NewFile {
   }
 
   void discard_temp() {
-    if (!temp_gone_ && !temp_path_.empty()) unlink(temp_path_.c_str());
+    if (!temp_gone_ && !temp_path_.empty()) {
+      readings_->before_change(dir_);
+      if (unlink(temp_path_.c_str()) == 0) {
+        readings_->erased(dir_, temp_name());
+      } else {
+        readings_->forget(dir_);
+      }
+    }
     temp_gone_ = true;
     if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
     temp_slot_ = -1;
@@ -376,7 +345,7 @@ class PosixNewFile : public NewFile {
   bool move_to_named_temp() {
     std::string path;
     int slot = -1;
-    int fd = open_named_temp(dir_, name_, path, slot);
+    int fd = open_named_temp(dir_, name_, path, slot, *readings_);
     if (fd < 0) return false;
     bool copied = lseek(fd_, 0, SEEK_SET) == 0;
     char buffer[64 * 1024];
@@ -398,14 +367,18 @@ class PosixNewFile : public NewFile {
 
   // The name is given: make it durable, or take it back.
   Commit finish_naming(const std::string& final_path, bool closed) {
-    names_->named(dir_, name_);
     temp_gone_ = true;
     if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
     temp_slot_ = -1;
     if (!closed || !sync_directory()) {
       // The name may not survive a crash; take it back rather than report a
       // file that is not durably there.
-      unlink(final_path.c_str());
+      readings_->before_change(dir_);
+      if (unlink(final_path.c_str()) == 0) {
+        readings_->erased(dir_, name_);
+      } else {
+        readings_->forget(dir_);
+      }
       return Commit::FAILED;
     }
     return Commit::DONE;
@@ -416,14 +389,27 @@ class PosixNewFile : public NewFile {
   // interruption at any moment leaves either no file or the whole file.
   Commit give_name() {
     // A name that differs only in case counts as taken, as it would on DOS.
-    if (names_->taken(dir_, name_)) return Commit::NAME_TAKEN;
+    if (name_taken(*readings_, dir_, name_)) return Commit::NAME_TAKEN;
     std::string final_path = join_path(dir_, name_);
+    readings_->before_change(dir_);
     if (link(temp_path_.c_str(), final_path.c_str()) == 0) {
-      unlink(temp_path_.c_str());
+      readings_->entered(dir_, name_, DT_REG);
+      readings_->before_change(dir_);
+      if (unlink(temp_path_.c_str()) == 0) {
+        readings_->erased(dir_, temp_name());
+      } else {
+        readings_->forget(dir_);
+      }
     } else if (errno == EEXIST) {
       return Commit::NAME_TAKEN;
     } else if (!rename_without_replacing(final_path)) {
+      const int error = errno;
+      readings_->forget(dir_);
+      errno = error;
       return errno == EEXIST ? Commit::NAME_TAKEN : Commit::FAILED;
+    } else {
+      // The rename took the temporary's name and gave the file's at once.
+      readings_->forget(dir_);
     }
     return finish_naming(final_path, true);
   }
@@ -443,7 +429,7 @@ class PosixNewFile : public NewFile {
     if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
     struct stat st;
-    if (names_->taken(dir_, name_) || lstat(final_path.c_str(), &st) == 0) {
+    if (name_taken(*readings_, dir_, name_) || lstat(final_path.c_str(), &st) == 0) {
       errno = EEXIST;
       return false;
     }
@@ -454,6 +440,9 @@ class PosixNewFile : public NewFile {
   static bool unsupported(int error) {
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
   }
+
+  // The temporary's name in its directory.
+  std::string temp_name() const { return temp_path_.substr(temp_path_.rfind('/') + 1); }
 
   bool sync_directory() {
     int dir_fd = open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -469,7 +458,7 @@ class PosixNewFile : public NewFile {
   std::string dir_;
   std::string name_;
   std::shared_ptr<OpenHandles> handles_;
-  std::shared_ptr<DirectoryNames> names_;
+  std::shared_ptr<DirectoryCache> readings_;
   int temp_slot_;
   bool temp_gone_ = false;
   bool write_failed_ = false;
@@ -495,11 +484,17 @@ std::string failure_words(int error) {
   return words;
 }
 
-bool is_ordinary_file(const std::string& dir, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+// A regular file (or a link to one) that is not hidden: what a listing calls
+// ordinary.  A link is followed at the moment of asking, not as read.
+bool is_ordinary_file(const std::string& dir, const DirectoryCache::Reading& reading,
+                      std::size_t i) {
+  if (reading.gone(i) || reading.name(i)[0] == '.') return false;
+  const unsigned char type = reading.type(i);
+  if (type == DT_REG) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
   struct stat st;
-  return stat(join_path(dir, entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(join_path(dir, std::string(reading.name(i))).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 class PosixFileSystem : public FileSystem {
@@ -516,17 +511,17 @@ class PosixFileSystem : public FileSystem {
     std::string dir, name;
     if (!writable_directory_of(path, dir, name)) return nullptr;
 
-    if (cleaned_.insert(dir).second) remove_dead_temporaries(dir);
+    if (cleaned_.insert(dir).second) remove_dead_temporaries(dir, *readings_);
 #ifdef O_TMPFILE
     int unnamed = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
       failure_.clear();
-      return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_, names_);
+      return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_, readings_);
     }
 #endif
     std::string temp_path;
     int slot = -1;
-    int fd = open_named_temp(dir, name, temp_path, slot);
+    int fd = open_named_temp(dir, name, temp_path, slot, *readings_);
     if (fd < 0) {
       // The directory is there: a refusal here is the directory's.
       const int error = errno;
@@ -534,54 +529,74 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     failure_.clear();
-    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_, names_);
+    return std::make_unique<PosixNewFile>(fd, temp_path, slot, dir, name, handles_, readings_);
   }
 
   std::string last_open_failure() const override { return failure_; }
 
   bool exists(const std::string& path) override {
-    std::string real = resolve_case_blind(to_posix_path(path));
+    std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
     struct stat st;
     return !real.empty() && lstat(real.c_str(), &st) == 0;
   }
 
   bool remove(const std::string& path) override {
-    std::string real = resolve_case_blind(to_posix_path(path));
+    std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
     struct stat st;
     if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     // As on DOS, a read-only file is protected from deletion.
     if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return false;
-    return unlink(real.c_str()) == 0;
+    std::string dir, name;
+    split_path(real, dir, name);
+    readings_->before_change(dir);
+    if (unlink(real.c_str()) != 0) {
+      readings_->forget(dir);
+      return false;
+    }
+    readings_->erased(dir, name);
+    return true;
   }
 
   std::vector<DirectoryEntry> list_directory(const std::string& directory) override {
-    std::string dir = to_posix_path(directory);
-    if (!dir.empty()) dir = resolve_case_blind(dir);
+    const std::string dir = resolved_directory(to_posix_path(directory));
     std::vector<DirectoryEntry> found;
-    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-    if (listing == nullptr) return found;
-    while (const dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      found.push_back({name, name[0] != '.' && is_ordinary_file(dir, *entry)});
+    const DirectoryCache::Reading* reading = readings_->read(dir);
+    if (reading == nullptr) return found;
+    found.reserve(reading->size());
+    for (std::size_t i = 0; i < reading->size(); ++i) {
+      if (reading->gone(i)) continue;
+      found.push_back({std::string(reading->name(i)), is_ordinary_file(dir, *reading, i)});
     }
-    closedir(listing);
+    return found;
+  }
+
+  std::vector<DirectoryEntry> matching_entries(const std::string& path) override {
+    std::string dir, name;
+    split_path(to_posix_path(path), dir, name);
+    dir = resolved_directory(dir);
+    std::vector<DirectoryEntry> found;
+    const DirectoryCache::Reading* reading = name.empty() ? nullptr : readings_->read(dir);
+    if (reading == nullptr) return found;
+    for (std::size_t i : reading->matching(name)) {
+      found.push_back({std::string(reading->name(i)), is_ordinary_file(dir, *reading, i)});
+    }
     return found;
   }
 
   std::vector<std::string> find_files(const std::string& pattern) override {
     std::string dir, name_pattern;
     split_path(to_posix_path(pattern), dir, name_pattern);
-    if (!dir.empty()) dir = resolve_case_blind(dir);
+    dir = resolved_directory(dir);
     std::vector<std::string> found;
-    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-    if (listing == nullptr) return found;
-    while (const dirent* entry = readdir(listing)) {
-      if (entry->d_name[0] == '.') continue;
-      if (!dos_name_matches(name_pattern, entry->d_name)) continue;
-      if (is_ordinary_file(dir, *entry)) found.emplace_back(entry->d_name);
+    const DirectoryCache::Reading* reading = readings_->read(dir);
+    if (reading == nullptr) return found;
+    for (std::size_t i = 0; i < reading->size(); ++i) {
+      if (reading->gone(i) || reading->name(i)[0] == '.') continue;
+      const std::string name(reading->name(i));
+      if (dos_name_matches(name_pattern, name) && is_ordinary_file(dir, *reading, i)) {
+        found.push_back(name);
+      }
     }
-    closedir(listing);
     return found;
   }
 
@@ -603,12 +618,17 @@ class PosixFileSystem : public FileSystem {
   bool writable_directory_of(const std::string& path, std::string& dir, std::string& name) {
     split_path(to_posix_path(path), dir, name);
     if (name.empty() || name == "." || name == "..") return fail("not a file name");
-    if (!dir.empty()) dir = resolve_case_blind(dir);
+    dir = resolved_directory(dir);
     struct stat st;
     if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       return fail("directory not found");
     }
     return true;
+  }
+
+  // A directory ("" the current one) resolved case-blind.
+  std::string resolved_directory(const std::string& dir) {
+    return dir.empty() ? dir : resolve_case_blind(dir, readings_.get());
   }
 
   // Keeps `words` for last_open_failure; false.
@@ -621,7 +641,7 @@ class PosixFileSystem : public FileSystem {
   // and writing the file must also have a write bit: a read-only file is
   // protected as on DOS, also from root.
   std::unique_ptr<FileHandle> open_regular(const std::string& path, int access) {
-    std::string real = resolve_case_blind(to_posix_path(path));
+    std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
     if (real.empty()) return refuse("not found");
     const bool for_writing = access == O_RDWR;
     // Why `st` cannot be opened with `access`; nullptr when it can.
@@ -657,7 +677,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
-  std::shared_ptr<DirectoryNames> names_ = std::make_shared<DirectoryNames>();
+  // The one reading of each directory, shared with the new files it names.
+  std::shared_ptr<DirectoryCache> readings_ = std::make_shared<DirectoryCache>();
   // The directories whose dead temporaries this run has removed.
   std::set<std::string> cleaned_;
   std::string failure_;  // what last_open_failure answers

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "testing/memory_disk.h"
 #include "testing/posix_support.h"
 
 namespace {
@@ -451,6 +453,125 @@ TEST_F(PosixFileSystemTest, FindFilesKeepsDirectoryOrderAndOrdinaryFiles) {
   EXPECT_EQ(files->find_files("NODEDIFF"), std::vector<std::string>{"NODEDIFF"});
   EXPECT_EQ(files->find_files("NODEDIFF.13?").size(), 10u);
   EXPECT_TRUE(files->find_files("MISSING\\*.*").empty());
+}
+
+// What another process does to a directory, behind the file system's back.
+struct Outsider {
+  std::function<void(const std::string& name, bool directory)> make;
+  std::function<void(const std::string& name)> take;
+};
+
+// A run of two passes and what comes between them, through `files`, whose
+// directory `base` ("C:\DIR\") `outsider` changes too; each answer as a
+// line.  Listings are sorted: their order is the file system's own.
+std::vector<std::string> two_passes(FileSystem& files, const std::string& base,
+                                    const Outsider& outsider) {
+  std::vector<std::string> said;
+  auto entries = [](const std::vector<DirectoryEntry>& found, bool sorted) {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& e : found) names.push_back(e.name + (e.ordinary ? "" : " (other)"));
+    if (sorted) std::sort(names.begin(), names.end());
+    std::string line;
+    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + name;
+    return line;
+  };
+  auto name_new = [&](const std::string& name) {
+    std::unique_ptr<NewFile> file = files.create_new(base + name);
+    if (!file) return std::string("cannot create");
+    file->write("new", 3);
+    switch (file->commit()) {
+      case NewFile::Commit::DONE:
+        return std::string("made");
+      case NewFile::Commit::NAME_TAKEN:
+        return std::string("name taken");
+      default:
+        return std::string("failed");
+    }
+  };
+  outsider.make("nodelist.345", false);
+  outsider.make("NODELIST.345", false);
+  outsider.make(".hidden", false);
+  outsider.make("NODELIST.352", true);
+  said.push_back("listing: " + entries(files.list_directory(base), true));
+  said.push_back("exact first: " + entries(files.matching_entries(base + "NODELIST.345"), false));
+  said.push_back("variants: " + entries(files.matching_entries(base + "Nodelist.345"), true));
+  said.push_back("a directory: " + entries(files.matching_entries(base + "nodelist.352"), false) +
+                 (files.exists(base + "nodelist.352") ? ", exists" : ", missing"));
+  // The first pass makes its list and finds it at its next step.
+  said.push_back("first pass: " + name_new("NODELIST.359"));
+  said.push_back("found: " + entries(files.matching_entries(base + "nodelist.359"), false));
+  std::vector<DirectoryEntry> searched;
+  for (const std::string& name : files.find_files(base + "NODELIST.*"))
+    searched.push_back({name, true});
+  said.push_back("searched: " + entries(searched, true));
+  // Between the passes another process makes a case variant of the second
+  // pass's list: the second pass may not name its list beside it.
+  outsider.make("nodelist.366", false);
+  said.push_back("second pass: " + name_new("NODELIST.366"));
+  said.push_back("there: " + entries(files.matching_entries(base + "NODELIST.366"), false));
+  // The pass erases the exact name of two variants, never the other one.
+  said.push_back(std::string("erase: ") +
+                 (files.remove(base + "NODELIST.345") ? "done" : "refused"));
+  said.push_back("left: " + entries(files.matching_entries(base + "nodelist.345"), false));
+  said.push_back(std::string("erase a directory: ") +
+                 (files.remove(base + "NODELIST.352") ? "done" : "refused"));
+  // Once the other process took its file away, the name is free.
+  outsider.take("nodelist.366");
+  said.push_back("gone: " + entries(files.matching_entries(base + "NODELIST.366"), false));
+  said.push_back("third pass: " + name_new("NODELIST.366"));
+  said.push_back("again: " + name_new("NODELIST.359"));
+  said.push_back("listing: " + entries(files.list_directory(base), true));
+  return said;
+}
+
+TEST_F(PosixFileSystemTest, TheMemoryDiskOfTheTestsAnswersAsTheRealFileSystem) {
+  const std::vector<std::string> expected = {
+      "listing: .hidden (other), NODELIST.345, NODELIST.352 (other), nodelist.345",
+      "exact first: NODELIST.345, nodelist.345",
+      "variants: NODELIST.345, nodelist.345",
+      "a directory: NODELIST.352 (other), exists",
+      "first pass: made",
+      "found: NODELIST.359",
+      "searched: NODELIST.345, NODELIST.359, nodelist.345",
+      "second pass: name taken",
+      "there: nodelist.366",
+      "erase: done",
+      "left: nodelist.345",
+      "erase a directory: refused",
+      "gone: ",
+      "third pass: made",
+      "again: name taken",
+      "listing: .hidden (other), NODELIST.352 (other), NODELIST.359, NODELIST.366, nodelist.345",
+  };
+  const std::string dir = scratch.path();
+  Outsider real{[&](const std::string& name, bool directory) {
+                  // A change of its own time, as a change between two passes has.
+                  wait_past_last_change(dir);
+                  if (directory) {
+                    ASSERT_EQ(mkdir((dir + "/" + name).c_str(), 0777), 0);
+                  } else {
+                    write_text(dir + "/" + name, "theirs");
+                  }
+                },
+                [&](const std::string& name) {
+                  wait_past_last_change(dir);
+                  ASSERT_EQ(unlink((dir + "/" + name).c_str()), 0);
+                }};
+  EXPECT_EQ(two_passes(*files, dos_form(dir) + "\\", real), expected);
+  EXPECT_EQ(read_text(scratch / "nodelist.345"), "theirs");
+  EXPECT_EQ(read_text(scratch / "NODELIST.366"), "new");
+
+  MemoryDisk disk;
+  disk.add("\\DIR", "").directory = true;
+  Outsider memory{[&](const std::string& name, bool directory) {
+                    disk.add("\\DIR\\" + name, "theirs").directory = directory;
+                  },
+                  [&](const std::string& name) {
+                    disk.entries.remove_if(
+                        [&](const MemoryDisk::Entry& e) { return e.path == "\\DIR\\" + name; });
+                  }};
+  EXPECT_EQ(two_passes(disk, "C:\\DIR\\", memory), expected);
+  EXPECT_EQ(disk.bytes("\\DIR\\nodelist.345"), "theirs");
 }
 
 TEST_F(PosixFileSystemTest, FreeBytesIsWhatAnOrdinaryUserMayUse) {

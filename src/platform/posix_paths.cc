@@ -50,15 +50,24 @@ void add_other_variants(const std::string& dir, const std::string& name,
 
 }  // namespace
 
-std::vector<std::string> case_blind_entries(const std::string& dir, const std::string& name) {
+std::vector<std::string> case_blind_entries(const std::string& dir, const std::string& name,
+                                            DirectoryCache* readings) {
   std::vector<std::string> found;
   if (name.empty()) return found;
   if (path_present(join_path(dir, name))) found.push_back(name);
-  add_other_variants(dir, name, found);
+  const DirectoryCache::Reading* reading = readings ? readings->read(dir) : nullptr;
+  if (reading == nullptr) {
+    add_other_variants(dir, name, found);
+    return found;
+  }
+  for (std::size_t i : reading->matching(name)) {
+    const std::string other(reading->name(i));
+    if (other != name && path_present(join_path(dir, other))) found.push_back(other);
+  }
   return found;
 }
 
-std::string resolve_case_blind(const std::string& path) {
+std::string resolve_case_blind(const std::string& path, DirectoryCache* readings) {
   std::vector<std::string> components;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -78,7 +87,7 @@ std::string resolve_case_blind(const std::string& path) {
       // The common case, an exact name, costs one lstat and no directory read.
       bool exact_fits = path_present(exact) && (last || is_directory(exact));
       if (!exact_fits) {
-        std::vector<std::string> variants = case_blind_entries(result, component);
+        std::vector<std::string> variants = case_blind_entries(result, component, readings);
         if (!variants.empty()) {
           chosen = variants.front();
           if (!last) {

@@ -137,7 +137,7 @@ class MemoryDisk::Handle : public NewFile {
       discard();
       return Commit::NAME_TAKEN;
     }
-    disk_.add(own_->path, own_->data);
+    disk_.store(own_->path, own_->data);
     discard();
     return Commit::DONE;
   }
@@ -170,6 +170,11 @@ class MemoryDisk::Handle : public NewFile {
 };
 
 MemoryDisk::Entry& MemoryDisk::add(const std::string& path, const std::string& data) {
+  read_.erase(directory_of(path));
+  return store(path, data);
+}
+
+MemoryDisk::Entry& MemoryDisk::store(const std::string& path, const std::string& data) {
   Entry entry;
   entry.path = path;
   entry.data = data;
@@ -179,10 +184,14 @@ MemoryDisk::Entry& MemoryDisk::add(const std::string& path, const std::string& d
 
 MemoryDisk::Entry* MemoryDisk::find(const std::string& path) {
   std::string k = key(path);
+  Entry* found = nullptr;
   for (Entry& e : entries) {
-    if (key(e.path) == k) return &e;
+    if (key(e.path) != k) continue;
+    // The exact name first, as the real file system prefers it.
+    if (name_of(e.path) == name_of(path)) return &e;
+    if (found == nullptr) found = &e;
   }
-  return nullptr;
+  return found;
 }
 
 const std::string& MemoryDisk::bytes(const std::string& path) {
@@ -235,10 +244,10 @@ std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }
 
 bool MemoryDisk::remove(const std::string& path) {
-  std::string k = key(path);
-  auto it = std::find_if(entries.begin(), entries.end(),
-                         [&](const Entry& e) { return key(e.path) == k && !e.directory; });
-  if (it == entries.end()) return false;
+  Entry* named = find(path);
+  if (named == nullptr || named->directory) return false;
+  auto it =
+      std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return &e == named; });
   for (Handle* h : live_) {
     if (h->on(*it)) h->detach();
   }
@@ -247,10 +256,14 @@ bool MemoryDisk::remove(const std::string& path) {
   return true;
 }
 
+void MemoryDisk::note_reading(const std::string& dir) {
+  if (read_.insert(dir).second) ++listings;
+}
+
 std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& directory) {
-  ++listings;
   std::string dir = key(directory);
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  note_reading(dir);
   std::vector<DirectoryEntry> found;
   for (const Entry& e : entries) {
     if (directory_of(e.path) != dir) continue;
@@ -260,9 +273,30 @@ std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& direct
   return found;
 }
 
+std::vector<DirectoryEntry> MemoryDisk::matching_entries(const std::string& path) {
+  const std::string dir = directory_of(path);
+  const std::string name = name_of(path);
+  note_reading(dir);
+  std::vector<DirectoryEntry> found;
+  if (name.empty()) return found;
+  const std::string wanted = key(name);
+  for (const Entry& e : entries) {
+    const std::string entry_name = name_of(e.path);
+    if (directory_of(e.path) != dir || key(entry_name) != wanted) continue;
+    const DirectoryEntry entry{entry_name, !e.directory && entry_name[0] != '.'};
+    // The exact name first, the others in order.
+    if (entry_name == name) {
+      found.insert(found.begin(), entry);
+    } else {
+      found.push_back(entry);
+    }
+  }
+  return found;
+}
+
 std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
-  ++listings;
   std::string dir = directory_of(pattern);
+  note_reading(dir);
   std::string wanted = name_of(pattern);
   std::vector<std::string> names;
   for (const Entry& e : entries) {

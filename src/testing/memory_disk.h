@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,18 @@ class MemoryDisk : public FileSystem {
   int open_handles = 0;       // handles not yet closed
   int uncommitted_files = 0;  // created, neither committed nor removed yet
   int close_all_calls = 0;
-  int listings = 0;                  // calls of list_directory and find_files
+  // Directories read, as the real file system reads them: a directory counts
+  // at its first listing, search or lookup, and again only after a file was
+  // added to it by `add` (another process, to the code under test); what its
+  // handles commit and `remove` deletes is entered without reading again.
+  int listings = 0;
   std::vector<std::string> removed;  // paths deleted by remove, in order
 
-  // Adds a file behind the others and returns it.
+  // Adds a file behind the others and returns it, as another process would
+  // make it.
   Entry& add(const std::string& path, const std::string& data);
-  // The entry of that name, or nullptr.
+  // The entry of that name (the exact spelling first, else the first
+  // case-blind one), or nullptr.
   Entry* find(const std::string& path);
   // The bytes of the file `path`, which must exist.
   const std::string& bytes(const std::string& path);
@@ -82,6 +89,7 @@ class MemoryDisk : public FileSystem {
   // Every entry whose directory is `directory`, hidden ones included; a
   // directory entry is not ordinary.  Counted in `listings`.
   std::vector<DirectoryEntry> list_directory(const std::string& directory) override;
+  std::vector<DirectoryEntry> matching_entries(const std::string& path) override;
   std::uint64_t free_bytes() override { return free; }
   // "not found", "a directory", "read-only" or "directory not found".
   std::string last_open_failure() const override { return failure_; }
@@ -93,6 +101,12 @@ class MemoryDisk : public FileSystem {
  private:
   friend class Handle;
   void forget(Handle* handle);
+  // Adds a file this object made (no new reading of its directory follows).
+  Entry& store(const std::string& path, const std::string& data);
+  // Counts a reading of the directory `dir` (as directory_of gives it) when
+  // it is not read yet or changed by `add` since.
+  void note_reading(const std::string& dir);
+  std::set<std::string> read_;  // directories read and not changed by `add` since
   // Keeps `words` for last_open_failure; no handle.
   std::unique_ptr<FileHandle> refuse(const char* words);
   std::vector<Handle*> live_;

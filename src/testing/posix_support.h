@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,6 +69,26 @@ inline std::vector<std::string> list_directory(const std::string& path) {
   }
   closedir(dir);
   return names;
+}
+
+// Waits until the system clock has passed the last change of the directory
+// `dir`, so that a change made next gets a time of its own also where
+// timestamps are as coarse as the clock's tick (a second change within the
+// tick of the one before can leave the directory's time as it was, an
+// instant that a reading kept by its times cannot see).
+inline void wait_past_last_change(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) throw std::runtime_error("cannot examine " + dir);
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec ||
+        (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) {
+      return;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 class CurrentDirGuard {

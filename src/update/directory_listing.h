@@ -1,15 +1,15 @@
-// One listing of each directory a pass looks at, read once and reused by the
-// search for nodediffs and lists, the catch-up of missed weeks and the naming
-// of new files; a file the pass makes or erases is entered here too.  Paths
-// are the program's own ("C:\NL\NODEDIFF.*"): a drive prefix dropped, '\'
-// and '/' alike, names compared case-blind (a-z), an exact match preferred.
+// The directories a pass looks at, for the search for nodediffs and lists,
+// the catch-up of missed weeks and the naming of new files.  Every answer
+// comes from the file system's one reading of each directory (see
+// FileSystem), so a pass with many weeks reads a directory of thousands of
+// files once, and finds a file it made (and misses one it erased) at the next
+// step.  Paths are the program's own ("C:\NL\NODEDIFF.*"): a drive prefix
+// dropped, '\' and '/' alike, names compared case-blind (a-z), an exact match
+// preferred.
 #pragma once
 
-#include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -27,6 +27,12 @@ class DirectoryListing {
   // The ordinary files of `directory` (as directory_of gives it), in the
   // order the directory lists them.
   std::vector<std::string> ordinary_files(const std::string& directory);
+  // The ordinary files whose names match the DOS wild-card pattern's last
+  // component (as FileSystem::find_files), in the order the directory lists
+  // them.
+  std::vector<std::string> matching_files(const std::string& pattern) {
+    return files_.find_files(pattern);
+  }
 
   // The path of the entry that `path` names, its name spelt as the
   // directory holds it (an exact match first, else the first case-blind
@@ -36,29 +42,6 @@ class DirectoryListing {
   // True when an entry of any kind has that name (case-blind).
   bool exists(const std::string& path) { return find(path).has_value(); }
 
-  // Enters a regular file the pass made, or takes out one it erased.
-  void add(const std::string& path);
-  void remove(const std::string& path);
-
-  // How many directories were read from the file system.
-  int directories_read() const { return directories_read_; }
-
  private:
-  // One directory as read, with the files the pass entered or took out.
-  struct Directory {
-    std::vector<DirectoryEntry> entries;  // in the order the directory lists them
-    std::vector<bool> present;            // false for an entry the pass erased
-    // The positions of the entries of each name folded (a-z), in order, so
-    // that a lookup among thousands of files takes no walk through them.
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
-
-    void enter(DirectoryEntry entry);
-  };
-
-  Directory& directory(const std::string& directory);
-
   FileSystem& files_;
-  // Keyed by the directory folded (see directory_of).
-  std::map<std::string, Directory> directories_;
-  int directories_read_ = 0;
 };

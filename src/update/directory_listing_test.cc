@@ -33,14 +33,22 @@ TEST(DirectoryListing, ReadsEachDirectoryOnceAndAnswersCaseBlind) {
   EXPECT_EQ(listing.ordinary_files("/NL/"),
             (std::vector<std::string>{"nodelist.345", "NODELIST.345"}));
   EXPECT_FALSE(listing.exists("\\NL\\NODELIST.359"));
-  EXPECT_EQ(listing.directories_read(), 2);
   EXPECT_EQ(disk.listings, 2);
-  // What the pass makes and erases is entered, without reading again.
-  listing.add("\\NL\\NODELIST.359");
-  EXPECT_TRUE(listing.exists("\\nl\\nodelist.359"));
-  listing.remove("\\NL\\NODELIST.345");
+  // What the pass makes and erases through the file system is found (or
+  // missed) at once, without reading again.
+  std::unique_ptr<NewFile> made = disk.create_new("\\NL\\NODELIST.359");
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->commit(), NewFile::Commit::DONE);
+  EXPECT_EQ(listing.find("\\nl\\nodelist.359"), "\\nl\\NODELIST.359");
+  ASSERT_TRUE(disk.remove("\\NL\\NODELIST.345"));
   EXPECT_EQ(listing.find("\\NL\\NODELIST.345"), "\\NL\\nodelist.345");
+  EXPECT_EQ(listing.ordinary_files("\\NL\\"),
+            (std::vector<std::string>{"nodelist.345", "NODELIST.359"}));
   EXPECT_EQ(disk.listings, 2);
+  // A file another process adds is seen, by reading the directory again.
+  disk.add("\\NL\\NODELIST.366", "");
+  EXPECT_EQ(listing.find("\\NL\\nodelist.366"), "\\NL\\NODELIST.366");
+  EXPECT_EQ(disk.listings, 3);
 }
 
 }  // namespace

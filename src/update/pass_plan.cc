@@ -1,6 +1,7 @@
 #include "update/pass_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/archive.h"
 #include "archive/detect.h"
@@ -178,13 +179,14 @@ bool add_candidate(Run& run, PassPlan& plan, Kind kind, const std::string& path,
   return true;
 }
 
-// The name of a list file of `prefix` in `name`: the prefix's own name part
-// followed by three digits (a list), or, for a prefix ending in a dot, by
-// one character and two digits (an archived full list).  Gives the
-// extension as add_candidate takes it.
-bool list_name(const std::string& prefix, const std::string& name, std::string& stem,
+// The name of a list file in `name`: `own` (a prefix's name part) followed
+// by three digits (a list), or, for `own` ending in a dot, by one character
+// and two digits (an archived full list).  Gives the extension as
+// add_candidate takes it.
+bool list_name(const std::string& own, const std::string& name, std::string& stem,
                std::string& extension) {
-  const std::string own = DirectoryListing::name_of(prefix);
+  // Most files of a busy directory fail here, before any copy.
+  if (name.size() != own.size() + 3) return false;
   std::string rest;
   if (own.empty() || !starts_with_case_blind(name, own, rest) || rest.size() != 3) return false;
   const bool dotted = own.back() == '.';
@@ -198,12 +200,12 @@ void gather_nodediffs(Run& run, PassPlan& plan, const std::string& pattern, bool
   const std::string directory = DirectoryListing::directory_of(pattern);
   const std::string wanted = DirectoryListing::name_of(pattern);
   // A named nodediff also brings the other weeks of its name, for the
-  // catch-up back to it.
+  // catch-up back to it: every name the field matches, matches `also`.
   std::string also;
   if (plan.named) also = wanted.substr(0, wanted.rfind('.')) + ".*";
-  for (const std::string& name : plan.listing.ordinary_files(directory)) {
+  for (const std::string& name :
+       plan.listing.matching_files(directory + (plan.named ? also : wanted))) {
     const bool is_named = dos_name_matches(wanted, name);
-    if (!is_named && (also.empty() || !dos_name_matches(also, name))) continue;
     if (is_named) any_match = true;
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) continue;
@@ -225,10 +227,20 @@ void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
   const std::string new_dir = DirectoryListing::directory_of(plan.new_prefix);
   const std::string diff_dir = DirectoryListing::directory_of(pattern);
   std::vector<std::string> seen;
+  // Each directory's files are taken once, though the three often share one.
+  std::vector<std::pair<std::string, std::vector<std::string>>> taken;
+  auto files_in = [&](const std::string& directory) -> const std::vector<std::string>& {
+    for (const auto& [dir, names] : taken) {
+      if (names_equal_case_blind(dir, directory)) return names;
+    }
+    taken.emplace_back(directory, plan.listing.ordinary_files(directory));
+    return taken.back().second;
+  };
   auto scan = [&](const std::string& directory, const std::string& prefix, Kind kind) {
-    for (const std::string& name : plan.listing.ordinary_files(directory)) {
+    const std::string own = DirectoryListing::name_of(prefix);
+    for (const std::string& name : files_in(directory)) {
       std::string stem, extension;
-      if (!list_name(prefix, name, stem, extension)) continue;
+      if (!list_name(own, name, stem, extension)) continue;
       const std::string path = directory + name;
       bool known = false;
       for (const std::string& s : seen) known = known || names_equal_case_blind(s, path);
@@ -565,7 +577,6 @@ bool next_step(PassFiles& files) {
 void step_made(const PassFiles& files) {
   if (!files.plan) return;
   PassPlan& plan = *files.plan;
-  plan.listing.add(files.new_nodelist_path);
   plan.made_days.insert(files.new_day);
   plan.last = PassPlan::Outcome::MADE;
   Candidate made;
@@ -580,7 +591,6 @@ void step_erased(const PassFiles& files) {
   PassPlan& plan = *files.plan;
   for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
     if (path.empty()) continue;
-    plan.listing.remove(path);
     for (Candidate& c : plan.candidates) {
       if (names_equal_case_blind(c.path, path)) c.gone = true;
     }

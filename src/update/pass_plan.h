@@ -100,10 +100,11 @@ void decide_steps(PassPlan& plan);
 // when the step before neither made its list nor was passed over.
 bool next_step(PassFiles& files);
 
-// The step's new list is in place: it joins the listing and its week is made.
+// The step's new list is in place: its week is made.  (The file system,
+// which named it, has entered it in its reading of the directory.)
 void step_made(const PassFiles& files);
 
-// The step's inputs were erased: they leave the listing and the candidates.
+// The step's inputs were erased: they leave the candidates.
 void step_erased(const PassFiles& files);
 
 // For a step with check_belongs: true when the nodediff's first line equals

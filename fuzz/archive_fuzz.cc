@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ void check_archive(const std::vector<std::uint8_t>& bytes) {
       const ArchiveMember& m = listing.members[i];
       require(m.index == i);
       CountingSink sink;
-      ArchiveError x = extract_member(bytes, format, m, sink, kLimit);
+      ArchiveError x =
+          extract_member(bytes, format, m, sink, *std::pmr::new_delete_resource(), kLimit);
       require(sink.received <= kLimit);
       if (!x.ok()) {
         require(!x.message.empty());
@@ -72,7 +74,8 @@ void check_archive(const std::vector<std::uint8_t>& bytes) {
       }
     }
   }
-  NodediffInArchive found = find_nodediff_in_archive(bytes, "NODEDIFF", "Z52");
+  NodediffInArchive found =
+      find_nodediff_in_archive(bytes, "NODEDIFF", "Z52", *std::pmr::new_delete_resource());
   require(found.format == format);
   if (found.error.ok()) {
     require(found.day >= 0 && found.day <= 999 && found.day % 100 == 52);
@@ -86,8 +89,9 @@ void check_method(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   const int method = data[0] % 9 + 1;
   CountingSink sink;
-  MemberOutput out(sink, kLimit, MemberOutput::Crc::ARC_CRC16);
-  ArchiveErrorCode code = arc_unpack(method, data + 1, size - 1, out);
+  MemberOutput out(sink, kLimit, *std::pmr::new_delete_resource(), MemberOutput::Crc::ARC_CRC16);
+  ArchiveErrorCode code =
+      arc_unpack(method, data + 1, size - 1, out, *std::pmr::new_delete_resource());
   require(code != ArchiveErrorCode::UNSUPPORTED);
   require(out.count() <= kLimit && sink.received <= kLimit);
   if (code == ArchiveErrorCode::NONE) require(sink.received == out.count());

@@ -137,15 +137,17 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
                    "the archive has no member " + std::to_string(index));
     }
   }
-  const std::string name(name_of(calls, entry));
+  // For the messages only: the entry stays the current one to the end.
+  const std::string_view name = name_of(calls, entry);
   if (calls.entry_is_encrypted(entry)) {
-    return error(ArchiveErrorCode::UNSUPPORTED, "member " + name + " is encrypted");
+    return error(ArchiveErrorCode::UNSUPPORTED, "member " + std::string(name) + " is encrypted");
   }
   if (calls.entry_size_is_set(entry) && calls.entry_size(entry) >= 0 &&
       static_cast<std::uint64_t>(calls.entry_size(entry)) > limit) {
-    return error(ArchiveErrorCode::TOO_BIG,
-                 "member " + name + " declares " + std::to_string(calls.entry_size(entry)) +
-                     " bytes, more than the limit of " + std::to_string(limit));
+    return error(ArchiveErrorCode::TOO_BIG, "member " + std::string(name) + " declares " +
+                                                std::to_string(calls.entry_size(entry)) +
+                                                " bytes, more than the limit of " +
+                                                std::to_string(limit));
   }
   // The blocks are libarchive's own buffers, passed on without a copy of
   // ours.  A block behind a gap (a sparse member) has zeros before it.
@@ -159,9 +161,10 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
     // A warning is a failure here, as archive_read_data takes it: a CRC
     // that differs is one.
     if (r != ARCHIVE_OK)
-      return failure(calls, a, ArchiveErrorCode::DAMAGED, "member " + name + ": ");
+      return failure(calls, a, ArchiveErrorCode::DAMAGED, "member " + std::string(name) + ": ");
     if (offset < 0 || static_cast<std::uint64_t>(offset) < out.count()) {
-      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": a block out of order");
+      return error(ArchiveErrorCode::DAMAGED,
+                   "member " + std::string(name) + ": a block out of order");
     }
     bool taken = true;
     while (taken && out.count() < static_cast<std::uint64_t>(offset)) taken = out.put(0);
@@ -173,11 +176,11 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
     case ArchiveErrorCode::NONE:
       return {};
     case ArchiveErrorCode::TOO_BIG:
-      return error(ArchiveErrorCode::TOO_BIG, "member " + name +
+      return error(ArchiveErrorCode::TOO_BIG, "member " + std::string(name) +
                                                   " unpacks to more than the limit of " +
                                                   std::to_string(limit) + " bytes");
     default:
       return error(ArchiveErrorCode::WRITE_FAILED,
-                   "the unpacked bytes of member " + name + " were not taken");
+                   "the unpacked bytes of member " + std::string(name) + " were not taken");
   }
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,13 @@
 #include "archive/archive.h"
 #include "archive/archive_test_support.h"
 #include "archive/libarchive_calls.h"
+#include "base/messages.h"
+#include "base/pass_files.h"
 #include "platform/memory.h"
 #include "platform/shared_library.h"
 #include "testing/failing_allocator.h"
 #include "testing/stored_zip.h"
+#include "testing/test_run.h"
 #include "update/archived_nodediff.h"
 #include "update/libarchive_loader.h"
 
@@ -124,6 +128,43 @@ TEST(ArchiveMemory, ArjIsRefusedWithoutTakingMemory) {
   const Attempt a = read_failing_at(fixture("other/text.arj"), "J52", 1);
   EXPECT_EQ(a.code, ArchiveErrorCode::UNSUPPORTED);
   EXPECT_EQ(a.allocations, 0);
+}
+
+// A member unpacked afresh for its step (one the pass's plan did not keep),
+// through the run's allocator: every allocation that fails ends the run with
+// exit 3 and the box naming the archive, every block given back.
+TEST(ArchiveMemory, AMemberUnpackedForItsStepEndsTheRunWhenMemoryRunsOut) {
+  const std::string zip = stored_zip({{"NODEDIFF.352", "a nodediff\r\n"}});
+  int completed_at = 0;
+  for (int n = 1; n <= kMostAllocations && completed_at == 0; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " and later fail");
+    TestRun t({.fail_allocation_at = n});
+    t.disk.add("NODEDIFF.Z52", zip);
+    PassFiles files;
+    files.nodediff_path = "NODEDIFF.Z52";
+    files.nodediff_archived = true;
+    files.new_day = 352;
+    std::string why;
+    std::shared_ptr<const ByteBuffer> member;
+    const std::optional<int> code =
+        exit_code_of([&] { member = unpack_member(t.run, files, &why); });
+    if (!code) {
+      completed_at = n;
+      ASSERT_NE(member, nullptr) << why;
+      EXPECT_EQ(std::string(member->begin(), member->end()), "a nodediff\r\n");
+      member.reset();
+    } else {
+      EXPECT_EQ(*code, EXIT_NO_MEMORY);
+      EXPECT_EQ(t.screens.calls_starting("error_box"),
+                std::vector<std::string>{std::string("error_box ") + kMemoryAllocationError});
+      ASSERT_EQ(t.screens.error_details.size(), 1u);
+      EXPECT_EQ(t.screens.error_details[0].rfind("NODEDIFF.Z52: ", 0), 0u)
+          << t.screens.error_details[0];
+    }
+    EXPECT_EQ(t.memory.live_blocks(), 0);
+    EXPECT_EQ(t.disk.open_handles, 0);
+  }
+  EXPECT_GT(completed_at, 1);
 }
 
 // --- libarchive's own memory ------------------------------------------------

@@ -1,5 +1,5 @@
-// Whole runs over archived weeks with the n-th allocation and every later
-// one failing, for every n until the run completes: the stream buffers, the
+// Whole runs over archived weeks with the n-th allocation failing (and every
+// later one too, or that one alone), for every n until the run completes: the stream buffers, the
 // archive file read whole, the listing, the decoder's tables, the unpacked
 // member, the CRC check's buffer.  Each failing run ends with exit 3 and the
 // box "MEMORY ALLOCATION ERROR", gives back every block, leaves no file open
@@ -85,55 +85,57 @@ TEST(ArchivedWeekMemory, EveryAllocationThatFailsEndsTheRunCleanly) {
        {{"NODELIST.Z52", stored_zip({{"NODELIST.352", expected}})}},
        "NODELIST.Z52"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int completed_at = 0;
-    int naming_the_archive = 0;  // failing runs whose box names the archive
-    for (int n = 1; n <= kMostAllocations && completed_at == 0; ++n) {
-      SCOPED_TRACE("allocation " + std::to_string(n) + " and later fail");
-      TestRun t({.fail_allocation_at = n});
-      t.clock.now = {2026, 12, 18, 12, 0, 0};
-      t.run.options.verify_crc = 1;
-      t.run.options.ctrl_z = 1;
-      t.run.options.erase_old = 1;
-      for (const File& f : c.files) t.disk.add(f.name, f.data);
-      RealPassSteps steps;
-      const std::optional<int> code =
-          exit_code_of([&] { run_zelt(t.run, CommandLineEnd::READ_ALL, steps); });
-      release_stream_buffers(t.run);
-      EXPECT_EQ(t.memory.live_blocks(), 0);
-      EXPECT_EQ(t.disk.open_handles, 0);
-      EXPECT_EQ(t.disk.uncommitted_files, 0);
-      const MemoryDisk::Entry* made = t.disk.find("NODELIST.352");
-      if (code == EXIT_OK) {
-        completed_at = n;
-        ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(made->data == expected);
-        continue;
+  using Failing = FailingAllocator::Failing;
+  for (const Failing failing : {Failing::FROM_THEN_ON, Failing::ONCE})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (failing == Failing::ONCE ? ", one failing" : ""));
+      int completed_at = 0;
+      int naming_the_archive = 0;  // failing runs whose box names the archive
+      for (int n = 1; n <= kMostAllocations && completed_at == 0; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " and later fail");
+        TestRun t({.fail_allocation_at = n, .failing = failing});
+        t.clock.now = {2026, 12, 18, 12, 0, 0};
+        t.run.options.verify_crc = 1;
+        t.run.options.ctrl_z = 1;
+        t.run.options.erase_old = 1;
+        for (const File& f : c.files) t.disk.add(f.name, f.data);
+        RealPassSteps steps;
+        const std::optional<int> code =
+            exit_code_of([&] { run_zelt(t.run, CommandLineEnd::READ_ALL, steps); });
+        release_stream_buffers(t.run);
+        EXPECT_EQ(t.memory.live_blocks(), 0);
+        EXPECT_EQ(t.disk.open_handles, 0);
+        EXPECT_EQ(t.disk.uncommitted_files, 0);
+        const MemoryDisk::Entry* made = t.disk.find("NODELIST.352");
+        if (code == EXIT_OK) {
+          completed_at = n;
+          ASSERT_NE(made, nullptr);
+          EXPECT_TRUE(made->data == expected);
+          continue;
+        }
+        ASSERT_EQ(code, EXIT_NO_MEMORY);
+        const std::vector<std::string> boxes = t.screens.calls_starting("error_box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::string("error_box ") + kMemoryAllocationError);
+        ASSERT_EQ(t.screens.error_details.size(), 1u);
+        if (t.screens.error_details[0].find(c.archive) != std::string::npos) ++naming_the_archive;
+        // Nothing erased, the inputs as they were, and under the new name
+        // nothing or the whole list (made before its check could start).
+        EXPECT_TRUE(t.disk.removed.empty());
+        for (const File& f : c.files) {
+          const MemoryDisk::Entry* input = t.disk.find(f.name);
+          ASSERT_NE(input, nullptr) << f.name;
+          EXPECT_TRUE(input->data == f.data) << f.name;
+        }
+        if (made != nullptr) {
+          EXPECT_TRUE(made->data == expected);
+        }
       }
-      ASSERT_EQ(code, EXIT_NO_MEMORY);
-      const std::vector<std::string> boxes = t.screens.calls_starting("error_box");
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0], std::string("error_box ") + kMemoryAllocationError);
-      ASSERT_EQ(t.screens.error_details.size(), 1u);
-      if (t.screens.error_details[0].find(c.archive) != std::string::npos) ++naming_the_archive;
-      // Nothing erased, the inputs as they were, and under the new name
-      // nothing or the whole list (made before its check could start).
-      EXPECT_TRUE(t.disk.removed.empty());
-      for (const File& f : c.files) {
-        const MemoryDisk::Entry* input = t.disk.find(f.name);
-        ASSERT_NE(input, nullptr) << f.name;
-        EXPECT_TRUE(input->data == f.data) << f.name;
-      }
-      if (made != nullptr) {
-        EXPECT_TRUE(made->data == expected);
-      }
+      EXPECT_GT(completed_at, 0);
+      // The archive path itself ran out of memory, not only the buffers
+      // around it.
+      EXPECT_GT(naming_the_archive, 0);
     }
-    EXPECT_GT(completed_at, 0);
-    // The archive path itself ran out of memory, not only the buffers
-    // around it.
-    EXPECT_GT(naming_the_archive, 0);
-  }
 }
 
 }  // namespace

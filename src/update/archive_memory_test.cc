@@ -63,8 +63,10 @@ const Fixture kFixtures[] = {
     {"other/lzma2.7z", "752", "plain/text.352"},
 };
 
+using Failing = FailingAllocator::Failing;
+
 // One reading of an archive as a pass reads it (chosen, then unpacked) with
-// allocation `fail_at` and every later one failing.
+// allocation `fail_at` failing, and every later one too or that one alone.
 struct Attempt {
   ArchiveErrorCode code = ArchiveErrorCode::NONE;
   std::string message;
@@ -73,8 +75,9 @@ struct Attempt {
   int live_blocks = 0;  // not given back once the reading is over
 };
 
-Attempt read_failing_at(const Bytes& archive, std::string_view extension, int fail_at) {
-  FailingAllocator memory(fail_at);
+Attempt read_failing_at(const Bytes& archive, std::string_view extension, int fail_at,
+                        Failing failing = Failing::FROM_THEN_ON) {
+  FailingAllocator memory(fail_at, failing);
   Attempt a;
   {
     std::pmr::memory_resource& resource = memory.resource();
@@ -98,30 +101,34 @@ Attempt read_failing_at(const Bytes& archive, std::string_view extension, int fa
 // No reading of these archives takes anywhere near so many allocations.
 constexpr int kMostAllocations = 500;
 
+// Memory used up (every allocation from the n-th on fails) and one request
+// that cannot be met (the n-th alone fails): either way the reading ends in
+// OUT_OF_MEMORY, never goes on as if the allocation had been made.
 TEST(ArchiveMemory, EveryAllocationOfEveryFormatFailsCleanly) {
-  for (const Fixture& f : kFixtures) {
-    SCOPED_TRACE(f.file);
-    const Bytes archive = fixture(f.file);
-    const Bytes plain = fixture(f.plain);
-    ASSERT_FALSE(archive.empty());
-    ASSERT_FALSE(plain.empty());
-    int completed_at = 0;
-    for (int n = 1; n <= kMostAllocations && completed_at == 0; ++n) {
-      const Attempt a = read_failing_at(archive, f.extension, n);
-      EXPECT_EQ(a.live_blocks, 0) << "allocation " << n << " failed";
-      if (a.code == ArchiveErrorCode::NONE) {
-        completed_at = n;
-        EXPECT_TRUE(a.member == plain);
-      } else {
-        ASSERT_EQ(a.code, ArchiveErrorCode::OUT_OF_MEMORY)
-            << "allocation " << n << " failed: " << a.message;
-        EXPECT_FALSE(a.message.empty());
+  for (const Failing failing : {Failing::FROM_THEN_ON, Failing::ONCE})
+    for (const Fixture& f : kFixtures) {
+      SCOPED_TRACE(std::string(f.file) + (failing == Failing::ONCE ? ", one failing" : ""));
+      const Bytes archive = fixture(f.file);
+      const Bytes plain = fixture(f.plain);
+      ASSERT_FALSE(archive.empty());
+      ASSERT_FALSE(plain.empty());
+      int completed_at = 0;
+      for (int n = 1; n <= kMostAllocations && completed_at == 0; ++n) {
+        const Attempt a = read_failing_at(archive, f.extension, n, failing);
+        EXPECT_EQ(a.live_blocks, 0) << "allocation " << n << " failed";
+        if (a.code == ArchiveErrorCode::NONE) {
+          completed_at = n;
+          EXPECT_TRUE(a.member == plain);
+        } else {
+          ASSERT_EQ(a.code, ArchiveErrorCode::OUT_OF_MEMORY)
+              << "allocation " << n << " failed: " << a.message;
+          EXPECT_FALSE(a.message.empty());
+        }
       }
+      // The reading completed, and only after its allocations had been made
+      // to fail one by one: the reader takes its memory from the resource.
+      EXPECT_GT(completed_at, 1);
     }
-    // The reading completed, and only after its allocations had been made
-    // to fail one by one: the reader takes its memory from the resource.
-    EXPECT_GT(completed_at, 1);
-  }
 }
 
 TEST(ArchiveMemory, ArjIsRefusedWithoutTakingMemory) {

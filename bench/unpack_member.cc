@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory_resource>
 #include <vector>
 
 #include "archive/archive.h"
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   StdoutSink sink;
-  e = extract_member(bytes, listing.format, listing.members[0], sink, UINT64_MAX);
+  e = extract_member(bytes, listing.format, listing.members[0], sink,
+                     *std::pmr::new_delete_resource(), UINT64_MAX);
   if (!e.ok()) {
     std::fprintf(stderr, "%s: %s\n", argv[1], e.message.c_str());
     return 1;

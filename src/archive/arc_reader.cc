@@ -1,6 +1,8 @@
 #include "archive/arc_reader.h"
 
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/arc_unpack.h"
@@ -20,7 +22,7 @@ constexpr int kFirstSparkMethod = 0x80;
 
 // One header as found.
 struct ArcEntry {
-  std::string name;
+  std::string_view name;  // within the archive's bytes
   int method = 0;
   std::size_t packed_at = 0;
   std::uint32_t packed_size = 0;
@@ -40,7 +42,8 @@ ArchiveError error(ArchiveErrorCode code, std::string message) {
 }
 
 // Reads every header of `archive` into `entries`.
-ArchiveError read_headers(std::span<const std::uint8_t> archive, std::vector<ArcEntry>& entries) {
+ArchiveError read_headers(std::span<const std::uint8_t> archive,
+                          std::pmr::vector<ArcEntry>& entries) {
   const std::size_t n = archive.size();
   std::size_t pos = 0;
   for (;;) {
@@ -65,7 +68,7 @@ ArchiveError read_headers(std::span<const std::uint8_t> archive, std::vector<Arc
     ArcEntry e;
     std::size_t name_length = 0;
     while (name_length < kNameBytes && h[2 + name_length] != 0) ++name_length;
-    e.name.assign(reinterpret_cast<const char*>(h + 2), name_length);
+    e.name = std::string_view(reinterpret_cast<const char*>(h + 2), name_length);
     e.method = method;
     e.packed_size = le32(h + 15);
     e.crc = static_cast<std::uint16_t>(le16(h + 23));
@@ -73,7 +76,7 @@ ArchiveError read_headers(std::span<const std::uint8_t> archive, std::vector<Arc
     e.packed_at = pos + header;
     if (e.packed_size > n - e.packed_at) {
       return error(ArchiveErrorCode::DAMAGED,
-                   "ARC member " + e.name + " goes past the end of the archive");
+                   "ARC member " + std::string(e.name) + " goes past the end of the archive");
     }
     pos = e.packed_at + e.packed_size;
     entries.push_back(std::move(e));
@@ -90,25 +93,28 @@ std::string hex16(unsigned v) {
 }  // namespace
 
 ArchiveError list_arc(std::span<const std::uint8_t> archive, ArchiveListing& listing) {
-  std::vector<ArcEntry> entries;
+  std::pmr::memory_resource* memory = listing.members.get_allocator().resource();
+  std::pmr::vector<ArcEntry> entries(memory);
   ArchiveError e = read_headers(archive, entries);
   if (!e.ok()) return e;
-  listing.format = ArchiveFormat::ARC;
-  listing.members.clear();
+  // Filled apart, so that a listing cut short by memory gives no members.
+  std::pmr::vector<ArchiveMember> members(memory);
+  members.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    ArchiveMember m;
+    ArchiveMember& m = members.emplace_back();
     m.name = entries[i].name;
     m.regular = entries[i].method < kFirstInformationMethod;
     m.size = entries[i].size;
     m.index = i;
-    listing.members.push_back(std::move(m));
   }
+  listing.format = ArchiveFormat::ARC;
+  listing.members = std::move(members);
   return {};
 }
 
 ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t index, MemberSink& sink,
-                         std::uint64_t limit) {
-  std::vector<ArcEntry> entries;
+                         std::uint64_t limit, std::pmr::memory_resource& memory) {
+  std::pmr::vector<ArcEntry> entries(&memory);
   ArchiveError e = read_headers(archive, entries);
   if (!e.ok()) return e;
   if (index >= entries.size()) {
@@ -116,38 +122,42 @@ ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t inde
   }
   const ArcEntry& entry = entries[index];
   if (entry.method < 1 || entry.method > 9) {
-    return error(
-        ArchiveErrorCode::UNSUPPORTED,
-        "ARC member " + entry.name + " uses packing method " + std::to_string(entry.method));
+    return error(ArchiveErrorCode::UNSUPPORTED, "ARC member " + std::string(entry.name) +
+                                                    " uses packing method " +
+                                                    std::to_string(entry.method));
   }
   if (entry.size > limit) {
-    return error(ArchiveErrorCode::TOO_BIG,
-                 "ARC member " + entry.name + " declares " + std::to_string(entry.size) +
-                     " bytes, more than the limit of " + std::to_string(limit));
+    return error(ArchiveErrorCode::TOO_BIG, "ARC member " + std::string(entry.name) + " declares " +
+                                                std::to_string(entry.size) +
+                                                " bytes, more than the limit of " +
+                                                std::to_string(limit));
   }
-  MemberOutput out(sink, limit, MemberOutput::Crc::ARC_CRC16);
+  MemberOutput out(sink, limit, memory, MemberOutput::Crc::ARC_CRC16);
   ArchiveErrorCode code =
-      arc_unpack(entry.method, archive.data() + entry.packed_at, entry.packed_size, out);
+      arc_unpack(entry.method, archive.data() + entry.packed_at, entry.packed_size, out, memory);
   switch (code) {
     case ArchiveErrorCode::NONE:
       break;
     case ArchiveErrorCode::TOO_BIG:
-      return error(code, "ARC member " + entry.name + " unpacks to more than the limit of " +
-                             std::to_string(limit) + " bytes");
+      return error(code, "ARC member " + std::string(entry.name) +
+                             " unpacks to more than the limit of " + std::to_string(limit) +
+                             " bytes");
     case ArchiveErrorCode::WRITE_FAILED:
-      return error(code, "the unpacked bytes of ARC member " + entry.name + " were not taken");
+      return error(
+          code, "the unpacked bytes of ARC member " + std::string(entry.name) + " were not taken");
     default:
-      return error(code, "the packed data of ARC member " + entry.name + " is broken");
+      return error(code, "the packed data of ARC member " + std::string(entry.name) + " is broken");
   }
   if (out.count() != entry.size) {
-    return error(ArchiveErrorCode::DAMAGED,
-                 "ARC member " + entry.name + " unpacks to " + std::to_string(out.count()) +
-                     " bytes, its header says " + std::to_string(entry.size));
+    return error(ArchiveErrorCode::DAMAGED, "ARC member " + std::string(entry.name) +
+                                                " unpacks to " + std::to_string(out.count()) +
+                                                " bytes, its header says " +
+                                                std::to_string(entry.size));
   }
   if (out.crc() != entry.crc) {
-    return error(ArchiveErrorCode::BAD_CHECKSUM, "ARC member " + entry.name + " has CRC " +
-                                                     hex16(out.crc()) + ", its header says " +
-                                                     hex16(entry.crc));
+    return error(ArchiveErrorCode::BAD_CHECKSUM, "ARC member " + std::string(entry.name) +
+                                                     " has CRC " + hex16(out.crc()) +
+                                                     ", its header says " + hex16(entry.crc));
   }
   return {};
 }

@@ -8,12 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 
 #include "archive/archive_types.h"
 
 // Lists the members of the ARC archive `archive` into `listing` (left as it
-// was on an error).  Fails with
+// was on an error), allocating on the listing's resource.  Fails with
 // DAMAGED when a header is cut short or missing, a member's packed bytes go
 // past the end, or the end mark is missing; UNSUPPORTED for the headers of
 // Acorn Spark archives (methods from 0x80 up).
@@ -24,5 +25,7 @@ ArchiveError list_arc(std::span<const std::uint8_t> archive, ArchiveListing& lis
 // packed data is broken or unpacks to another size, BAD_CHECKSUM when the CRC
 // differs, TOO_BIG past the limit (a header that declares more fails at once),
 // UNSUPPORTED for a method outside 1 to 9, WRITE_FAILED when the sink refuses.
+// Allocates on `memory` (the headers, the output's buffer, the decoder's
+// tables); throws std::bad_alloc when it cannot give what is asked.
 ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t index, MemberSink& sink,
-                         std::uint64_t limit);
+                         std::uint64_t limit, std::pmr::memory_resource& memory);

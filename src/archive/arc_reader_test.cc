@@ -13,6 +13,7 @@ namespace {
 using archive_test::Bytes;
 using archive_test::CountingSink;
 using archive_test::fixture;
+using archive_test::heap;
 
 // Each ARC fixture, the packing method its header must name, and its member.
 struct MethodCase {
@@ -34,7 +35,7 @@ const MethodCase kMethods[] = {
 };
 
 ArchiveError extract(const Bytes& archive, ByteSink& sink, std::uint64_t limit = kMaxMemberBytes) {
-  return extract_arc(archive, 0, sink, limit);
+  return extract_arc(archive, 0, sink, limit, heap());
 }
 
 std::uint16_t crc_of(const std::string& s) {
@@ -108,12 +109,13 @@ TEST(ArcReader, AnyMemberOfSeveral) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(listing.members[i].index, i);
     ByteSink sink;
-    ASSERT_TRUE(extract_arc(archive, i, sink, kMaxMemberBytes).ok()) << i;
+    ASSERT_TRUE(extract_arc(archive, i, sink, kMaxMemberBytes, heap()).ok()) << i;
     EXPECT_EQ(std::string(sink.bytes.begin(), sink.bytes.end()), expected[i]);
   }
   EXPECT_EQ(listing.members[1].name, "TWO");
   ByteSink sink;
-  EXPECT_EQ(extract_arc(archive, 3, sink, kMaxMemberBytes).code, ArchiveErrorCode::NO_MEMBER);
+  EXPECT_EQ(extract_arc(archive, 3, sink, kMaxMemberBytes, heap()).code,
+            ArchiveErrorCode::NO_MEMBER);
 }
 
 TEST(ArcReader, RunPackingAsArcReadsIt) {
@@ -257,7 +259,7 @@ TEST(ArcReader, OversizedMemberIsStoppedWhileUnpacking) {
   archive[27] = archive[28] = 0x00;
   for (std::uint64_t limit : {std::uint64_t{4096}, std::uint64_t{1} << 20, kMaxMemberBytes}) {
     CountingSink sink;
-    ArchiveError e = extract_arc(archive, 0, sink, limit);
+    ArchiveError e = extract_arc(archive, 0, sink, limit, heap());
     EXPECT_EQ(e.code, ArchiveErrorCode::TOO_BIG) << limit;
     EXPECT_LE(sink.received, limit);
   }
@@ -265,7 +267,7 @@ TEST(ArcReader, OversizedMemberIsStoppedWhileUnpacking) {
 
 TEST(ArcReader, RefusingSinkEndsTheExtraction) {
   CountingSink sink(1000);
-  ArchiveError e = extract_arc(fixture("arc/m8_crunched.arc"), 0, sink, kMaxMemberBytes);
+  ArchiveError e = extract_arc(fixture("arc/m8_crunched.arc"), 0, sink, kMaxMemberBytes, heap());
   EXPECT_EQ(e.code, ArchiveErrorCode::WRITE_FAILED) << e.message;
 }
 

@@ -1,5 +1,6 @@
 #include "archive/arc_unpack.h"
 
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -81,7 +82,7 @@ Ended copy_all(ByteInput& in, Stage& stage) {
 // with the first bit in the lowest bit of each byte.  No nodes at all means
 // the tree is the end code alone.
 template <typename Stage>
-Ended unsqueeze(ByteInput& in, Stage& stage) {
+Ended unsqueeze(ByteInput& in, Stage& stage, std::pmr::memory_resource& memory) {
   constexpr int kEndValue = 256;
   auto get16 = [&in]() -> int {
     int lo = in.get();
@@ -91,7 +92,8 @@ Ended unsqueeze(ByteInput& in, Stage& stage) {
   };
   int nodes = get16();
   if (nodes < 0 || nodes > kEndValue) return Ended::BROKEN;
-  std::vector<int> child(2 * static_cast<std::size_t>(nodes == 0 ? 1 : nodes), -(kEndValue + 1));
+  std::pmr::vector<int> child(2 * static_cast<std::size_t>(nodes == 0 ? 1 : nodes),
+                              -(kEndValue + 1), &memory);
   for (int i = 0; i < 2 * nodes; ++i) {
     int v = get16();
     if (v < 0) return Ended::BROKEN;
@@ -142,12 +144,12 @@ unsigned new_hash(unsigned pred, unsigned follower) {
 // from 101 past the end of the collision list there, which is linked in.
 class HashedTable {
  public:
-  explicit HashedTable(unsigned (*hash)(unsigned, unsigned))
+  HashedTable(unsigned (*hash)(unsigned, unsigned), std::pmr::memory_resource& memory)
       : hash_(hash),
-        used_(kHashTableSize),
-        next_(kHashTableSize),
-        pred_(kHashTableSize),
-        follower_(kHashTableSize) {
+        used_(kHashTableSize, &memory),
+        next_(kHashTableSize, &memory),
+        pred_(kHashTableSize, &memory),
+        follower_(kHashTableSize, &memory) {
     for (unsigned c = 0; c < 256; ++c) add(kNoPredecessor, static_cast<std::uint8_t>(c));
   }
 
@@ -177,10 +179,10 @@ class HashedTable {
 
  private:
   unsigned (*hash_)(unsigned, unsigned);
-  std::vector<std::uint8_t> used_;
-  std::vector<std::uint16_t> next_;
-  std::vector<std::uint16_t> pred_;
-  std::vector<std::uint8_t> follower_;
+  std::pmr::vector<std::uint8_t> used_;
+  std::pmr::vector<std::uint16_t> next_;
+  std::pmr::vector<std::uint16_t> pred_;
+  std::pmr::vector<std::uint8_t> follower_;
 };
 
 // Fixed 12-bit codes, high bits first: two codes in three bytes.  -1 at the
@@ -212,8 +214,9 @@ class TwelveBitCodes {
 };
 
 template <typename Stage>
-Ended uncrunch_hashed(ByteInput& in, Stage& stage, unsigned (*hash)(unsigned, unsigned)) {
-  HashedTable table(hash);
+Ended uncrunch_hashed(ByteInput& in, Stage& stage, unsigned (*hash)(unsigned, unsigned),
+                      std::pmr::memory_resource& memory) {
+  HashedTable table(hash, memory);
   TwelveBitCodes codes(in);
   // Strings added after the 256 roots; the table is never filled beyond.
   unsigned room = kHashTableSize - 256;
@@ -224,7 +227,7 @@ Ended uncrunch_hashed(ByteInput& in, Stage& stage, unsigned (*hash)(unsigned, un
   if (!stage.put(first_byte)) return Ended::OUTPUT_FAILED;
   // The bytes of one string, last first.  No string of a sound table is
   // longer than the table; a longer walk means the codes are broken.
-  std::vector<std::uint8_t> stack;
+  std::pmr::vector<std::uint8_t> stack(&memory);
   stack.reserve(kHashTableSize + 1);
   for (int read = codes.next(); read >= 0; read = codes.next()) {
     unsigned code = static_cast<unsigned>(read);
@@ -324,10 +327,11 @@ class GrowingCodes {
 };
 
 template <typename Stage>
-Ended uncrunch_growing(ByteInput& in, Stage& stage, int max_bits) {
+Ended uncrunch_growing(ByteInput& in, Stage& stage, int max_bits,
+                       std::pmr::memory_resource& memory) {
   const int table_size = 1 << max_bits;
-  std::vector<std::uint16_t> prefix(static_cast<std::size_t>(table_size), 0);
-  std::vector<std::uint8_t> suffix(static_cast<std::size_t>(table_size), 0);
+  std::pmr::vector<std::uint16_t> prefix(static_cast<std::size_t>(table_size), 0, &memory);
+  std::pmr::vector<std::uint8_t> suffix(static_cast<std::size_t>(table_size), 0, &memory);
   for (int c = 0; c < 256; ++c) suffix[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
   GrowingCodes codes(in, max_bits);
   int free_entry = kFirstFree;
@@ -336,7 +340,7 @@ Ended uncrunch_growing(ByteInput& in, Stage& stage, int max_bits) {
   // The first code is a byte.
   std::uint8_t first_byte = static_cast<std::uint8_t>(old_code);
   if (!stage.put(first_byte)) return Ended::OUTPUT_FAILED;
-  std::vector<std::uint8_t> stack;
+  std::pmr::vector<std::uint8_t> stack(&memory);
   stack.reserve(static_cast<std::size_t>(table_size) + 1);
   for (int code = codes.next(free_entry); code >= 0; code = codes.next(free_entry)) {
     if (code == kClearCode) {
@@ -378,13 +382,13 @@ Ended uncrunch_growing(ByteInput& in, Stage& stage, int max_bits) {
 
 // Method 8 begins with the widest code width, which ARC always sets to 12.
 template <typename Stage>
-Ended uncrunch_dynamic(ByteInput& in, Stage& stage) {
+Ended uncrunch_dynamic(ByteInput& in, Stage& stage, std::pmr::memory_resource& memory) {
   constexpr int kCrunchBits = 12;
   if (in.get() != kCrunchBits) return Ended::BROKEN;
-  return uncrunch_growing(in, stage, kCrunchBits);
+  return uncrunch_growing(in, stage, kCrunchBits, memory);
 }
 
-Ended run_method(int method, ByteInput& in, MemberOutput& out) {
+Ended run_method(int method, ByteInput& in, MemberOutput& out, std::pmr::memory_resource& memory) {
   Direct direct(out);
   Unrle unrle(out);
   switch (method) {
@@ -394,27 +398,27 @@ Ended run_method(int method, ByteInput& in, MemberOutput& out) {
     case 3:
       return copy_all(in, unrle);
     case 4:
-      return unsqueeze(in, unrle);
+      return unsqueeze(in, unrle, memory);
     case 5:
-      return uncrunch_hashed(in, direct, old_hash);
+      return uncrunch_hashed(in, direct, old_hash, memory);
     case 6:
-      return uncrunch_hashed(in, unrle, old_hash);
+      return uncrunch_hashed(in, unrle, old_hash, memory);
     case 7:
-      return uncrunch_hashed(in, unrle, new_hash);
+      return uncrunch_hashed(in, unrle, new_hash, memory);
     case 8:
-      return uncrunch_dynamic(in, unrle);
+      return uncrunch_dynamic(in, unrle, memory);
     default:  // 9
-      return uncrunch_growing(in, direct, 13);
+      return uncrunch_growing(in, direct, 13, memory);
   }
 }
 
 }  // namespace
 
 ArchiveErrorCode arc_unpack(int method, const std::uint8_t* packed, std::size_t n,
-                            MemberOutput& out) {
+                            MemberOutput& out, std::pmr::memory_resource& memory) {
   if (method < 1 || method > 9) return ArchiveErrorCode::UNSUPPORTED;
   ByteInput in(packed, n);
-  switch (run_method(method, in, out)) {
+  switch (run_method(method, in, out, memory)) {
     case Ended::CLEANLY:
       if (!out.finish()) return out.failure();
       return ArchiveErrorCode::NONE;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 
 #include "archive/archive_types.h"
 #include "archive/member_output.h"
@@ -21,6 +22,8 @@
 // Unpacks the `n` packed bytes of a member stored with `method` into `out`.
 // Returns NONE when the packed data ended cleanly (the caller still checks the
 // length and CRC), DAMAGED when it is broken, UNSUPPORTED for a method outside
-// 1 to 9, or the output's failure (TOO_BIG, WRITE_FAILED).
+// 1 to 9, or the output's failure (TOO_BIG, WRITE_FAILED).  The decoders'
+// tables (at most some 40 KiB) come from `memory`; throws std::bad_alloc when
+// it cannot give them.
 ArchiveErrorCode arc_unpack(int method, const std::uint8_t* packed, std::size_t n,
-                            MemberOutput& out);
+                            MemberOutput& out, std::pmr::memory_resource& memory);

@@ -35,7 +35,8 @@ const char* format_name(ArchiveFormat format) {
 }
 
 ArchiveError list_archive(std::span<const std::uint8_t> archive, ArchiveListing& listing) {
-  listing = {};
+  listing.format = ArchiveFormat::NONE;
+  listing.members.clear();
   try {
     const ArchiveFormat format = detect_archive_format(archive);
     listing.format = format;
@@ -56,7 +57,8 @@ ArchiveError list_archive(std::span<const std::uint8_t> archive, ArchiveListing&
 }
 
 ArchiveError extract_member(std::span<const std::uint8_t> archive, ArchiveFormat format,
-                            const ArchiveMember& member, MemberSink& sink, std::uint64_t limit) {
+                            const ArchiveMember& member, MemberSink& sink,
+                            std::pmr::memory_resource& memory, std::uint64_t limit) {
   try {
     switch (format) {
       case ArchiveFormat::NONE:
@@ -64,9 +66,9 @@ ArchiveError extract_member(std::span<const std::uint8_t> archive, ArchiveFormat
       case ArchiveFormat::ARJ:
         return {ArchiveErrorCode::UNSUPPORTED, "ARJ archives are not read"};
       case ArchiveFormat::ARC:
-        return extract_arc(archive, member.index, sink, limit);
+        return extract_arc(archive, member.index, sink, limit, memory);
       default:
-        return extract_with_libarchive(format, archive, member.index, sink, limit);
+        return extract_with_libarchive(format, archive, member.index, sink, limit, memory);
     }
   } catch (const std::bad_alloc&) {
     return out_of_memory();
@@ -75,10 +77,11 @@ ArchiveError extract_member(std::span<const std::uint8_t> archive, ArchiveFormat
 
 NodediffInArchive find_nodediff_in_archive(std::span<const std::uint8_t> archive,
                                            std::string_view base_name,
-                                           std::string_view archive_extension) {
-  NodediffInArchive found;
+                                           std::string_view archive_extension,
+                                           std::pmr::memory_resource& memory) {
+  NodediffInArchive found(&memory);
   try {
-    ArchiveListing listing;
+    ArchiveListing listing(&memory);
     found.error = list_archive(archive, listing);
     found.format = listing.format;
     if (!found.error.ok()) return found;
@@ -88,7 +91,7 @@ NodediffInArchive find_nodediff_in_archive(std::span<const std::uint8_t> archive
     found.day = chosen.day;
   } catch (const std::bad_alloc&) {
     found.error = out_of_memory();
-    found.member = {};
+    found.member = ArchiveMember(&memory);
     found.day = -1;
   }
   return found;

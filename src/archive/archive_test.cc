@@ -12,6 +12,7 @@ namespace {
 using archive_test::Bytes;
 using archive_test::CountingSink;
 using archive_test::fixture;
+using archive_test::heap;
 
 // The fixtures read through libarchive, each with one member NODEDIFF.352.
 struct FormatCase {
@@ -40,7 +41,7 @@ ArchiveError unpack_first(const Bytes& archive, MemberSink& sink,
   ArchiveError e = list_archive(archive, listing);
   if (!e.ok()) return e;
   if (listing.members.empty()) return {ArchiveErrorCode::NO_MEMBER, "empty"};
-  return extract_member(archive, listing.format, listing.members[0], sink, limit);
+  return extract_member(archive, listing.format, listing.members[0], sink, heap(), limit);
 }
 
 TEST(Archive, EveryFormatListsAndUnpacks) {
@@ -59,7 +60,7 @@ TEST(Archive, EveryFormatListsAndUnpacks) {
     EXPECT_TRUE(listing.members[0].size_known);
     EXPECT_EQ(listing.members[0].size, plain.size());
     ByteSink sink;
-    e = extract_member(archive, listing.format, listing.members[0], sink);
+    e = extract_member(archive, listing.format, listing.members[0], sink, heap());
     EXPECT_TRUE(e.ok()) << e.message;
     EXPECT_TRUE(sink.bytes == plain);
   }
@@ -166,14 +167,14 @@ TEST(Archive, WhatIsNotRead) {
     EXPECT_FALSE(e.message.empty()) << c.what;
     EXPECT_EQ(listing.format, c.format) << c.what;
     EXPECT_TRUE(listing.members.empty()) << c.what;
-    NodediffInArchive found = find_nodediff_in_archive(c.bytes, "NODEDIFF", "Z52");
+    NodediffInArchive found = find_nodediff_in_archive(c.bytes, "NODEDIFF", "Z52", heap());
     EXPECT_EQ(found.error.code, c.code) << c.what;
     EXPECT_EQ(found.format, c.format) << c.what;
   }
   // A RAR signature and nothing else: recognised, and no nodediff found in it.
   for (const Bytes& rar : {Bytes{'R', 'a', 'r', '!', 0x1A, 0x07, 0x00},
                            Bytes{'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00}}) {
-    NodediffInArchive found = find_nodediff_in_archive(rar, "NODEDIFF", "R52");
+    NodediffInArchive found = find_nodediff_in_archive(rar, "NODEDIFF", "R52", heap());
     EXPECT_EQ(found.format, ArchiveFormat::RAR);
     EXPECT_FALSE(found.error.ok());
   }
@@ -198,14 +199,14 @@ TEST(Archive, FindsTheNodediffInRealArchives) {
   };
   for (const auto& c : cases) {
     const Bytes archive = fixture(c.file);
-    NodediffInArchive found = find_nodediff_in_archive(archive, "NODEDIFF", c.extension);
+    NodediffInArchive found = find_nodediff_in_archive(archive, "NODEDIFF", c.extension, heap());
     EXPECT_EQ(found.error.code, c.code)
         << c.file << " " << c.extension << ": " << found.error.message;
     EXPECT_EQ(found.day, c.day) << c.file;
     if (c.code != ArchiveErrorCode::NONE) continue;
     EXPECT_EQ(found.member.name, c.member);
     ByteSink sink;
-    ArchiveError e = extract_member(archive, found.format, found.member, sink);
+    ArchiveError e = extract_member(archive, found.format, found.member, sink, heap());
     EXPECT_TRUE(e.ok()) << e.message;
     EXPECT_EQ(sink.bytes.size(), found.member.size);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 namespace archive_test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The plain heap, for the tests whose memory never fails.
+inline std::pmr::memory_resource& heap() { return *std::pmr::new_delete_resource(); }
 
 // The bytes of src/archive/testdata/<name>; empty when it cannot be read.
 inline Bytes fixture(const std::string& name) {

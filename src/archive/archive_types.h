@@ -1,12 +1,16 @@
 // The records shared by every part of the archive reader: formats, errors as
 // values, the members of an archive, and the sink that receives a member's
 // unpacked bytes.  Everything here works on bytes in memory; the caller reads
-// the archive file and writes the member out.
+// the archive file and writes the member out.  The memory the reader takes
+// comes from a resource the caller hands in (std::pmr), so that a caller can
+// make it fail; an allocation that fails is OUT_OF_MEMORY, never a crash.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The largest member this module unpacks: 64 MiB.  A weekly nodediff is a few
@@ -50,19 +54,46 @@ struct ArchiveError {
   bool ok() const { return code == ArchiveErrorCode::NONE; }
 };
 
-// One entry of an archive as its directory lists it.
+// One entry of an archive as its directory lists it.  Its name lives on the
+// resource it is made with: a listing's members on the listing's.
 struct ArchiveMember {
-  std::string name;        // the stored name, path included ('/' or '\' separators)
+  using allocator_type = std::pmr::polymorphic_allocator<>;
+
+  ArchiveMember() = default;
+  explicit ArchiveMember(const allocator_type& memory) : name(memory) {}
+  ArchiveMember(const ArchiveMember& other, const allocator_type& memory)
+      : name(other.name, memory),
+        regular(other.regular),
+        size_known(other.size_known),
+        size(other.size),
+        index(other.index) {}
+  ArchiveMember(ArchiveMember&& other, const allocator_type& memory)
+      : name(std::move(other.name), memory),
+        regular(other.regular),
+        size_known(other.size_known),
+        size(other.size),
+        index(other.index) {}
+  ArchiveMember(const ArchiveMember&) = default;
+  ArchiveMember(ArchiveMember&&) = default;
+  ArchiveMember& operator=(const ArchiveMember&) = default;
+  ArchiveMember& operator=(ArchiveMember&&) = default;
+
+  std::pmr::string name;   // the stored name, path included ('/' or '\' separators)
   bool regular = true;     // a regular file; false for directories, links, comments
   bool size_known = true;  // false when the archive does not say the unpacked size
   std::uint64_t size = 0;  // the unpacked size the archive declares
   std::size_t index = 0;   // position among the archive's entries, from 0
 };
 
-// The entries of one archive, in archive order.
+// The entries of one archive, in archive order, on the resource `memory`
+// (the default resource when none is given).  Listing an archive allocates
+// on it, for the members and for the reader's own work.
 struct ArchiveListing {
+  ArchiveListing() = default;
+  explicit ArchiveListing(std::pmr::memory_resource* memory) : members(memory) {}
+
   ArchiveFormat format = ArchiveFormat::NONE;
-  std::vector<ArchiveMember> members;
+  std::pmr::vector<ArchiveMember> members;
 };
 
 // Receives the bytes of a member while it is unpacked, in order and in

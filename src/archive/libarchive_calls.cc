@@ -24,6 +24,7 @@ bool bind_libarchive(SymbolLookup lookup, void* context, LibarchiveCalls& calls,
   return bind(lookup, context, "archive_read_new", calls.read_new, missing) &&
          bind(lookup, context, "archive_read_free", calls.read_free, missing) &&
          bind(lookup, context, "archive_error_string", calls.error_string, missing) &&
+         bind(lookup, context, "archive_errno", calls.error_number, missing) &&
          bind(lookup, context, "archive_read_support_format_zip", calls.support_zip, missing) &&
          bind(lookup, context, "archive_read_support_format_lha", calls.support_lha, missing) &&
          bind(lookup, context, "archive_read_support_format_rar", calls.support_rar, missing) &&

@@ -16,6 +16,7 @@ struct LibarchiveCalls {
   decltype(&archive_read_new) read_new;
   decltype(&archive_read_free) read_free;
   decltype(&archive_error_string) error_string;
+  decltype(&archive_errno) error_number;
   decltype(&archive_read_support_format_zip) support_zip;
   decltype(&archive_read_support_format_lha) support_lha;
   decltype(&archive_read_support_format_rar) support_rar;

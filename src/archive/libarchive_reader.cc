@@ -1,7 +1,9 @@
 #include "archive/libarchive_reader.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/libarchive_calls.h"
@@ -23,6 +25,15 @@ ArchiveError error(ArchiveErrorCode code, std::string message) {
 std::string reason(const LibarchiveCalls& calls, struct archive* a) {
   const char* text = calls.error_string(a);
   return text ? text : "no reason given";
+}
+
+// The last failure of `a` as an error: OUT_OF_MEMORY when libarchive's own
+// memory ran out (it says so with ENOMEM), `code` otherwise; `prefix` goes
+// before libarchive's reason.
+ArchiveError failure(const LibarchiveCalls& calls, struct archive* a, ArchiveErrorCode code,
+                     const std::string& prefix = {}) {
+  if (calls.error_number(a) == ENOMEM) code = ArchiveErrorCode::OUT_OF_MEMORY;
+  return error(code, prefix + reason(calls, a));
 }
 
 // A reader of `format` over the bytes of `archive`, through the calls of the
@@ -54,10 +65,10 @@ ArchiveError open_reader(ArchiveFormat format, std::span<const std::uint8_t> arc
       return error(ArchiveErrorCode::UNSUPPORTED,
                    std::string(format_name(format)) + " archives are not read");
   }
-  if (r != ARCHIVE_OK) return error(ArchiveErrorCode::UNSUPPORTED, reason(*calls, a));
+  if (r != ARCHIVE_OK) return failure(*calls, a, ArchiveErrorCode::UNSUPPORTED);
   // The bytes stay the caller's and outlive the reader.
   if (calls->open_memory(a, archive.data(), archive.size()) != ARCHIVE_OK) {
-    return error(ArchiveErrorCode::DAMAGED, reason(*calls, a));
+    return failure(*calls, a, ArchiveErrorCode::DAMAGED);
   }
   return {};
 }
@@ -72,10 +83,11 @@ ArchiveError next_entry(const LibarchiveCalls& calls, struct archive* a,
     return {};
   }
   if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return {};
-  return error(ArchiveErrorCode::DAMAGED, reason(calls, a));
+  return failure(calls, a, ArchiveErrorCode::DAMAGED);
 }
 
-std::string name_of(const LibarchiveCalls& calls, struct archive_entry* entry) {
+// The entry's name, valid until the next entry is read.
+std::string_view name_of(const LibarchiveCalls& calls, struct archive_entry* entry) {
   const char* name = calls.entry_pathname(entry);
   return name ? name : "";
 }
@@ -89,7 +101,7 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
   if (!e.ok()) return e;
   const LibarchiveCalls& calls = *reader.get_deleter().calls;
   // Filled apart, so that a listing that fails half way gives no members.
-  std::vector<ArchiveMember> members;
+  std::pmr::vector<ArchiveMember> members(listing.members.get_allocator());
   for (std::size_t index = 0;; ++index) {
     struct archive_entry* entry = nullptr;
     e = next_entry(calls, reader.get(), &entry);
@@ -99,18 +111,18 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
       listing.members = std::move(members);
       return {};
     }
-    ArchiveMember m;
+    ArchiveMember& m = members.emplace_back();
     m.name = name_of(calls, entry);
     m.regular = calls.entry_filetype(entry) == AE_IFREG && !calls.entry_hardlink(entry);
     m.size_known = calls.entry_size_is_set(entry) != 0 && calls.entry_size(entry) >= 0;
     m.size = m.size_known ? static_cast<std::uint64_t>(calls.entry_size(entry)) : 0;
     m.index = index;
-    members.push_back(std::move(m));
   }
 }
 
 ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::uint8_t> archive,
-                                     std::size_t index, MemberSink& sink, std::uint64_t limit) {
+                                     std::size_t index, MemberSink& sink, std::uint64_t limit,
+                                     std::pmr::memory_resource& memory) {
   Reader reader;
   ArchiveError e = open_reader(format, archive, reader);
   if (!e.ok()) return e;
@@ -125,19 +137,21 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
                    "the archive has no member " + std::to_string(index));
     }
   }
-  const std::string name = name_of(calls, entry);
+  // For the messages only: the entry stays the current one to the end.
+  const std::string_view name = name_of(calls, entry);
   if (calls.entry_is_encrypted(entry)) {
-    return error(ArchiveErrorCode::UNSUPPORTED, "member " + name + " is encrypted");
+    return error(ArchiveErrorCode::UNSUPPORTED, "member " + std::string(name) + " is encrypted");
   }
   if (calls.entry_size_is_set(entry) && calls.entry_size(entry) >= 0 &&
       static_cast<std::uint64_t>(calls.entry_size(entry)) > limit) {
-    return error(ArchiveErrorCode::TOO_BIG,
-                 "member " + name + " declares " + std::to_string(calls.entry_size(entry)) +
-                     " bytes, more than the limit of " + std::to_string(limit));
+    return error(ArchiveErrorCode::TOO_BIG, "member " + std::string(name) + " declares " +
+                                                std::to_string(calls.entry_size(entry)) +
+                                                " bytes, more than the limit of " +
+                                                std::to_string(limit));
   }
   // The blocks are libarchive's own buffers, passed on without a copy of
   // ours.  A block behind a gap (a sparse member) has zeros before it.
-  MemberOutput out(sink, limit);
+  MemberOutput out(sink, limit, memory);
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
@@ -146,11 +160,11 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
     if (r == ARCHIVE_EOF) break;
     // A warning is a failure here, as archive_read_data takes it: a CRC
     // that differs is one.
-    if (r != ARCHIVE_OK) {
-      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": " + reason(calls, a));
-    }
+    if (r != ARCHIVE_OK)
+      return failure(calls, a, ArchiveErrorCode::DAMAGED, "member " + std::string(name) + ": ");
     if (offset < 0 || static_cast<std::uint64_t>(offset) < out.count()) {
-      return error(ArchiveErrorCode::DAMAGED, "member " + name + ": a block out of order");
+      return error(ArchiveErrorCode::DAMAGED,
+                   "member " + std::string(name) + ": a block out of order");
     }
     bool taken = true;
     while (taken && out.count() < static_cast<std::uint64_t>(offset)) taken = out.put(0);
@@ -162,11 +176,11 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
     case ArchiveErrorCode::NONE:
       return {};
     case ArchiveErrorCode::TOO_BIG:
-      return error(ArchiveErrorCode::TOO_BIG, "member " + name +
+      return error(ArchiveErrorCode::TOO_BIG, "member " + std::string(name) +
                                                   " unpacks to more than the limit of " +
                                                   std::to_string(limit) + " bytes");
     default:
       return error(ArchiveErrorCode::WRITE_FAILED,
-                   "the unpacked bytes of member " + name + " were not taken");
+                   "the unpacked bytes of member " + std::string(name) + " were not taken");
   }
 }

@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 
 #include "archive/archive_types.h"
 
 // Lists the members of `archive`, an archive of `format` (ZIP, LHA, RAR or
 // SEVEN_ZIP), into `listing`, which is left as it was on an error: DAMAGED
-// when libarchive cannot read the directory, UNSUPPORTED for another format.
+// when libarchive cannot read the directory, UNSUPPORTED for another format,
+// OUT_OF_MEMORY when libarchive's own memory ran out.  The members are
+// allocated on the listing's resource (std::bad_alloc when it cannot give
+// them); libarchive allocates its own with malloc.
 ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uint8_t> archive,
                                   ArchiveListing& listing);
 
@@ -20,6 +24,8 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
 // reading it to its end so that libarchive checks its CRC.  DAMAGED for a
 // broken archive or a CRC that differs, UNSUPPORTED for an encrypted member,
 // TOO_BIG past the limit (a member that declares more fails at once),
-// WRITE_FAILED when the sink refuses.
+// WRITE_FAILED when the sink refuses, OUT_OF_MEMORY as above.  The output's
+// buffer comes from `memory` (std::bad_alloc when it cannot give it).
 ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::uint8_t> archive,
-                                     std::size_t index, MemberSink& sink, std::uint64_t limit);
+                                     std::size_t index, MemberSink& sink, std::uint64_t limit,
+                                     std::pmr::memory_resource& memory);

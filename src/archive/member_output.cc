@@ -11,8 +11,9 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 
 }  // namespace
 
-MemberOutput::MemberOutput(MemberSink& sink, std::uint64_t limit, Crc crc)
-    : sink_(sink), limit_(limit), crc_kind_(crc), buffer_(kPieceBytes) {}
+MemberOutput::MemberOutput(MemberSink& sink, std::uint64_t limit, std::pmr::memory_resource& memory,
+                           Crc crc)
+    : sink_(sink), limit_(limit), crc_kind_(crc), buffer_(kPieceBytes, &memory) {}
 
 bool MemberOutput::put(const std::uint8_t* bytes, std::size_t n) {
   if (failure_ != ArchiveErrorCode::NONE) return false;

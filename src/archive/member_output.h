@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "archive/archive_types.h"
@@ -18,8 +19,10 @@ class MemberOutput {
     ARC_CRC16,  // the ARC CRC-16 of every byte passed
   };
 
-  // Output into `sink`, at most `limit` bytes in all.
-  MemberOutput(MemberSink& sink, std::uint64_t limit, Crc crc = Crc::NONE);
+  // Output into `sink`, at most `limit` bytes in all, its buffer (64 KiB)
+  // taken from `memory`: throws std::bad_alloc when that cannot give it.
+  MemberOutput(MemberSink& sink, std::uint64_t limit, std::pmr::memory_resource& memory,
+               Crc crc = Crc::NONE);
 
   // Appends one byte.  Returns false once the output has failed: the limit
   // was reached or the sink refused (failure() says which); every later call
@@ -59,7 +62,7 @@ class MemberOutput {
   MemberSink& sink_;
   std::uint64_t limit_;
   Crc crc_kind_;
-  std::vector<std::uint8_t> buffer_;
+  std::pmr::vector<std::uint8_t> buffer_;
   std::size_t fill_ = 0;
   std::uint64_t count_ = 0;
   std::uint16_t crc_ = 0;

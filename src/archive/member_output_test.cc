@@ -12,6 +12,7 @@
 namespace {
 
 using archive_test::CountingSink;
+using archive_test::heap;
 
 // Bytes 0, 1, 2, ... 255, 0, 1, ...: a piece of any length differs from its
 // neighbours.
@@ -43,7 +44,7 @@ TEST(MemberOutput, PassesEveryByteInOrderWithItsCrc) {
     for (MemberOutput::Crc kind : {MemberOutput::Crc::ARC_CRC16, MemberOutput::Crc::NONE}) {
       SCOPED_TRACE("pieces of " + std::to_string(piece));
       ByteSink sink;
-      MemberOutput out(sink, kMaxMemberBytes, kind);
+      MemberOutput out(sink, kMaxMemberBytes, heap(), kind);
       EXPECT_TRUE(out.put(data.data(), 1000));
       for (std::size_t i = 1000; i < data.size(); i += piece) {
         const std::size_t n = std::min(piece, data.size() - i);
@@ -63,7 +64,7 @@ TEST(MemberOutput, PassesEveryByteInOrderWithItsCrc) {
 TEST(MemberOutput, APieceOfABuffersSizeGoesToTheSinkWithoutACopy) {
   const std::vector<std::uint8_t> data = sequence(3 * 65536);
   PieceSink sink;
-  MemberOutput out(sink, kMaxMemberBytes);
+  MemberOutput out(sink, kMaxMemberBytes, heap());
   ASSERT_TRUE(out.put(data.data(), data.size()));
   ASSERT_TRUE(out.finish());
   ASSERT_EQ(sink.sources.size(), 1u);
@@ -72,7 +73,7 @@ TEST(MemberOutput, APieceOfABuffersSizeGoesToTheSinkWithoutACopy) {
   // Behind a part-full buffer the piece first fills it up; the rest then
   // meets an empty buffer and goes as it is.
   PieceSink behind;
-  MemberOutput later(behind, kMaxMemberBytes);
+  MemberOutput later(behind, kMaxMemberBytes, heap());
   ASSERT_TRUE(later.put(data.data(), 10));
   ASSERT_TRUE(later.put(data.data() + 10, data.size() - 10));
   ASSERT_TRUE(later.finish());
@@ -85,7 +86,7 @@ TEST(MemberOutput, RefusesTheFirstByteBeyondTheLimit) {
   for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{65536},
                               std::uint64_t{65537}, std::uint64_t{300000}}) {
     CountingSink sink;
-    MemberOutput out(sink, limit);
+    MemberOutput out(sink, limit, heap());
     const std::vector<std::uint8_t> data = sequence(static_cast<std::size_t>(limit));
     EXPECT_TRUE(out.put(data.data(), data.size())) << limit;
     EXPECT_FALSE(out.put(0x41)) << limit;
@@ -99,7 +100,7 @@ TEST(MemberOutput, RefusesTheFirstByteBeyondTheLimit) {
   // fails, and nothing beyond reaches the sink.
   for (std::uint64_t limit : {std::uint64_t{10}, std::uint64_t{65536}, std::uint64_t{100000}}) {
     ByteSink sink;
-    MemberOutput out(sink, limit);
+    MemberOutput out(sink, limit, heap());
     const std::vector<std::uint8_t> data = sequence(static_cast<std::size_t>(limit) + 70000);
     EXPECT_FALSE(out.put(data.data(), data.size())) << limit;
     EXPECT_EQ(out.failure(), ArchiveErrorCode::TOO_BIG);
@@ -113,7 +114,7 @@ TEST(MemberOutput, RefusesTheFirstByteBeyondTheLimit) {
 
 TEST(MemberOutput, StopsWhenTheSinkRefuses) {
   CountingSink sink(65536);
-  MemberOutput out(sink, kMaxMemberBytes);
+  MemberOutput out(sink, kMaxMemberBytes, heap());
   const std::vector<std::uint8_t> data = sequence(3 * 65536);
   // In pieces of 1000: the first full buffer is taken, the second refused.
   bool taken = true;

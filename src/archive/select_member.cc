@@ -37,6 +37,8 @@ int day_of(std::string_view name, std::string_view base, std::string_view last_t
 NodediffMember select_nodediff_member(const ArchiveListing& listing, std::string_view base_name,
                                       std::string_view archive_extension) {
   NodediffMember chosen;
+  // The chosen member's name is kept on the listing's resource.
+  chosen.member = ArchiveMember(listing.members.get_allocator());
   if (!base_name.empty() && base_name.back() == '.') base_name.remove_suffix(1);
   std::string_view last_two = archive_extension.size() < 2
                                   ? std::string_view()

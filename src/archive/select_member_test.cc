@@ -24,7 +24,7 @@ ArchiveListing listing_of(std::vector<ArchiveMember> members) {
   ArchiveListing l;
   l.format = ArchiveFormat::ZIP;
   for (std::size_t i = 0; i < members.size(); ++i) members[i].index = i;
-  l.members = std::move(members);
+  l.members.assign(members.begin(), members.end());
   return l;
 }
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-MemoryFile::MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
-    : bytes_(std::move(bytes)) {}
+MemoryFile::MemoryFile(std::shared_ptr<const ByteBuffer> bytes) : bytes_(std::move(bytes)) {}
 
 long MemoryFile::read(void* buffer, std::size_t n) {
   if (!bytes_) return -1;

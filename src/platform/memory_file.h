@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/memory.h"
 
 class MemoryFile : public FileHandle {
  public:
   // Reads `bytes`, which the handle shares (it may outlive its giver).
-  explicit MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+  explicit MemoryFile(std::shared_ptr<const ByteBuffer> bytes);
 
   // Copies up to `n` bytes from the position on; 0 at the end; -1 closed.
   long read(void* buffer, std::size_t n) override;
@@ -26,6 +27,6 @@ class MemoryFile : public FileHandle {
   void close() override;
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::shared_ptr<const ByteBuffer> bytes_;
   std::size_t pos_ = 0;
 };

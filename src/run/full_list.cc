@@ -1,6 +1,7 @@
 #include "run/full_list.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,17 @@ bool abandon(Run& run, const char* message, const std::string& detail, bool coun
 bool install_full_list(Run& run, const PassFiles& files) {
   const std::string name = DirectoryListing::name_of(files.nodediff_path);
   std::string why;
-  std::shared_ptr<const std::vector<std::uint8_t>> list;
+  std::shared_ptr<const ByteBuffer> list;
   if (files.nodediff_archived) {
     list = unpack_member(run, files, &why);
   } else {
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    std::shared_ptr<ByteBuffer> bytes;
+    try {
+      bytes = std::allocate_shared<ByteBuffer>(
+          std::pmr::polymorphic_allocator<ByteBuffer>(run_memory(run)));
+    } catch (const std::bad_alloc&) {
+      end_out_of_memory(run, name + ": no memory to read it whole");
+    }
     if (read_whole_file(run, files.nodediff_path, *bytes)) list = bytes;
     why = name + ": cannot be read or is larger than 64 MiB";
   }

@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
   SystemClock clock;
 #ifdef ZELT_FAULT_INJECTION
   // Test build only (zelt_fault_injection): ZELT_FAIL_ALLOCATION=n makes the
-  // n-th large allocation of the run and every later one fail.
+  // n-th allocation through the run's allocator and every later one fail:
+  // the stream buffers, the CRC check's buffer, and the archive path's
+  // buffers, tables and listing.
   const char* fail_at = std::getenv("ZELT_FAIL_ALLOCATION");
   FailingAllocator memory(fail_at ? std::atoi(fail_at) : 0);
 #else

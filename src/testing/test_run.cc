@@ -1,7 +1,7 @@
 #include "testing/test_run.h"
 
 TestRun::TestRun(TestRunSetup setup)
-    : memory(setup.fail_allocation_at),
+    : memory(setup.fail_allocation_at, setup.failing),
       run(Platform{setup.files != nullptr ? *setup.files : disk, clock, programs, memory},
           screens) {
   run.run_date = clock.now;

@@ -18,6 +18,8 @@ struct TestRunSetup {
   FileSystem* files = nullptr;
   // Handed to the FailingAllocator: the first allocation that fails (0: none).
   int fail_allocation_at = 0;
+  // That allocation and every later one fail, or that one alone.
+  FailingAllocator::Failing failing = FailingAllocator::Failing::FROM_THEN_ON;
   // Allocate both stream buffers (zero-filled) as start-up does, for tests of
   // a pass's steps.
   bool stream_buffers = false;

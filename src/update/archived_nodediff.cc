@@ -1,10 +1,13 @@
 #include "update/archived_nodediff.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string_view>
 
 #include "archive/archive.h"
+#include "base/endings.h"
+#include "base/messages.h"
 #include "platform/memory_file.h"
 #include "update/pass_plan.h"
 
@@ -27,22 +30,10 @@ void split_name(std::string_view name, std::string_view& stem, std::string_view&
   extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-}  // namespace
-
-bool archive_extension(const std::string& name) {
-  const std::string_view file_name = file_name_of(name);
-  std::string_view stem, extension;
-  split_name(file_name, stem, extension);
-  return file_name.find('.') != std::string_view::npos && extension.size() == 3 &&
-         is_digit(extension[1]) && is_digit(extension[2]);
-}
-
-bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t>& bytes,
-                     std::uint64_t limit) {
-  bytes.clear();
-  std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(path);
-  if (!file) return false;
-  const std::int64_t size = file->size();
+// Reads `file` into `bytes` as read_whole_file does; throws std::bad_alloc
+// when the buffer cannot grow.
+bool read_into(FileHandle& file, ByteBuffer& bytes, std::uint64_t limit) {
+  const std::int64_t size = file.size();
   if (size > 0 && static_cast<std::uint64_t>(size) > limit) return false;
   // Sized from the file: one allocation and one read for a file that does
   // not change meanwhile.  A full buffer is probed for one more byte, so a
@@ -52,7 +43,7 @@ bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t
   for (;;) {
     if (filled == bytes.size()) {
       std::uint8_t probe = 0;
-      const long more = file->read(&probe, 1);
+      const long more = file.read(&probe, 1);
       if (more < 0 || (more > 0 && filled >= limit)) {
         bytes.clear();
         return false;
@@ -63,7 +54,7 @@ bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t
       bytes[filled++] = probe;
       continue;
     }
-    const long got = file->read(bytes.data() + filled, bytes.size() - filled);
+    const long got = file.read(bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       bytes.clear();
       return false;
@@ -75,32 +66,99 @@ bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t
   return true;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const PassFiles& files,
-                                                               std::string* why) {
+}  // namespace
+
+bool archive_extension(const std::string& name) {
+  const std::string_view file_name = file_name_of(name);
+  std::string_view stem, extension;
+  split_name(file_name, stem, extension);
+  return file_name.find('.') != std::string_view::npos && extension.size() == 3 &&
+         is_digit(extension[1]) && is_digit(extension[2]);
+}
+
+bool BufferSink::write(const std::uint8_t* data, std::size_t n) {
+  bytes_.insert(bytes_.end(), data, data + n);
+  return true;
+}
+
+void end_out_of_memory(Run& run, const std::string& detail) {
+  run.screens.error_box(kMemoryAllocationError, detail);
+  fatal_exit(run, EXIT_NO_MEMORY);
+}
+
+bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::uint64_t limit) {
+  bytes.clear();
+  std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(path);
+  if (!file) return false;
+  try {
+    return read_into(*file, bytes, limit);
+  } catch (const std::bad_alloc&) {
+    file.reset();
+    end_out_of_memory(run, std::string(file_name_of(path)) + ": no memory to read it whole");
+  }
+}
+
+void end_if_out_of_memory(Run& run, const std::string& name, const ArchiveError& error) {
+  if (error.code == ArchiveErrorCode::OUT_OF_MEMORY)
+    end_out_of_memory(run, name + ": " + error.message);
+}
+
+std::shared_ptr<const ByteBuffer> unpack_found_member(Run& run, const std::string& name,
+                                                      std::span<const std::uint8_t> archive,
+                                                      const NodediffInArchive& found,
+                                                      std::string& why) {
+  std::pmr::memory_resource* memory = run_memory(run);
+  std::shared_ptr<const ByteBuffer> member;
+  ArchiveError unpacked;
+  try {
+    ByteBuffer bytes(memory);
+    // The declared size, within the limit, is room for the member at once
+    // (the limit fits a size_t also on 32-bit machines).
+    if (found.member.size_known) {
+      bytes.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(found.member.size, kMaxMemberBytes)));
+    }
+    BufferSink sink(bytes);
+    unpacked = extract_member(archive, found.format, found.member, sink, *memory, kMaxMemberBytes);
+    if (unpacked.ok()) {
+      member = std::allocate_shared<ByteBuffer>(std::pmr::polymorphic_allocator<ByteBuffer>(memory),
+                                                std::move(bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    unpacked = {ArchiveErrorCode::OUT_OF_MEMORY, "no memory for the unpacked member"};
+  }
+  end_if_out_of_memory(run, name, unpacked);
+  if (!unpacked.ok()) why = name + ": " + unpacked.message;
+  return member;
+}
+
+std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
+                                                std::string* why) {
   if (auto kept = planned_member(files)) return kept;
   auto fail = [why](const std::string& reason) {
     if (why != nullptr) *why = reason;
     return nullptr;
   };
   const std::string name(file_name_of(files.nodediff_path));
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes(run_memory(run));
   if (!read_whole_file(run, files.nodediff_path, bytes)) {
     return fail(name + ": cannot be read or is larger than 64 MiB");
   }
   std::string_view stem, extension;
   split_name(name, stem, extension);
-  const NodediffInArchive found = find_nodediff_in_archive(bytes, stem, extension);
+  const NodediffInArchive found =
+      find_nodediff_in_archive(bytes, stem, extension, *run_memory(run));
+  end_if_out_of_memory(run, name, found.error);
   if (!found.error.ok()) return fail(name + ": " + found.error.message);
   if (found.day != files.new_day) return fail(name + ": holds another day");
-  ByteSink sink;
-  const ArchiveError unpacked =
-      extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
-  if (!unpacked.ok()) return fail(name + ": " + unpacked.message);
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(sink.bytes));
+  std::string reason;
+  std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, reason);
+  if (!member) return fail(reason);
+  return member;
 }
 
 std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files, std::string* why) {
-  std::shared_ptr<const std::vector<std::uint8_t>> member = unpack_member(run, files, why);
+  std::shared_ptr<const ByteBuffer> member = unpack_member(run, files, why);
   if (!member) return nullptr;
   return std::make_unique<MemoryFile>(std::move(member));
 }

@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "archive/archive_types.h"
+#include "archive/archive.h"
 #include "base/pass_files.h"
 #include "base/run.h"
 #include "platform/file_handle.h"
+#include "platform/memory.h"
 
 // The largest archive file read into memory: the size limit of a member.  A
 // larger file is no usable archive.  At most one archive file and one
@@ -30,18 +32,57 @@ bool archive_extension(const std::string& name);
 
 // Reads the file `path` into `bytes` through the run's file system, in one
 // buffer sized from the file where its size can be told.  False when it
-// cannot be opened or read, or is larger than `limit` bytes.
-bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t>& bytes,
+// cannot be opened or read, or is larger than `limit` bytes.  The buffer
+// grows on `bytes`' own resource (make it on run_memory(run)); when that
+// cannot give it, the run ends with EXIT_NO_MEMORY ("MEMORY ALLOCATION
+// ERROR", naming the file).
+bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes,
                      std::uint64_t limit = kMaxArchiveBytes);
+
+// The run's allocator as the resource of the archive path's buffers, so that
+// they fail where the run's allocations are made to fail.
+inline std::pmr::memory_resource* run_memory(Run& run) { return &run.platform.memory.resource(); }
+
+// A MemberSink that appends the member's bytes to a ByteBuffer; it throws
+// std::bad_alloc when the buffer cannot grow (the archive reader then ends
+// with OUT_OF_MEMORY).
+class BufferSink : public MemberSink {
+ public:
+  explicit BufferSink(ByteBuffer& bytes) : bytes_(bytes) {}
+  bool write(const std::uint8_t* data, std::size_t n) override;
+
+ private:
+  ByteBuffer& bytes_;
+};
+
+// Ends the run because memory ran out on the archive path: the box "MEMORY
+// ALLOCATION ERROR" with `detail` (the archive and why), the run's clean-up,
+// EXIT_NO_MEMORY.  An archive is never passed over for want of memory: that
+// would report a good nodediff as unusable, or make the pass choose another.
+[[noreturn]] void end_out_of_memory(Run& run, const std::string& detail);
+
+// Ends the run by end_out_of_memory when `error` is OUT_OF_MEMORY; `name` is
+// the archive's.
+void end_if_out_of_memory(Run& run, const std::string& name, const ArchiveError& error);
+
+// Unpacks the member `found` chose in the archive `archive` (the file
+// `name`) into a buffer on the run's memory.  Null when the unpacking fails
+// (a wrong checksum, a member over the size limit), with `why` naming the
+// archive and the reason; memory that runs out ends the run.
+std::shared_ptr<const ByteBuffer> unpack_found_member(Run& run, const std::string& name,
+                                                      std::span<const std::uint8_t> archive,
+                                                      const NodediffInArchive& found,
+                                                      std::string& why);
 
 // The member of day `files.new_day` of the archive `files.nodediff_path`
 // (its stem the member's name), as a read-only in-memory file at its start:
 // the one the pass's plan kept, or unpacked afresh.  Null when the archive
 // is no longer usable or holds another day, or the unpacking fails (a wrong
-// checksum, a member over the size limit); `why` then says why.
+// checksum, a member over the size limit); `why` then says why.  Memory that
+// runs out ends the run (end_out_of_memory).
 std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files,
                                             std::string* why = nullptr);
 
 // The same member's bytes; null on the failures above.
-std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const PassFiles& files,
-                                                               std::string* why = nullptr);
+std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
+                                                std::string* why = nullptr);

@@ -97,7 +97,8 @@ TEST(LibarchiveLoader, ALibraryWithoutOneOfTheCallsIsRefusedNamingIt) {
 TEST(LibarchiveLoader, WithoutTheLibraryZipIsNoLibraryAndArcIsStillRead) {
   LibarchiveSourceScope scope(no_libarchive);
   const std::string zip = stored_zip({{"NODEDIFF.352", "x\r\n"}});
-  NodediffInArchive found = find_nodediff_in_archive(bytes_of(zip), "NODEDIFF", "Z52");
+  NodediffInArchive found =
+      find_nodediff_in_archive(bytes_of(zip), "NODEDIFF", "Z52", archive_test::heap());
   EXPECT_EQ(found.error.code, ArchiveErrorCode::NO_LIBRARY);
   EXPECT_NE(found.error.message.find("libarchive.so.13"), std::string::npos);
   // ARC is read by the program's own decoder.
@@ -109,7 +110,8 @@ TEST(LibarchiveLoader, WithoutTheLibraryZipIsNoLibraryAndArcIsStillRead) {
   EXPECT_EQ(listing.format, ArchiveFormat::ARC);
   CountingSink sink;
   ASSERT_FALSE(listing.members.empty());
-  EXPECT_TRUE(extract_member(arc, ArchiveFormat::ARC, listing.members[0], sink).ok());
+  EXPECT_TRUE(
+      extract_member(arc, ArchiveFormat::ARC, listing.members[0], sink, archive_test::heap()).ok());
   EXPECT_GT(sink.received, 0u);
 }
 

@@ -104,13 +104,15 @@ bool archive_by_bytes(Run& run, const std::string& path) {
 // and first line come from the member, which the plan keeps when it can.
 bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& stem) {
   const std::string name = DirectoryListing::name_of(c.path);
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes(run_memory(run));
   if (!read_whole_file(run, c.path, bytes)) {
     plan.passed_over.push_back(name + ": cannot be read or is larger than 64 MiB");
     return false;
   }
   const std::string extension = name.substr(name.rfind('.') + 1);
-  const NodediffInArchive found = find_nodediff_in_archive(bytes, stem, extension);
+  const NodediffInArchive found =
+      find_nodediff_in_archive(bytes, stem, extension, *run_memory(run));
+  end_if_out_of_memory(run, name, found.error);
   // Without the library the archive cannot be read at all: said at once,
   // with the reason, where a damaged archive is only passed over.
   if (found.error.code == ArchiveErrorCode::NO_LIBRARY) {
@@ -120,19 +122,12 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
     plan.passed_over.push_back(name + ": " + found.error.message);
     return false;
   }
-  ByteSink sink;
-  // The declared size, within the limit, is room for the member at once
-  // (the limit fits a size_t also on 32-bit machines).
-  sink.bytes.reserve(found.member.size_known ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                   found.member.size, kMaxMemberBytes))
-                                             : 0);
-  const ArchiveError unpacked =
-      extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
-  if (!unpacked.ok()) {
-    plan.passed_over.push_back(name + ": " + unpacked.message);
+  std::string why;
+  std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, why);
+  if (!member) {
+    plan.passed_over.push_back(why);
     return false;
   }
-  auto member = std::make_shared<const std::vector<std::uint8_t>>(std::move(sink.bytes));
   MemoryFile file(member);
   read_first_line(file, c);
   place(plan, c, found.day);
@@ -623,7 +618,7 @@ bool step_belongs(Run& run, const PassFiles& files) {
   return false;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> planned_member(const PassFiles& files) {
+std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {
   if (!files.plan) return nullptr;
   for (const Candidate& c : files.plan->candidates) {
     if (c.archived && c.path == files.nodediff_path) return c.member;

@@ -23,6 +23,7 @@
 
 #include "base/pass_files.h"
 #include "base/run.h"
+#include "platform/memory.h"
 #include "update/directory_listing.h"
 
 // How many days after the run's date a day number still counts as this
@@ -57,7 +58,7 @@ struct Candidate {
   bool line_feed = false;
   std::string first_line;
   // An archive's unpacked member, when the plan keeps it.
-  std::shared_ptr<const std::vector<std::uint8_t>> member;
+  std::shared_ptr<const ByteBuffer> member;
   bool passed_over = false;  // it did not belong: never applied, never erased
   bool gone = false;         // erased by this pass
 };
@@ -115,7 +116,7 @@ bool step_belongs(Run& run, const PassFiles& files);
 
 // The unpacked member of the step's archive when the plan keeps it; null
 // otherwise.
-std::shared_ptr<const std::vector<std::uint8_t>> planned_member(const PassFiles& files);
+std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files);
 
 // The year a nodelist header names ("...Friday, December 18, 2026 -- Day
 // number 352 : 12345"): the first number of exactly four digits from 1980 to

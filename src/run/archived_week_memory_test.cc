@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "archive/arc_crc16.h"
-#include "base/endings.h"
 #include "base/messages.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
@@ -99,10 +98,9 @@ TEST(ArchivedWeekMemory, EveryAllocationThatFailsEndsTheRunCleanly) {
         t.run.options.ctrl_z = 1;
         t.run.options.erase_old = 1;
         for (const File& f : c.files) t.disk.add(f.name, f.data);
-        RealPassSteps steps;
+        const PassSteps steps;
         const std::optional<int> code =
             exit_code_of([&] { run_zelt(t.run, CommandLineEnd::READ_ALL, steps); });
-        release_stream_buffers(t.run);
         EXPECT_EQ(t.memory.live_blocks(), 0);
         EXPECT_EQ(t.disk.open_handles, 0);
         EXPECT_EQ(t.disk.uncommitted_files, 0);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
-#include "base/endings.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "platform/memory_file.h"
 #include "update/pass_plan.h"
@@ -83,7 +83,7 @@ bool BufferSink::write(const std::uint8_t* data, std::size_t n) {
 
 void end_out_of_memory(Run& run, const std::string& detail) {
   run.screens.error_box(kMemoryAllocationError, detail);
-  fatal_exit(run, EXIT_NO_MEMORY);
+  end_process(EXIT_NO_MEMORY);
 }
 
 bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::uint64_t limit) {

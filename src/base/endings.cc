@@ -35,8 +35,7 @@ void end_on_write_error(Run& run, const std::string& detail) {
 char* alloc_or_exit(Run& run, std::size_t size) {
   char* block = run.platform.memory.allocate(size, false);
   if (block != nullptr) return block;
-  run.screens.error_box(kMemoryAllocationError,
-                        "no memory for a stream buffer of " + std::to_string(size) + " bytes");
+  run.screens.error_box(kMemoryAllocationError, no_stream_buffer(size));
   run.screens.screen_shutdown();
   end_process(EXIT_NO_MEMORY);
 }

@@ -154,13 +154,12 @@ NodelistCrc nodelist_crc(FileHandle& file) {
 
 void verify_new_nodelist(Run& run, const std::string& path) {
   Screens& screens = run.screens;
-  screens.show_status("Calculating CRC");
+  screens.show_status(kCalculatingCrc);
   screens.open_crc_checkpoint();
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);
   if (block == nullptr) {
-    screens.error_box(kMemoryAllocationError,
-                      "no memory for the read buffer of " + path + "'s CRC check");
+    screens.error_box(kMemoryAllocationError, no_crc_buffer(path));
     screens.close_top_window();  // the checkpoint window
     screens.close_top_window();  // "Calculating CRC"
     run.platform.files.close_all();
@@ -179,8 +178,9 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (file) scan = scan_nodelist(*file, buffer.bytes());
   buffer.release();
   if (!file || scan.read_failed) {
-    screens.error_box(kCrcReadErrorMessage,
-                      path + ": " + (file ? "read error" : run.platform.files.last_open_failure()));
+    screens.error_box(
+        kCrcReadErrorMessage,
+        file ? path + kReadError : path + ": " + run.platform.files.last_open_failure());
     end_on_crc_failure(run, file.get());
   }
 
@@ -201,12 +201,11 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   file = run.platform.files.open_existing(path);
   const bool ctrl_z_placed = !file || mark_improper_crc(run, *file, scan.last_byte);
   screens.show_crc_values(claimed, computed);
-  std::string detail =
-      path + ": header " + std::to_string(claimed) + ", computed " + std::to_string(computed);
-  if (!file) detail += "; not marked: " + run.platform.files.last_open_failure();
-  screens.error_box("CRC mismatch", detail);
+  std::string detail = header_and_computed(path, claimed, computed);
+  if (!file) detail += not_marked(run.platform.files.last_open_failure());
+  screens.error_box(kCrcMismatch, detail);
   if (!ctrl_z_placed) {
-    screens.error_box("Unable to place CTRL-Z in Nodelist File!", path + ": write failed");
+    screens.error_box(kCtrlZNotPlaced, path + kWriteFailed);
   }
   end_on_crc_failure(run, file.get());
 }

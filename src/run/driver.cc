@@ -41,7 +41,7 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
   run.screens.show_status(status_text);
   std::optional<std::string> path = run.platform.programs.find_program(file_name);
   if (!path) {
-    run.screens.alarm_status(not_found_text, "not in the current directory or on PATH");
+    run.screens.alarm_status(not_found_text, kNotOnPath);
     return;
   }
   run.screens.clear_screen();
@@ -76,11 +76,11 @@ void run_zelt(Run& run, CommandLineEnd end, PassSteps& steps) {
     // Memory ran out inside a pass (a line of a nodediff too long to hold):
     // the unfinished nodelist goes with the files, and the run ends as when
     // a buffer cannot be had, instead of dying with the terminal still raw.
-    run.screens.error_box(kMemoryAllocationError, "memory ran out while a pass was applied");
+    run.screens.error_box(kMemoryAllocationError, kMemoryRanOut);
     fatal_exit(run, EXIT_NO_MEMORY);
   }
-  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
-  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
+  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", kCallingImnc, kImncNotFound);
+  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", kCallingFdnc, kFdncNotFound);
   run.screens.screen_shutdown();
   end_process(run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "base/messages.h"
 #include "platform/memory_file.h"
 #include "update/pass_plan.h"
 
@@ -85,13 +86,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const P
   const std::string name(file_name_of(files.nodediff_path));
   std::vector<std::uint8_t> bytes;
   if (!read_whole_file(run, files.nodediff_path, bytes)) {
-    return fail(name + ": cannot be read or is larger than 64 MiB");
+    return fail(name + kUnreadableOrTooBig);
   }
   std::string_view stem, extension;
   split_name(name, stem, extension);
   const NodediffInArchive found = find_nodediff_in_archive(bytes, stem, extension);
   if (!found.error.ok()) return fail(name + ": " + found.error.message);
-  if (found.day != files.new_day) return fail(name + ": holds another day");
+  if (found.day != files.new_day) return fail(name + kHoldsAnotherDay);
   ByteSink sink;
   const ArchiveError unpacked =
       extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);

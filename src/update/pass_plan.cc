@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kNoNodediffFile = "ERROR Finding NodeDiff";
-constexpr const char* kNoValidNodediff = "Unable to locate a valid NodeDiff!";
 // The largest day number of a year; a three-digit extension above it is no
 // day number when the file is an archive (a 7z named NODEDIFF.752).
 constexpr int kLastDayOfYear = 366;
@@ -105,7 +103,7 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
   const std::string name = DirectoryListing::name_of(c.path);
   std::vector<std::uint8_t> bytes;
   if (!read_whole_file(run, c.path, bytes)) {
-    plan.passed_over.push_back(name + ": cannot be read or is larger than 64 MiB");
+    plan.passed_over.push_back(name + kUnreadableOrTooBig);
     return false;
   }
   const std::string extension = name.substr(name.rfind('.') + 1);
@@ -350,7 +348,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
     if (quiet || plan.made_days.count(target.day) != 0) return chain;
     PassFiles f = week_step(plan, target);
     f.skip_message = kAlreadyExists;
-    f.skip_detail = shown_name(plan, target_list) + " is already there";
+    f.skip_detail = shown_name(plan, target_list) + kAlreadyThere;
     chain.steps.push_back(f);
     return chain;
   }
@@ -425,7 +423,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
 
 std::string joined_reasons(const PassPlan& plan) {
   std::string text;
-  for (const std::string& reason : plan.passed_over) text += "; " + reason;
+  for (const std::string& reason : plan.passed_over) text += kReasonSeparator + reason;
   return text;
 }
 
@@ -467,7 +465,7 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
   plan->today = day_of_year(run.run_date);
   const std::string& pattern = field.pattern;
   if (pattern.size() > kMaxPathChars) {
-    no_nodediff(run, kNoNodediffFile, pattern + ": longer than a path field");
+    no_nodediff(run, kNoNodediffFile, pattern + kLongerThanField);
   }
   const std::string wanted = DirectoryListing::name_of(pattern);
   plan->named = field.base_from_entry && !has_wild_card(wanted);
@@ -484,11 +482,10 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
     any_nodediff = any_nodediff || c.kind == Kind::NODEDIFF;
     any_full_list = any_full_list || c.kind == Kind::FULL_LIST;
   }
-  if (!any_match && !any_full_list) no_nodediff(run, kNoNodediffFile, wanted + ": no file matches");
+  if (!any_match && !any_full_list) no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
   if (!any_nodediff && !any_full_list) {
     const std::string reasons = joined_reasons(*plan);
-    no_nodediff(run, kNoValidNodediff,
-                wanted + ": no three-digit day number or usable archive" + reasons);
+    no_nodediff(run, kNoValidNodediff, wanted + kNoDayNumberOrArchive + reasons);
   }
   decide_steps(*plan);
   return plan;
@@ -539,10 +536,9 @@ void decide_steps(PassPlan& plan) {
   failed.skip_message = kPreviousError;
   failed.skip_counts = true;
   // A path too long for its field cannot name the list: said as such.
-  failed.skip_detail =
-      previous_path.size() > kMaxPathChars
-          ? previous_path + ": longer than a path field"
-          : missing + " not found; no earlier list reaches it" + joined_reasons(plan);
+  failed.skip_detail = previous_path.size() > kMaxPathChars
+                           ? previous_path + kLongerThanField
+                           : missing + kNoEarlierList + joined_reasons(plan);
   plan.steps.push_back(failed);
 }
 
@@ -605,9 +601,9 @@ bool step_belongs(Run& run, const PassFiles& files) {
     return true;
   }
   nodediff->passed_over = true;
-  plan.passed_over.push_back(DirectoryListing::name_of(files.nodediff_path) +
-                             ": its first line is not " +
-                             DirectoryListing::name_of(files.previous_nodelist_path) + "'s");
+  plan.passed_over.push_back(
+      first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
+                        DirectoryListing::name_of(files.previous_nodelist_path)));
   plan.decide_again = true;
   plan.last = PassPlan::Outcome::PASSED_OVER;
   return false;

@@ -5,27 +5,16 @@
 #include <stdexcept>
 
 #include "platform/dos_names.h"
-#include "platform/dos_text.h"
+#include "text/path_parts.h"
 
 namespace {
 
-// The path as compared: drive dropped, '/' made '\', a-z folded.
-std::string key(const std::string& path) {
-  std::string out = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-  for (char& c : out) c = c == '/' ? '\\' : fold_a_z(c);
-  return out;
-}
-
 std::string directory_of(const std::string& path) {
-  std::string k = key(path);
-  std::size_t sep = k.rfind('\\');
-  return sep == std::string::npos ? std::string() : k.substr(0, sep + 1);
+  const std::string k = path_key(path);
+  return k.substr(0, after_last_separator(k));
 }
 
-std::string name_of(const std::string& path) {
-  std::size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
+std::string name_of(const std::string& path) { return path.substr(after_last_separator(path)); }
 
 // Cuts `take` down to what `budget` still allows.
 void limit(std::size_t& take, long budget) {
@@ -178,9 +167,9 @@ MemoryDisk::Entry& MemoryDisk::add(const std::string& path, const std::string& d
 }
 
 MemoryDisk::Entry* MemoryDisk::find(const std::string& path) {
-  std::string k = key(path);
+  std::string k = path_key(path);
   for (Entry& e : entries) {
-    if (key(e.path) == k) return &e;
+    if (path_key(e.path) == k) return &e;
   }
   return nullptr;
 }
@@ -235,9 +224,9 @@ std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }
 
 bool MemoryDisk::remove(const std::string& path) {
-  std::string k = key(path);
+  std::string k = path_key(path);
   auto it = std::find_if(entries.begin(), entries.end(),
-                         [&](const Entry& e) { return key(e.path) == k && !e.directory; });
+                         [&](const Entry& e) { return path_key(e.path) == k && !e.directory; });
   if (it == entries.end()) return false;
   for (Handle* h : live_) {
     if (h->on(*it)) h->detach();
@@ -249,7 +238,7 @@ bool MemoryDisk::remove(const std::string& path) {
 
 std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& directory) {
   ++listings;
-  std::string dir = key(directory);
+  std::string dir = path_key(directory);
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   std::vector<DirectoryEntry> found;
   for (const Entry& e : entries) {

@@ -7,35 +7,20 @@
 #include "archive/archive.h"
 #include "base/messages.h"
 #include "platform/memory_file.h"
+#include "text/ascii.h"
+#include "text/path_parts.h"
 #include "update/pass_plan.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The name of `path` without its directory or drive.
-std::string_view file_name_of(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? path : path.substr(sep + 1);
-}
-
-// Splits a file name at its last dot; no dot: the whole name is the stem.
-void split_name(std::string_view name, std::string_view& stem, std::string_view& extension) {
-  const std::size_t dot = name.rfind('.');
-  stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-  extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
 }  // namespace
 
 bool archive_extension(const std::string& name) {
-  const std::string_view file_name = file_name_of(name);
-  std::string_view stem, extension;
-  split_name(file_name, stem, extension);
-  return file_name.find('.') != std::string_view::npos && extension.size() == 3 &&
-         is_digit(extension[1]) && is_digit(extension[2]);
+  const DotSplit parts = split_at_last_dot(name_part(name));
+  return parts.has_dot && parts.extension.size() == 3 && is_digit(parts.extension[1]) &&
+         is_digit(parts.extension[2]);
 }
 
 bool read_whole_file(Run& run, const std::string& path, std::vector<std::uint8_t>& bytes,
@@ -83,14 +68,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const P
     if (why != nullptr) *why = reason;
     return nullptr;
   };
-  const std::string name(file_name_of(files.nodediff_path));
+  const std::string name(name_part(files.nodediff_path));
   std::vector<std::uint8_t> bytes;
   if (!read_whole_file(run, files.nodediff_path, bytes)) {
     return fail(name + kUnreadableOrTooBig);
   }
-  std::string_view stem, extension;
-  split_name(name, stem, extension);
-  const NodediffInArchive found = find_nodediff_in_archive(bytes, stem, extension);
+  const DotSplit parts = split_at_last_dot(name);
+  const NodediffInArchive found = find_nodediff_in_archive(bytes, parts.stem, parts.extension);
   if (!found.error.ok()) return fail(name + ": " + found.error.message);
   if (found.day != files.new_day) return fail(name + kHoldsAnotherDay);
   ByteSink sink;

@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "platform/dos_text.h"
+#include "text/ascii.h"
+#include "text/path_parts.h"
 
 namespace {
 
 // The directory as compared: drive dropped, '/' made '\', a-z folded.
 std::string directory_key(const std::string& directory) {
-  std::string out = directory.size() >= 2 && directory[1] == ':' ? directory.substr(2) : directory;
-  for (char& c : out) c = c == '/' ? '\\' : fold_a_z(c);
+  std::string out = path_key(directory);
   if (!out.empty() && out.back() != '\\') out += '\\';
   return out;
 }
@@ -23,10 +23,7 @@ std::string folded_name(std::string name) {
 }  // namespace
 
 std::string DirectoryListing::directory_of(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\/");
-  if (sep != std::string::npos) return path.substr(0, sep + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return std::string();
+  return path.substr(0, directory_length(path));
 }
 
 std::string DirectoryListing::name_of(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "platform/dos_names.h"
 #include "platform/memory_file.h"
 #include "platform/text_reader.h"
+#include "text/ascii.h"
 #include "update/archived_nodediff.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
@@ -27,18 +28,8 @@ using Kind = Candidate::Kind;
   fatal_exit(run, EXIT_NO_NODEDIFF);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool has_wild_card(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
-}
-
-// The value of three decimal digits, or nullopt.
-std::optional<int> three_digits(const std::string& text) {
-  if (text.size() != 3 || !is_digit(text[0]) || !is_digit(text[1]) || !is_digit(text[2])) {
-    return std::nullopt;
-  }
-  return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
 }
 
 // True when `name` begins with `stem`, case-blind; `rest` is what follows.

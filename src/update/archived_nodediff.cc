@@ -9,6 +9,7 @@
 #include "platform/memory_file.h"
 #include "text/ascii.h"
 #include "text/path_parts.h"
+#include "update/member_bytes.h"
 #include "update/pass_plan.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> unpack_member(Run& run, const P
   const NodediffInArchive found = find_nodediff_in_archive(bytes, parts.stem, parts.extension);
   if (!found.error.ok()) return fail(name + ": " + found.error.message);
   if (found.day != files.new_day) return fail(name + kHoldsAnotherDay);
-  ByteSink sink;
+  MemberBytes sink(found.member);
   const ArchiveError unpacked =
       extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
   if (!unpacked.ok()) return fail(name + ": " + unpacked.message);

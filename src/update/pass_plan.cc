@@ -11,6 +11,7 @@
 #include "platform/text_reader.h"
 #include "text/ascii.h"
 #include "update/archived_nodediff.h"
+#include "update/member_bytes.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
 
@@ -108,12 +109,7 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
     plan.passed_over.push_back(name + ": " + found.error.message);
     return false;
   }
-  ByteSink sink;
-  // The declared size, within the limit, is room for the member at once
-  // (the limit fits a size_t also on 32-bit machines).
-  sink.bytes.reserve(found.member.size_known ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                   found.member.size, kMaxMemberBytes))
-                                             : 0);
+  MemberBytes sink(found.member);
   const ArchiveError unpacked =
       extract_member(bytes, found.format, found.member, sink, kMaxMemberBytes);
   if (!unpacked.ok()) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/exit_codes.h"
+#include "base/messages.h"
 #include "base/run.h"
 #include "platform/memory.h"
 #include "run/command_line.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   Scene scene;
   if (which == "main") {
     disk.add("NODEDIFF.352", *nodediff);
-    scene = {{"/Q", "/C", "/Z"}, "Processing NodeDiff"};
+    scene = {{"/Q", "/C", "/Z"}, kProcessingNodediff};
   } else if (which == "error") {
     // Last week's run already made this week's list.
     disk.add("NODEDIFF.352", *nodediff);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_test_support.h"
+#include "testing/byte_sink.h"
 
 namespace {
 

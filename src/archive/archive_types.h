@@ -109,17 +109,5 @@ class MemberSink {
   virtual bool write(const std::uint8_t* bytes, std::size_t n) = 0;
 };
 
-// A MemberSink that keeps every byte in memory.
-class ByteSink : public MemberSink {
- public:
-  std::vector<std::uint8_t> bytes;  // everything written so far
-
-  // Appends the bytes.  Never refuses.
-  bool write(const std::uint8_t* data, std::size_t n) override {
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
-  }
-};
-
 // A short English name of the format ("ZIP", "7z", "none").
 const char* format_name(ArchiveFormat format);

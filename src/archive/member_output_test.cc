@@ -8,6 +8,7 @@
 
 #include "archive/arc_crc16.h"
 #include "archive/archive_test_support.h"
+#include "testing/byte_sink.h"
 
 namespace {
 

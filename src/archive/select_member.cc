@@ -2,34 +2,21 @@
 
 #include <string>
 
+#include "text/ascii.h"
+#include "text/path_parts.h"
+
 namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_case_blind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The member's name with its path left out.
-std::string_view last_component(std::string_view name) {
-  std::size_t cut = name.find_last_of("/\\");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
 
 // The day number when `name` is `base`, a dot and three digits ending in
 // `last_two`; -1 otherwise.
 int day_of(std::string_view name, std::string_view base, std::string_view last_two) {
   if (name.size() != base.size() + 4) return -1;
-  if (!equal_case_blind(name.substr(0, base.size()), base) || name[base.size()] != '.') return -1;
-  std::string_view digits = name.substr(base.size() + 1);
-  if (!is_digit(digits[0]) || digits.substr(1) != last_two) return -1;
-  return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+  if (!names_equal_case_blind(name.substr(0, base.size()), base) || name[base.size()] != '.') {
+    return -1;
+  }
+  const std::string_view digits = name.substr(base.size() + 1);
+  const std::optional<int> day = three_digits(digits);
+  return day && digits.substr(1) == last_two ? *day : -1;
 }
 
 }  // namespace
@@ -54,7 +41,7 @@ NodediffMember select_nodediff_member(const ArchiveListing& listing, std::string
   int found = 0;
   for (const ArchiveMember& m : listing.members) {
     if (!m.regular || (m.size_known && m.size == 0)) continue;
-    int day = day_of(last_component(m.name), base_name, last_two);
+    int day = day_of(name_part(m.name), base_name, last_two);
     if (day < 0) continue;
     if (++found == 1) {
       chosen.member = m;

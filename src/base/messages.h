@@ -1,5 +1,19 @@
-// The screen texts that more than one part of the program shows.
+// Every text that the run's steps hand to the screens: the messages of the
+// error boxes, the status lines, and the details that say which file a
+// message concerns and why.  The screens' own texts (titles, the help, the
+// frames' words) stay with the windows that draw them; the reasons that the
+// platform and the archive reader give come from those layers as values.
+//
+// A detail is the file's name and a phrase: the phrases below begin with
+// what stands between the two (": " or " "), so that `path + kReadError` is
+// the whole detail, "NODEDIFF.352: read error".
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// --- Error boxes -----------------------------------------------------------
 
 // A buffer could not be had; the run ends with EXIT_NO_MEMORY.
 inline constexpr char kMemoryAllocationError[] = "MEMORY ALLOCATION ERROR";
@@ -13,3 +27,119 @@ inline constexpr char kCreateError[] = "Error Creating New NodeList, continuing 
 // An archived week could not be read because the archive library could not
 // be loaded; the archive is passed over like an unusable one.
 inline constexpr char kArchiveLibraryMissing[] = "Archive library missing, archive passed over";
+
+// No nodediff for a pass: no file matches the pattern, or none that matches
+// is usable.  The run ends with EXIT_NO_NODEDIFF.
+inline constexpr char kNoNodediffFile[] = "ERROR Finding NodeDiff";
+inline constexpr char kNoValidNodediff[] = "Unable to locate a valid NodeDiff!";
+
+// The first lines of the nodediff and the previous list differ (/Q); the run
+// ends with EXIT_CRC_FAILURE.
+inline constexpr char kQuickCrcFailure[] = "Quick CRC Failure";
+
+// A list's CRC is not the one its header line gives; the run ends with
+// EXIT_CRC_FAILURE.
+inline constexpr char kCrcMismatch[] = "CRC mismatch";
+// The new list could not be read back for its CRC check; the run ends with
+// EXIT_CRC_FAILURE.
+inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
+// The Ctrl-Z that /Z asks for could not be written behind the improper-CRC
+// marker.
+inline constexpr char kCtrlZNotPlaced[] = "Unable to place CTRL-Z in Nodelist File!";
+
+// A nodelist compiler asked for (/T, /F) is not found; the run goes on.
+inline constexpr char kImncNotFound[] = "IMNC.EXE Not Found";
+inline constexpr char kFdncNotFound[] = "FDNC.EXE Not Found";
+
+// --- Status lines ----------------------------------------------------------
+
+inline constexpr char kPerformingQuickCrc[] = "Performing QuickCRC";
+inline constexpr char kProcessingNodediff[] = "Processing NodeDiff";
+inline constexpr char kErasingOldFiles[] = "Erasing Old Files";
+inline constexpr char kCalculatingCrc[] = "Calculating CRC";
+inline constexpr char kCheckingFullList[] = "Checking Full NodeList";
+inline constexpr char kInstallingFullList[] = "Installing Full NodeList";
+inline constexpr char kCallingImnc[] = "Calling IMNC";
+inline constexpr char kCallingFdnc[] = "Calling FDNC";
+
+// --- Details: phrases behind a file's name ---------------------------------
+
+// A path that does not fit a path field.
+inline constexpr char kLongerThanField[] = ": longer than a path field";
+// The new list of a week is there already.
+inline constexpr char kAlreadyThere[] = " is already there";
+// The new list appeared under its name while ZELT wrote it (the commit found
+// the name taken), or while a full list was installed.
+inline constexpr char kAppearedWhileWritten[] = ": appeared while it was written";
+inline constexpr char kAppearedMeanwhile[] = " appeared meanwhile";
+// A read of an input failed after it was opened.
+inline constexpr char kReadError[] = ": read error";
+// A write that /Z needed failed.
+inline constexpr char kWriteFailed[] = ": write failed";
+// A file read whole (an archive, a full list) could not be.
+inline constexpr char kUnreadableOrTooBig[] = ": cannot be read or is larger than 64 MiB";
+// An archive whose member is of another day than the pass's week.
+inline constexpr char kHoldsAnotherDay[] = ": holds another day";
+// The pass's nodediff pattern matched no file.
+inline constexpr char kNoFileMatches[] = ": no file matches";
+// The pass's nodediff pattern matched files, none of them usable.
+inline constexpr char kNoDayNumberOrArchive[] = ": no three-digit day number or usable archive";
+// Last week's list is missing and no earlier week's list leads to it.
+inline constexpr char kNoEarlierList[] = " not found; no earlier list reaches it";
+// The reasons files were passed over are joined to a detail with this.
+inline constexpr char kReasonSeparator[] = "; ";
+// The archive library was loaded but lacks a call that the readers use:
+// "libarchive.so.13 has no archive_read_new".
+inline constexpr char kLacksCall[] = " has no ";
+// The new list could not be created and the file system gave no reason.
+inline constexpr char kCannotBeCreated[] = "cannot be created";
+
+// --- Details without a file ------------------------------------------------
+
+// Where a nodelist compiler was looked for.
+inline constexpr char kNotOnPath[] = "not in the current directory or on PATH";
+// Memory ran out inside a pass (a nodediff line too long to hold).
+inline constexpr char kMemoryRanOut[] = "memory ran out while a pass was applied";
+// A pass's plan had no step (not reached).
+inline constexpr char kNoStepToTake[] = "no step to take";
+
+// --- Details with numbers or two names -------------------------------------
+
+// "NODEDIFF.352 and NODELIST.345: their first lines differ".
+inline std::string first_lines_differ(const std::string& nodediff, const std::string& previous) {
+  return nodediff + " and " + previous + ": their first lines differ";
+}
+
+// "NODEDIFF.352: its first line is not NODELIST.345's" (a nodediff passed
+// over because it belongs to another list).
+inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {
+  return nodediff + ": its first line is not " + list + "'s";
+}
+
+// "no memory for a stream buffer of 32767 bytes".
+inline std::string no_stream_buffer(std::size_t size) {
+  return "no memory for a stream buffer of " + std::to_string(size) + " bytes";
+}
+
+// "no memory for the read buffer of NODELIST.352's CRC check".
+inline std::string no_crc_buffer(const std::string& path) {
+  return "no memory for the read buffer of " + path + "'s CRC check";
+}
+
+// "NODELIST.352: header 21642, computed 21104": a made list's CRC mismatch.
+inline std::string header_and_computed(const std::string& path, std::uint16_t claimed,
+                                       std::uint16_t computed) {
+  return path + ": header " + std::to_string(claimed) + ", computed " + std::to_string(computed);
+}
+
+// "; not marked: read-only": behind header_and_computed when the list could
+// not be opened to be marked.
+inline std::string not_marked(const std::string& why) { return "; not marked: " + why; }
+
+// "NODELIST.Z52: the CRC of NODELIST.352 is 21104, its header says 21642": an
+// installed full list's CRC mismatch.
+inline std::string full_list_crc(const std::string& name, const std::string& list,
+                                 std::uint16_t computed, std::uint16_t claimed) {
+  return name + ": the CRC of " + list + " is " + std::to_string(computed) + ", its header says " +
+         std::to_string(claimed);
+}

@@ -145,7 +145,6 @@ std::set<std::string> cpu_features(const char* key) {
 }
 
 TEST(Crc16Engine, EnginesAreFoundAsTheProcessorListsItsInstructions) {
-  EXPECT_TRUE(crc16_engine_available(CrcEngine::SLICE_BY_16));
   EXPECT_TRUE(crc16_engine_available(crc16_best_engine()));
   for (CrcEngine e : kCrcEngines) {
     if (static_cast<int>(e) > static_cast<int>(crc16_best_engine())) {

@@ -152,8 +152,7 @@ void verify_new_nodelist(Run& run, const std::string& path) {
 
   char* block = run.platform.memory.allocate(kCrcBufferSize, true);
   if (block == nullptr) {
-    screens.error_box(kMemoryAllocationError,
-                      "no memory for the read buffer of " + path + "'s CRC check");
+    screens.error_box(kMemoryAllocationError, no_crc_buffer(path));
     end_process(EXIT_NO_MEMORY);
   }
   BlockBuffer buffer(run.platform.memory, block);
@@ -168,8 +167,9 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (file) scan = scan_nodelist(*file, buffer.bytes());
   buffer.release();
   if (!file || scan.read_failed) {
-    screens.error_box(kCrcReadErrorMessage,
-                      path + ": " + (file ? "read error" : run.platform.files.last_open_failure()));
+    screens.error_box(
+        kCrcReadErrorMessage,
+        file ? path + kReadError : path + ": " + run.platform.files.last_open_failure());
     end_on_crc_failure(file.get());
   }
 
@@ -189,12 +189,11 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   file = run.platform.files.open_existing(path);
   const bool ctrl_z_placed = !file || mark_improper_crc(run, *file, scan.last_byte);
   screens.show_crc_values(claimed, computed);
-  std::string detail =
-      path + ": header " + std::to_string(claimed) + ", computed " + std::to_string(computed);
-  if (!file) detail += "; not marked: " + run.platform.files.last_open_failure();
-  screens.error_box("CRC mismatch", detail);
+  std::string detail = header_and_computed(path, claimed, computed);
+  if (!file) detail += not_marked(run.platform.files.last_open_failure());
+  screens.error_box(kCrcMismatch, detail);
   if (!ctrl_z_placed) {
-    screens.error_box("Unable to place CTRL-Z in Nodelist File!", path + ": write failed");
+    screens.error_box(kCtrlZNotPlaced, path + kWriteFailed);
   }
   end_on_crc_failure(file.get());
 }

@@ -18,10 +18,6 @@ constexpr std::size_t kCrcBufferSize = kCrcBlockSize + 2;
 inline constexpr char kImproperCrcMarker[] = ";A This NODELIST file has an improper CRC!";
 constexpr std::size_t kImproperCrcMarkerSize = sizeof kImproperCrcMarker - 1;
 
-// Shown when the new nodelist cannot be read back; the run then ends with
-// EXIT_CRC_FAILURE without marking the file.
-inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
-
 // Reads the new nodelist at `path` back and compares the CRC-16 of
 // everything after its first line (a final Ctrl-Z left out) with the number
 // at the eighth byte from the end of that line.
@@ -32,9 +28,9 @@ inline constexpr char kCrcReadErrorMessage[] = "Error reading New NodeList";
 // values, appends the improper-CRC marker (under /Z in place of the final
 // Ctrl-Z, which then follows the marker) when the file can be opened for
 // writing, and ends the run with EXIT_CRC_FAILURE.  A file that cannot be
-// opened or read shows kCrcReadErrorMessage and also ends the run with
-// EXIT_CRC_FAILURE, the file untouched.  When the read buffer cannot be had
-// the run ends with EXIT_NO_MEMORY.
+// opened or read shows kCrcReadErrorMessage (base/messages.h) and also ends
+// the run with EXIT_CRC_FAILURE, the file untouched.  When the read buffer
+// cannot be had the run ends with EXIT_NO_MEMORY.
 void verify_new_nodelist(Run& run, const std::string& path);
 
 // The CRC of a nodelist as the verification computes it, and the value its

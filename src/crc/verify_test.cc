@@ -163,9 +163,9 @@ struct MarkCase {
 };
 
 TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
-  // The marker is 42 bytes, so under /Z as without it the file grows by 42.
+  // The marker's text; the cases below compare the file's bytes, so a
+  // marker written shorter or longer than its text fails them.
   ASSERT_EQ(marker(), ";A This NODELIST file has an improper CRC!");
-  ASSERT_EQ(kImproperCrcMarkerSize, 42u);
   const std::string z = "\x1a";
   const std::string head = header_for(1) + kBody;
   const std::vector<MarkCase> cases = {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/dos_text.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -24,14 +24,6 @@ std::uint32_t folded_hash(std::string_view name) {
   h *= 0x2c1b3c6du;
   h ^= h >> 12;
   return h;
-}
-
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_a_z(a[i]) != fold_a_z(b[i])) return false;
-  }
-  return true;
 }
 
 bool same_time(const timespec& a, const timespec& b) {
@@ -98,7 +90,7 @@ std::uint32_t DirectoryCache::Reading::first_of(std::string_view name, std::uint
     const std::uint64_t slot = slots_[s];
     if (slot == 0) return kNone;
     const std::uint32_t held = static_cast<std::uint32_t>(slot);
-    if (slot >> 32 == hash && equal_folded(this->name(held - 1), name)) return held - 1;
+    if (slot >> 32 == hash && names_equal_case_blind(this->name(held - 1), name)) return held - 1;
   }
 }
 
@@ -138,7 +130,7 @@ void DirectoryCache::Reading::place(std::uint32_t i) {
       return;
     }
     std::uint32_t last = static_cast<std::uint32_t>(slot) - 1;
-    if (slot >> 32 == hash && equal_folded(name(last), name(i))) {
+    if (slot >> 32 == hash && names_equal_case_blind(name(last), name(i))) {
       while (entries_[last].next_same != kNone) last = entries_[last].next_same;
       entries_[last].next_same = i;
       return;

@@ -1,11 +1,12 @@
 // File names compared the way DOS compares them: letters a-z and A-Z are the
-// same, every other byte stands for itself.  Pure functions, no system calls.
+// same, every other byte stands for itself (names_equal_case_blind, from
+// text/ascii.h), and wild cards match each part of a name.  Pure functions,
+// no system calls.
 #pragma once
 
 #include <string>
 
-// True when `a` and `b` differ at most in the case of the letters a-z.
-bool names_equal_case_blind(const std::string& a, const std::string& b);
+#include "text/ascii.h"
 
 // True when the file name `name` (no directory) matches the DOS wild-card
 // pattern `pattern` (no directory), case-blind.  Both are split at their last

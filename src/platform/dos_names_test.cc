@@ -67,13 +67,4 @@ TEST(DosNames, MatchesWildCardsPartByPart) {
   }
 }
 
-TEST(DosNames, ComparesCaseBlindForLettersOnly) {
-  EXPECT_TRUE(names_equal_case_blind("NodeList.123", "NODELIST.123"));
-  EXPECT_TRUE(names_equal_case_blind("", ""));
-  EXPECT_FALSE(names_equal_case_blind("NODELIST", "NODELIST."));
-  EXPECT_FALSE(names_equal_case_blind("@", "`"));
-  EXPECT_FALSE(names_equal_case_blind("^", "~"));
-  EXPECT_FALSE(names_equal_case_blind("\xc3\xa9", "\xc3\x89"));
-}
-
 }  // namespace

@@ -18,7 +18,7 @@ SignedDecimal read_signed_decimal(std::string_view text, std::size_t pos) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::int64_t magnitude = 0;
   const std::size_t digits_start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+  while (i < text.size() && is_digit(text[i])) {
     int digit = text[i] - '0';
     magnitude = magnitude > (kMax - digit) / 10 ? kMax : magnitude * 10 + digit;
     ++i;

@@ -1,6 +1,6 @@
 // The text conventions of DOS that the whole program shares: letters fold
-// a-z only, the blanks, the Ctrl-Z end-of-file byte, and signed decimals.
-// Pure functions, no system calls.
+// a-z only (fold_a_z, from text/ascii.h), the blanks, the Ctrl-Z end-of-file
+// byte, and signed decimals.  Pure functions, no system calls.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
+
 // The byte that ends a DOS text file.
 inline constexpr char kCtrlZ = '\x1a';
-
-// `c` upper-cased when it is one of a-z; every other byte stays as it is.
-constexpr char fold_a_z(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Upper-cases the letters a-z of `text` in place.
 void upper_case_a_z(std::string& text);

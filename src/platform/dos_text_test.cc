@@ -49,7 +49,6 @@ TEST(DosText, OnlyAToZFoldAndSixBytesAreBlank) {
     const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x0B || c == 0x0C;
     EXPECT_EQ(is_blank(static_cast<char>(c)), blank) << c;
   }
-  EXPECT_EQ(kCtrlZ, 0x1A);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ pid_t temp_owner(const std::string& name) {
   if (at == std::string::npos) return 0;
   long pid = 0;
   std::size_t i = at + sizeof kTempMarker - 1;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+  for (; i < name.size() && is_digit(name[i]); ++i) {
     pid = pid * 10 + (name[i] - '0');
     if (pid > 1 << 30) return 0;
   }

@@ -14,8 +14,7 @@ namespace {
 char* alloc_or_exit(Run& run, std::size_t size) {
   char* block = run.platform.memory.allocate(size, false);
   if (block != nullptr) return block;
-  run.screens.error_box(kMemoryAllocationError,
-                        "no memory for a stream buffer of " + std::to_string(size) + " bytes");
+  run.screens.error_box(kMemoryAllocationError, no_stream_buffer(size));
   end_process(EXIT_NO_MEMORY);
 }
 
@@ -55,11 +54,11 @@ ExitCode run_on_screen(Run& run, const PassSteps& steps) {
     // Memory ran out inside a pass (a line of a nodediff too long to hold):
     // the unfinished nodelist goes with the files, and the run ends as when
     // a buffer cannot be had, instead of dying with the terminal still raw.
-    run.screens.error_box(kMemoryAllocationError, "memory ran out while a pass was applied");
+    run.screens.error_box(kMemoryAllocationError, kMemoryRanOut);
     end_process(EXIT_NO_MEMORY);
   }
-  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", "Calling IMNC", "IMNC.EXE Not Found");
-  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", "Calling FDNC", "FDNC.EXE Not Found");
+  if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", kCallingImnc, kImncNotFound);
+  if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", kCallingFdnc, kFdncNotFound);
   return run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK;
 }
 
@@ -83,7 +82,7 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
   run.screens.show_status(status_text);
   std::optional<std::string> path = run.platform.programs.find_program(file_name);
   if (!path) {
-    run.screens.alarm_status(not_found_text, "not in the current directory or on PATH");
+    run.screens.alarm_status(not_found_text, kNotOnPath);
     return;
   }
   run.screens.clear_screen();

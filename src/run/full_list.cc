@@ -43,31 +43,30 @@ bool install_full_list(Run& run, const PassFiles& files) {
       end_out_of_memory(run, name + ": no memory to read it whole");
     }
     if (read_whole_file(run, files.nodediff_path, *bytes)) list = bytes;
-    why = name + ": cannot be read or is larger than 64 MiB";
+    why = name + kUnreadableOrTooBig;
   }
   if (!list) return abandon(run, kNodediffError, why, true);
 
   // ZELT did not make this list: its CRC is checked always, before anything
   // is written or erased.
-  run.screens.show_status("Checking Full NodeList");
+  run.screens.show_status(kCheckingFullList);
   MemoryFile reader(list);
   const NodelistCrc crc = nodelist_crc(reader);
   if (!crc.matches()) {
     run.screens.show_crc_values(crc.claimed, crc.computed);
-    run.screens.error_box("CRC mismatch", name + ": the CRC of " +
-                                              DirectoryListing::name_of(files.new_nodelist_path) +
-                                              " is " + std::to_string(crc.computed) +
-                                              ", its header says " + std::to_string(crc.claimed));
+    run.screens.error_box(kCrcMismatch,
+                          full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
+                                        crc.computed, crc.claimed));
     end_process(EXIT_CRC_FAILURE);
   }
 
-  run.screens.show_status("Installing Full NodeList");
+  run.screens.show_status(kInstallingFullList);
   std::unique_ptr<NewFile> out = run.platform.files.create_new(files.new_nodelist_path);
   if (!out) {
     const std::string refusal = run.platform.files.last_open_failure();
-    return abandon(
-        run, kCreateError,
-        files.new_nodelist_path + ": " + (refusal.empty() ? "cannot be created" : refusal), true);
+    return abandon(run, kCreateError,
+                   files.new_nodelist_path + ": " + (refusal.empty() ? kCannotBeCreated : refusal),
+                   true);
   }
   for (std::size_t at = 0; at < list->size(); at += kWriteChunk) {
     const std::size_t n = std::min(kWriteChunk, list->size() - at);
@@ -82,8 +81,7 @@ bool install_full_list(Run& run, const PassFiles& files) {
   if (commit == NewFile::Commit::FAILED) end_on_write_error(run, files.new_nodelist_path);
   if (commit == NewFile::Commit::NAME_TAKEN) {
     return abandon(run, kAlreadyExists,
-                   DirectoryListing::name_of(files.new_nodelist_path) + " appeared meanwhile",
-                   false);
+                   DirectoryListing::name_of(files.new_nodelist_path) + kAppearedMeanwhile, false);
   }
   run.platform.files.close_all();
   // Under /R the installed week is compared with last week's list whole;

@@ -5,27 +5,16 @@
 #include <stdexcept>
 
 #include "platform/dos_names.h"
-#include "platform/dos_text.h"
+#include "text/path_parts.h"
 
 namespace {
 
-// The path as compared: drive dropped, '/' made '\', a-z folded.
-std::string key(const std::string& path) {
-  std::string out = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-  for (char& c : out) c = c == '/' ? '\\' : fold_a_z(c);
-  return out;
-}
-
 std::string directory_of(const std::string& path) {
-  std::string k = key(path);
-  std::size_t sep = k.rfind('\\');
-  return sep == std::string::npos ? std::string() : k.substr(0, sep + 1);
+  const std::string k = path_key(path);
+  return k.substr(0, after_last_separator(k));
 }
 
-std::string name_of(const std::string& path) {
-  std::size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
+std::string name_of(const std::string& path) { return path.substr(after_last_separator(path)); }
 
 // Cuts `take` down to what `budget` still allows.
 void limit(std::size_t& take, long budget) {
@@ -183,10 +172,10 @@ MemoryDisk::Entry& MemoryDisk::store(const std::string& path, const std::string&
 }
 
 MemoryDisk::Entry* MemoryDisk::find(const std::string& path) {
-  std::string k = key(path);
+  std::string k = path_key(path);
   Entry* found = nullptr;
   for (Entry& e : entries) {
-    if (key(e.path) != k) continue;
+    if (path_key(e.path) != k) continue;
     // The exact name first, as the real file system prefers it.
     if (name_of(e.path) == name_of(path)) return &e;
     if (found == nullptr) found = &e;
@@ -261,7 +250,7 @@ void MemoryDisk::note_reading(const std::string& dir) {
 }
 
 std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& directory) {
-  std::string dir = key(directory);
+  std::string dir = path_key(directory);
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   note_reading(dir);
   std::vector<DirectoryEntry> found;
@@ -279,10 +268,10 @@ std::vector<DirectoryEntry> MemoryDisk::matching_entries(const std::string& path
   note_reading(dir);
   std::vector<DirectoryEntry> found;
   if (name.empty()) return found;
-  const std::string wanted = key(name);
+  const std::string wanted = path_key(name);
   for (const Entry& e : entries) {
     const std::string entry_name = name_of(e.path);
-    if (directory_of(e.path) != dir || key(entry_name) != wanted) continue;
+    if (directory_of(e.path) != dir || path_key(entry_name) != wanted) continue;
     const DirectoryEntry entry{entry_name, !e.directory && entry_name[0] != '.'};
     // The exact name first, the others in order.
     if (entry_name == name) {

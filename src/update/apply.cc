@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kQuickCrcFailure = "Quick CRC Failure";
 // Room for the lines of a real nodelist that cannot be handed over from a
 // read buffer as they are (those that cross its end), so that the line
 // buffer grows at most once or twice in a pass.
@@ -36,7 +35,7 @@ bool abandon_pass(Run& run, const char* message, bool file_unusable = true,
 // feed, must agree.  Returns false when an input could not be read (the pass
 // is abandoned); ends the run when the lines differ.
 bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextReader& previous) {
-  run.screens.show_status("Performing QuickCRC");
+  run.screens.show_status(kPerformingQuickCrc);
   // An input without any line differs from one whose first line is empty,
   // and a first line that ends the file without a line feed differs from the
   // same text with one.
@@ -47,16 +46,15 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextRea
   const bool previous_has_line = previous.read_line(previous_first);
   const bool previous_line_feed = previous.line_had_line_feed();
   if (nodediff.failed() || !nodediff.rewind()) {
-    return abandon_pass(run, kNodediffError, true, files.nodediff_path + ": read error");
+    return abandon_pass(run, kNodediffError, true, files.nodediff_path + kReadError);
   }
   if (previous.failed() || !previous.rewind()) {
-    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + ": read error");
+    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + kReadError);
   }
   if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
-    run.screens.error_box(kQuickCrcFailure, files.nodediff_path + " and " +
-                                                files.previous_nodelist_path +
-                                                ": their first lines differ");
+    run.screens.error_box(kQuickCrcFailure,
+                          first_lines_differ(files.nodediff_path, files.previous_nodelist_path));
     end_process(EXIT_CRC_FAILURE);
   }
   return true;
@@ -98,7 +96,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   nodediff.set_buffer(run.buffers.nodediff_buffer, kStreamBufferSize);
   previous.set_buffer(run.buffers.prev_nodelist_buffer, kStreamBufferSize);
-  run.screens.show_status("Processing NodeDiff");
+  run.screens.show_status(kProcessingNodediff);
 
   std::string line;
   line.reserve(kLineReserve);
@@ -112,10 +110,10 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr, changes);
   if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run, files.new_nodelist_path);
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
-    return abandon_pass(run, kNodediffError, true, files.nodediff_path + ": read error");
+    return abandon_pass(run, kNodediffError, true, files.nodediff_path + kReadError);
   }
   if (end == LoopEnd::PREVIOUS_READ_FAILED) {
-    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + ": read error");
+    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + kReadError);
   }
 
   // The Ctrl-Z is not checked: a list whose only missing byte is its final
@@ -127,14 +125,14 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (commit == NewFile::Commit::FAILED) end_on_write_error(run, files.new_nodelist_path);
   if (commit == NewFile::Commit::NAME_TAKEN) {
     return abandon_pass(run, kAlreadyExists, false,
-                        files.new_nodelist_path + ": appeared while it was written");
+                        files.new_nodelist_path + kAppearedWhileWritten);
   }
   fs.close_all();
   return true;
 }
 
 void erase_used_files(Run& run, const PassFiles& files) {
-  run.screens.show_status("Erasing Old Files");
+  run.screens.show_status(kErasingOldFiles);
   run.platform.files.remove(files.previous_nodelist_path);
   run.platform.files.remove(files.nodediff_path);
   step_erased(files);

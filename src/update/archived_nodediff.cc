@@ -9,26 +9,13 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "platform/memory_file.h"
+#include "text/ascii.h"
+#include "text/path_parts.h"
 #include "update/pass_plan.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The name of `path` without its directory or drive.
-std::string_view file_name_of(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? path : path.substr(sep + 1);
-}
-
-// Splits a file name at its last dot; no dot: the whole name is the stem.
-void split_name(std::string_view name, std::string_view& stem, std::string_view& extension) {
-  const std::size_t dot = name.rfind('.');
-  stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-  extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
 
 // Reads `file` into `bytes` as read_whole_file does; throws std::bad_alloc
 // when the buffer cannot grow.
@@ -69,11 +56,9 @@ bool read_into(FileHandle& file, ByteBuffer& bytes, std::uint64_t limit) {
 }  // namespace
 
 bool archive_extension(const std::string& name) {
-  const std::string_view file_name = file_name_of(name);
-  std::string_view stem, extension;
-  split_name(file_name, stem, extension);
-  return file_name.find('.') != std::string_view::npos && extension.size() == 3 &&
-         is_digit(extension[1]) && is_digit(extension[2]);
+  const DotSplit parts = split_at_last_dot(name_part(name));
+  return parts.has_dot && parts.extension.size() == 3 && is_digit(parts.extension[1]) &&
+         is_digit(parts.extension[2]);
 }
 
 bool BufferSink::write(const std::uint8_t* data, std::size_t n) {
@@ -94,7 +79,7 @@ bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::
     return read_into(*file, bytes, limit);
   } catch (const std::bad_alloc&) {
     file.reset();
-    end_out_of_memory(run, std::string(file_name_of(path)) + ": no memory to read it whole");
+    end_out_of_memory(run, std::string(name_part(path)) + ": no memory to read it whole");
   }
 }
 
@@ -139,18 +124,17 @@ std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files
     if (why != nullptr) *why = reason;
     return nullptr;
   };
-  const std::string name(file_name_of(files.nodediff_path));
+  const std::string name(name_part(files.nodediff_path));
   ByteBuffer bytes(run_memory(run));
   if (!read_whole_file(run, files.nodediff_path, bytes)) {
-    return fail(name + ": cannot be read or is larger than 64 MiB");
+    return fail(name + kUnreadableOrTooBig);
   }
-  std::string_view stem, extension;
-  split_name(name, stem, extension);
+  const DotSplit parts = split_at_last_dot(name);
   const NodediffInArchive found =
-      find_nodediff_in_archive(bytes, stem, extension, *run_memory(run));
+      find_nodediff_in_archive(bytes, parts.stem, parts.extension, *run_memory(run));
   end_if_out_of_memory(run, name, found.error);
   if (!found.error.ok()) return fail(name + ": " + found.error.message);
-  if (found.day != files.new_day) return fail(name + ": holds another day");
+  if (found.day != files.new_day) return fail(name + kHoldsAnotherDay);
   std::string reason;
   std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, reason);
   if (!member) return fail(reason);

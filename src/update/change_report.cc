@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text_reader.h"
+#include "text/path_parts.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ struct Placed {
   std::int64_t position;
   std::size_t met;
 };
-
-std::string base_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Buffers for reading a whole list fast.
 constexpr std::size_t kReadBuffer = 32768;
@@ -160,7 +156,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
 
 ListChanges& ChangeReport::begin_week(const std::string& new_list_path, std::int16_t new_day) {
   week_.emplace();
-  list_name_ = base_name(new_list_path);
+  list_name_ = std::string(name_part(new_list_path));
   day_ = new_day;
   return *week_;
 }

@@ -256,6 +256,19 @@ TEST(ChangeReport, WeeksAreKeptOnlyWhenEnded) {
   EXPECT_TRUE(report.sections()[0].entries.empty());
 }
 
+// A section names the new list without its directory, however the path
+// given on the command line spells it.
+TEST(ChangeReport, SectionNamesTheListWithoutItsDirectory) {
+  for (const char* path : {"NODELIST.130", "/nl/NODELIST.130", "nl\\NODELIST.130",
+                           "C:\\NL\\NODELIST.130", "C:NODELIST.130"}) {
+    ChangeReport report;
+    report.begin_week(path, 130);
+    report.end_week();
+    ASSERT_EQ(report.sections().size(), 1u) << path;
+    EXPECT_EQ(report.sections()[0].list_name, "NODELIST.130") << path;
+  }
+}
+
 TEST(ReportInstalledList, NothingWithoutReportAndNoSectionForAMissingList) {
   TestRun t;
   t.disk.add("NEW", "Host,1,N,H,S,P,300,CM\r\n");

@@ -1,10 +1,9 @@
 #include "update/directory_listing.h"
 
+#include "text/path_parts.h"
+
 std::string DirectoryListing::directory_of(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\/");
-  if (sep != std::string::npos) return path.substr(0, sep + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return std::string();
+  return path.substr(0, directory_length(path));
 }
 
 std::string DirectoryListing::name_of(const std::string& path) {

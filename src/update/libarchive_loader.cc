@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/messages.h"
 #include "platform/shared_library.h"
 
 namespace {
@@ -23,7 +24,7 @@ Loaded load() {
   if (!loaded.library) return loaded;
   std::string missing;
   if (!bind_libarchive(find_symbol, loaded.library.get(), loaded.calls, missing)) {
-    loaded.why = std::string(kLibarchiveSoname) + " has no " + missing;
+    loaded.why = std::string(kLibarchiveSoname) + kLacksCall + missing;
     loaded.library.reset();
     return loaded;
   }

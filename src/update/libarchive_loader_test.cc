@@ -23,7 +23,7 @@ using archive_test::CountingSink;
 
 // Every test of this binary that reads a ZIP, LHA, RAR or 7z archive reads
 // it through the system's libarchive, as zelt does; set before main().
-const bool kSystemLibarchive = (use_system_libarchive(), true);
+[[maybe_unused]] const bool kSystemLibarchive = (use_system_libarchive(), true);
 
 const LibarchiveCalls* no_libarchive(std::string& why) {
   why = "libarchive.so.13: cannot open shared object file: No such file or directory";
@@ -48,7 +48,6 @@ TEST(SharedLibrary, AMissingLibraryGivesTheLoadersReason) {
 }
 
 TEST(LibarchiveLoader, LoadsOnceAndFindsEveryCall) {
-  ASSERT_TRUE(kSystemLibarchive);
   std::string why;
   const LibarchiveCalls* first = load_system_libarchive(why);
   ASSERT_NE(first, nullptr) << why;

@@ -1,5 +1,7 @@
 #include "update/list_entry.h"
 
+#include "text/ascii.h"
+
 namespace {
 
 // At most 18 digits: the number fits an int64 whatever they are.
@@ -9,23 +11,10 @@ std::optional<std::int64_t> read_number(std::string_view text) {
   if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
   std::int64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!is_digit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-// Case-blind (a-z only) equality with `name`, which is in mixed case.
-bool keyword_is(std::string_view keyword, std::string_view name) {
-  if (keyword.size() != name.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    char a = keyword[i];
-    char b = name[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -43,11 +32,11 @@ std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place
   std::string_view rest = line.substr(comma + 1);
   const std::optional<std::int64_t> number = read_number(rest.substr(0, rest.find(',')));
   if (!number) return std::nullopt;
-  if (keyword_is(keyword, "Zone")) {
+  if (names_equal_case_blind(keyword, "Zone")) {
     place = ListPlace{*number, *number};
     return NodeAddress{*number, *number, 0};
   }
-  if (keyword_is(keyword, "Region") || keyword_is(keyword, "Host")) {
+  if (names_equal_case_blind(keyword, "Region") || names_equal_case_blind(keyword, "Host")) {
     place.net = *number;
     return NodeAddress{place.zone, *number, 0};
   }

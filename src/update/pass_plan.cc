@@ -10,14 +10,13 @@
 #include "platform/dos_names.h"
 #include "platform/memory_file.h"
 #include "platform/text_reader.h"
+#include "text/ascii.h"
 #include "update/archived_nodediff.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
 
 namespace {
 
-constexpr const char* kNoNodediffFile = "ERROR Finding NodeDiff";
-constexpr const char* kNoValidNodediff = "Unable to locate a valid NodeDiff!";
 // The largest day number of a year; a three-digit extension above it is no
 // day number when the file is an archive (a 7z named NODEDIFF.752).
 constexpr int kLastDayOfYear = 366;
@@ -30,18 +29,8 @@ using Kind = Candidate::Kind;
   end_process(EXIT_NO_NODEDIFF);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool has_wild_card(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
-}
-
-// The value of three decimal digits, or nullopt.
-std::optional<int> three_digits(const std::string& text) {
-  if (text.size() != 3 || !is_digit(text[0]) || !is_digit(text[1]) || !is_digit(text[2])) {
-    return std::nullopt;
-  }
-  return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
 }
 
 // True when `name` begins with `stem`, case-blind; `rest` is what follows.
@@ -106,7 +95,7 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
   const std::string name = DirectoryListing::name_of(c.path);
   ByteBuffer bytes(run_memory(run));
   if (!read_whole_file(run, c.path, bytes)) {
-    plan.passed_over.push_back(name + ": cannot be read or is larger than 64 MiB");
+    plan.passed_over.push_back(name + kUnreadableOrTooBig);
     return false;
   }
   const std::string extension = name.substr(name.rfind('.') + 1);
@@ -357,7 +346,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
     if (quiet || plan.made_days.count(target.day) != 0) return chain;
     PassFiles f = week_step(plan, target);
     f.skip_message = kAlreadyExists;
-    f.skip_detail = shown_name(plan, target_list) + " is already there";
+    f.skip_detail = shown_name(plan, target_list) + kAlreadyThere;
     chain.steps.push_back(f);
     return chain;
   }
@@ -432,7 +421,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
 
 std::string joined_reasons(const PassPlan& plan) {
   std::string text;
-  for (const std::string& reason : plan.passed_over) text += "; " + reason;
+  for (const std::string& reason : plan.passed_over) text += kReasonSeparator + reason;
   return text;
 }
 
@@ -474,7 +463,7 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
   plan->today = day_of_year(run.run_date);
   const std::string& pattern = field.pattern;
   if (pattern.size() > kMaxPathChars) {
-    no_nodediff(run, kNoNodediffFile, pattern + ": longer than a path field");
+    no_nodediff(run, kNoNodediffFile, pattern + kLongerThanField);
   }
   const std::string wanted = DirectoryListing::name_of(pattern);
   plan->named = field.base_from_entry && !has_wild_card(wanted);
@@ -491,11 +480,10 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
     any_nodediff = any_nodediff || c.kind == Kind::NODEDIFF;
     any_full_list = any_full_list || c.kind == Kind::FULL_LIST;
   }
-  if (!any_match && !any_full_list) no_nodediff(run, kNoNodediffFile, wanted + ": no file matches");
+  if (!any_match && !any_full_list) no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
   if (!any_nodediff && !any_full_list) {
     const std::string reasons = joined_reasons(*plan);
-    no_nodediff(run, kNoValidNodediff,
-                wanted + ": no three-digit day number or usable archive" + reasons);
+    no_nodediff(run, kNoValidNodediff, wanted + kNoDayNumberOrArchive + reasons);
   }
   decide_steps(*plan);
   return plan;
@@ -546,10 +534,9 @@ void decide_steps(PassPlan& plan) {
   failed.skip_message = kPreviousError;
   failed.skip_counts = true;
   // A path too long for its field cannot name the list: said as such.
-  failed.skip_detail =
-      previous_path.size() > kMaxPathChars
-          ? previous_path + ": longer than a path field"
-          : missing + " not found; no earlier list reaches it" + joined_reasons(plan);
+  failed.skip_detail = previous_path.size() > kMaxPathChars
+                           ? previous_path + kLongerThanField
+                           : missing + kNoEarlierList + joined_reasons(plan);
   plan.steps.push_back(failed);
 }
 
@@ -610,9 +597,9 @@ bool step_belongs(Run& run, const PassFiles& files) {
     return true;
   }
   nodediff->passed_over = true;
-  plan.passed_over.push_back(DirectoryListing::name_of(files.nodediff_path) +
-                             ": its first line is not " +
-                             DirectoryListing::name_of(files.previous_nodelist_path) + "'s");
+  plan.passed_over.push_back(
+      first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
+                        DirectoryListing::name_of(files.previous_nodelist_path)));
   plan.decide_again = true;
   plan.last = PassPlan::Outcome::PASSED_OVER;
   return false;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "text/ascii.h"
+#include "text/path_parts.h"
+
 namespace {
 
 constexpr std::size_t kConsideredChars = 80;
@@ -10,11 +13,6 @@ constexpr std::size_t kBaseNameChars = 8;
 constexpr std::size_t kExtensionChars = 4;  // the dot and three characters
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// Length of the drive prefix "X:" at the start of `path`, or 0.
-std::size_t drive_length(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
 
 }  // namespace
 
@@ -27,10 +25,9 @@ void rebuild_path(std::string& path) {
   std::string drive = text.substr(0, drive_len);
   std::string rest = text.substr(drive_len);
 
-  std::size_t last_sep = rest.find_last_of("\\/");
-  std::string directory =
-      last_sep == std::string::npos ? std::string() : rest.substr(0, last_sep + 1);
-  std::string component = last_sep == std::string::npos ? rest : rest.substr(last_sep + 1);
+  const std::size_t name_at = after_last_separator(rest);
+  std::string directory = rest.substr(0, name_at);
+  std::string component = rest.substr(name_at);
   if (directory.size() > kDirectoryChars) directory.resize(kDirectoryChars);
 
   std::size_t dot = component.rfind('.');
@@ -77,23 +74,15 @@ NodediffField resolve_nodediff_field(const std::string& field) {
 }
 
 std::string nodediff_base_for_entry(const std::string& pattern, const std::string& entry) {
-  std::size_t last_sep = pattern.find_last_of("\\/");
-  std::string where = last_sep == std::string::npos ? pattern.substr(0, drive_length(pattern))
-                                                    : pattern.substr(0, last_sep + 1);
-  std::size_t dot = entry.rfind('.');
-  return where + entry.substr(0, dot == std::string::npos ? entry.size() : dot + 1);
+  const DotSplit parts = split_at_last_dot(entry);
+  return pattern.substr(0, directory_length(pattern)) +
+         entry.substr(0, parts.has_dot ? parts.stem.size() + 1 : entry.size());
 }
 
 std::optional<int> day_from_entry(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.size() - dot - 1 != 3) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = dot + 1; i < name.size(); ++i) {
-    char c = name[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  const DotSplit parts = split_at_last_dot(name);
+  if (!parts.has_dot) return std::nullopt;
+  return three_digits(parts.extension);
 }
 
 std::string day_text(int day) {

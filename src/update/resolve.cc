@@ -33,21 +33,20 @@ std::string name_of(const std::string& path) { return DirectoryListing::name_of(
 bool step_can_run(Run& run, const PassFiles& files) {
   // A path too long for its field is a file that cannot be opened or
   // created: /E reports the pass.  A list already there is not such a case.
-  constexpr const char* kTooLong = ": longer than a path field";
   if (too_long(files.new_nodelist_path)) {
-    return skip(run, kCreateError, files.new_nodelist_path + kTooLong, true);
+    return skip(run, kCreateError, files.new_nodelist_path + kLongerThanField, true);
   }
   if (!files.skip_message.empty()) {
     return skip(run, files.skip_message.c_str(), files.skip_detail, files.skip_counts);
   }
   if (new_list_exists(run, files)) {
-    return skip(run, kAlreadyExists, name_of(files.new_nodelist_path) + " is already there", false);
+    return skip(run, kAlreadyExists, name_of(files.new_nodelist_path) + kAlreadyThere, false);
   }
   if (too_long(files.previous_nodelist_path)) {
-    return skip(run, kPreviousError, files.previous_nodelist_path + kTooLong, true);
+    return skip(run, kPreviousError, files.previous_nodelist_path + kLongerThanField, true);
   }
   if (too_long(files.nodediff_path)) {
-    return skip(run, kNodediffError, files.nodediff_path + kTooLong, true);
+    return skip(run, kNodediffError, files.nodediff_path + kLongerThanField, true);
   }
   return true;
 }
@@ -66,7 +65,7 @@ bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
   if (plan->steps.empty()) {
     // Not reached: a plan always has a step.  Should it not, the pass ends
     // as without a nodediff rather than with an undefined one.
-    run.screens.error_box("Unable to locate a valid NodeDiff!", "no step to take");
+    run.screens.error_box(kNoValidNodediff, kNoStepToTake);
     end_process(EXIT_NO_NODEDIFF);
   }
   files = plan->steps[plan->next++];

@@ -1,5 +1,8 @@
-// Missed weeks through the real pass steps over an in-memory directory: a
-// pass is a chain of weekly steps, each exactly a pass of its own week.
+// Missed weeks over an in-memory directory: a pass is a chain of weekly
+// steps that its plan decides, each exactly a pass of its own week, made
+// with the real resolution, application and erasing of the nodelist update.
+#include "update/weeks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
-#include "run/pass_steps.h"
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
+#include "update/apply.h"
+#include "update/pass_plan.h"
 #include "update/path_text.h"
-#include "update/weeks.h"
+#include "update/resolve.h"
 
 namespace {
 
@@ -46,10 +49,30 @@ void fill(TestRun& t, const std::vector<Week>& weeks, int year = 2026) {
   }
 }
 
-// Runs every pass of the run as the options stand.
+// More steps than any pass takes (a year's missed weeks and this week's):
+// a chain that goes on past it is a fault, not a long wait.
+constexpr int kStepBound = 60;
+
+// Runs the run's one pass as the pass loop does, step by step through the
+// week logic: the first step resolved, each step's list made (a nodediff the
+// pass chose by itself only when it belongs to its list) and told to the
+// plan, its inputs erased under /K, then the following week's step begun.
+// The exit code when the run ended, nullopt when the pass came to its end.
 std::optional<int> run_all(TestRun& t) {
-  const PassSteps steps;
-  return exit_code_of([&] { run_passes(t.run, steps); });
+  return exit_code_of([&] {
+    PassFiles files;
+    bool go = resolve_pass_files(t.run, 1, files);
+    for (int step = 1; step <= kStepBound; ++step) {
+      const bool belongs = !files.check_belongs || step_belongs(t.run, files);
+      if (go && belongs && apply_nodediff(t.run, files)) {
+        step_made(files);
+        if (t.run.options.erase_old) erase_used_files(t.run, files);
+      }
+      if (!following_week(t.run, files)) return;
+      go = begin_step(t.run, files);
+    }
+    ADD_FAILURE() << "the pass went on past " << kStepBound << " steps";
+  });
 }
 
 // The names of the directory's nodelists, sorted.

@@ -99,7 +99,7 @@ void DirectoryCache::Reading::grow() {
   const std::size_t mask = slots.size() - 1;
   for (std::uint64_t slot : slots_) {
     if (slot == 0) continue;
-    std::size_t s = (slot >> 32) & mask;
+    std::size_t s = static_cast<std::uint32_t>(slot >> 32) & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = slot;
   }

@@ -17,20 +17,6 @@ ZELT="$1" SRC="$2"
 . "$SRC/tests/update_lib.sh"
 . "$SRC/tests/faults_lib.sh"
 
-# pack FORMAT ARCHIVE MEMBER_FILE: MEMBER_FILE packed under its own name;
-# false when the archiver of FORMAT is not installed.
-pack() {
-  local format="$1" archive="$2" member="$3" dir name
-  dir="$(dirname "$member")" name="$(basename "$member")"
-  case "$format" in
-    zip) command -v zip >/dev/null && (cd "$dir" && zip -q -X -9 "$archive" "$name") ;;
-    stored-zip) command -v zip >/dev/null && (cd "$dir" && zip -q -X -0 "$archive" "$name") ;;
-    arc) command -v arc >/dev/null && (cd "$dir" && arc a "$archive" "$name" >/dev/null) ;;
-    7z) command -v 7z >/dev/null && (cd "$dir" && 7z a -bd "$archive" "$name" >/dev/null) ;;
-    lha) command -v jlha >/dev/null && (cd "$dir" && jlha a "$archive" "$name" >/dev/null) ;;
-  esac
-}
-
 # True when the files of directory $1 listed in $1/.before.sha256 are as
 # they were.
 kept() {

@@ -31,3 +31,18 @@ check_shown() {
 listing() {
   (cd "$1" && LC_ALL=C ls -A)
 }
+
+# pack FORMAT ARCHIVE MEMBER_FILE: packs MEMBER_FILE (under its own name)
+# into ARCHIVE with the archiver of FORMAT; false when that archiver is not
+# installed.
+pack() {
+  local format="$1" archive="$2" member="$3" dir name
+  dir="$(dirname "$member")" name="$(basename "$member")"
+  case "$format" in
+    zip) command -v zip >/dev/null && (cd "$dir" && zip -q -X -9 "$archive" "$name") ;;
+    stored-zip) command -v zip >/dev/null && (cd "$dir" && zip -q -X -0 "$archive" "$name") ;;
+    arc) command -v arc >/dev/null && (cd "$dir" && arc a "$archive" "$name" >/dev/null) ;;
+    7z) command -v 7z >/dev/null && (cd "$dir" && 7z a -bd "$archive" "$name" >/dev/null) ;;
+    lha) command -v jlha >/dev/null && (cd "$dir" && jlha a "$archive" "$name" >/dev/null) ;;
+  esac
+}

@@ -218,6 +218,14 @@ void DirectoryCache::before_change(const std::string& dir) {
   if (current(dir) != nullptr) held_[key(dir)].current_before_change = true;
 }
 
+std::map<std::string, DirectoryCache::Held>::iterator DirectoryCache::checked_before_change(
+    const std::string& dir) {
+  auto it = held_.find(key(dir));
+  if (it == held_.end() || it->second.current_before_change) return it;
+  held_.erase(it);
+  return held_.end();
+}
+
 void DirectoryCache::after_change(std::map<std::string, Held>::iterator held) {
   Reading& r = *held->second.reading;
   struct stat st;
@@ -231,12 +239,8 @@ void DirectoryCache::after_change(std::map<std::string, Held>::iterator held) {
 }
 
 void DirectoryCache::entered(const std::string& dir, const std::string& name, unsigned char type) {
-  auto it = held_.find(key(dir));
+  auto it = checked_before_change(dir);
   if (it == held_.end()) return;
-  if (!it->second.current_before_change) {
-    held_.erase(it);
-    return;
-  }
   Reading& r = *it->second.reading;
   bool revived = false;
   for (std::uint32_t i = r.first_of(name, folded_hash(name)); i != Reading::kNone;
@@ -253,12 +257,8 @@ void DirectoryCache::entered(const std::string& dir, const std::string& name, un
 }
 
 void DirectoryCache::erased(const std::string& dir, const std::string& name) {
-  auto it = held_.find(key(dir));
+  auto it = checked_before_change(dir);
   if (it == held_.end()) return;
-  if (!it->second.current_before_change) {
-    held_.erase(it);
-    return;
-  }
   Reading& r = *it->second.reading;
   for (std::uint32_t i = r.first_of(name, folded_hash(name)); i != Reading::kNone;
        i = r.entries_[i].next_same) {

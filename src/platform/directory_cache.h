@@ -135,6 +135,10 @@ class DirectoryCache {
   // The held reading of `dir` when it is still current, or nullptr (a stale
   // one dropped).  Reads nothing.
   Reading* current(const std::string& dir);
+  // The held entry of `dir` for entering this process's change, when its
+  // reading was found current just before the change; otherwise any reading
+  // of `dir` is dropped and held_.end() returned.
+  std::map<std::string, Held>::iterator checked_before_change(const std::string& dir);
   // Takes the directory's times anew after this process's change; drops the
   // reading when that fails.  The held entry of `dir` must exist.
   void after_change(std::map<std::string, Held>::iterator held);

@@ -4,6 +4,9 @@
 # lib.sh.
 
 command -v faketime >/dev/null || skip_all "faketime is not installed"
+# faketime preloads a library of this machine, which an emulated program of
+# another architecture cannot load.
+! emulated || skip_all "faketime cannot set the clock of a program run under an emulator"
 # The fake clock must work here.
 [ "$(faketime '2032-12-31 06:30:00' date +%F)" = 2032-12-31 ] ||
   skip_all "faketime does not set the clock here"

@@ -200,7 +200,8 @@ def judge(case, step):
         if len(got) != len(want) or shown != want:
             problems.append("report sections: got %s; want %s" % (
                 ", ".join("%s day %s" % (g.get("list"), g.get("day")) for g in got) or "none",
-                ", ".join("%s day %s" % (w["list"], w.get("day", "?")) for w in want) or "none"))
+                ", ".join(w["list"] + (" day %s" % w["day"] if "day" in w else "") for w in want)
+                or "none"))
             for g, w in zip(got, want):
                 if {k: g.get(k) for k in w} != w:
                     problems.append("  section %s: got %s" % (w["list"], json.dumps(

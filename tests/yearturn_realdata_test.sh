@@ -55,6 +55,8 @@ for year in sorted(os.listdir(root)):
         date = header_date(raw)
         assert str(date.year) == year, path
         assert date not in lists, path
+        # Every run gives /Z: the lists as published end in Ctrl-Z.
+        assert raw.endswith(b"\x1a"), path
         lists[date] = raw
 
 def yday(date):

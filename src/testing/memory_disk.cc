@@ -104,6 +104,7 @@ class MemoryDisk::Handle : public NewFile {
   std::int64_t size() override {
     return closed_ ? -1 : static_cast<std::int64_t>(file().data.size());
   }
+  std::int64_t modified() override { return closed_ ? -1 : file().modified; }
 
   void close() override {
     if (closed_) return;

@@ -25,6 +25,8 @@ class MemoryDisk : public FileSystem {
     bool read_only = false;  // open_existing refuses it (open_for_reading does not), as for
                              // a file nobody may write
     bool directory = false;  // found by exists and as a directory of new files, never opened
+    // What a handle's modified() answers (nanoseconds since the epoch).
+    std::int64_t modified = 0;
     // Reads through a handle fail once this many bytes have been read;
     // negative: never.
     long fail_reads_after = -1;

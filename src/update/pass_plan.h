@@ -59,6 +59,7 @@ struct Candidate {
   Kind kind = Kind::NODEDIFF;
   std::string path;  // the file as found (its name spelt as on disk)
   bool archived = false;
+  std::int64_t modified = -1;  // FileHandle::modified of the file
   // The week it makes (a nodediff) or is (a list); none for an archive that
   // could not be read.
   bool has_week = true;
@@ -129,6 +130,13 @@ void step_erased(const PassFiles& files);
 // which the step then reports as usual).  Otherwise the nodediff is passed
 // over, its reason kept, and the steps are decided again before the next.
 bool step_belongs(Run& run, const PassFiles& files);
+
+// For a step that installs a full list whose CRC does not hold: when the
+// plan has another full list of the same week, this one is passed over with
+// `reason` (never installed, never erased), the steps are decided again
+// before the next, and the result is true.  Otherwise false: the step ends
+// as a CRC mismatch does.
+bool pass_over_full_list(const PassFiles& files, const std::string& reason);
 
 // The unpacked member of the step's archive when the plan keeps it; null
 // otherwise.

@@ -608,6 +608,21 @@ class PosixFileSystem : public FileSystem {
     return found;
   }
 
+  std::string directory_failure(const std::string& directory) override {
+    const std::string dir = resolved_directory(to_posix_path(directory));
+    if (readings_->read(dir) != nullptr) return {};
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? "directory not found" : failure_words(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "not a directory";
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure_words(errno);
+    ::close(fd);
+    return "cannot be read to its end";
+  }
+
   std::uint64_t free_bytes() override {
     struct statvfs info;
     if (statvfs(".", &info) != 0) return 0;

@@ -490,3 +490,33 @@ TEST(SilentWeeks, TwoIssuesOfOneWeekAreChosenByOneRule) {
     }
   }
 }
+
+TEST(SilentWeeks, ADirectoryThatCannotBeReadIsNotAnEmptyOne) {
+  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    Switches switches;
+    std::string unreadable;
+    std::optional<int> exit;
+    std::string box, detail;
+  };
+  const std::vector<Case> cases = {
+      {"the inbound",
+       {{"NODELIST.345", l345}, {"../in/NODEDIFF.352", diff_of(l345, l352)}},
+       {"~", "../in/NODEDIFF.*", "~"},
+       "../in/",
+       EXIT_NO_NODEDIFF,
+       "error_box ERROR Finding NodeDiff",
+       "../in/: permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = run_over(c.files, {2026, 12, 19}, c.switches, false, [&](MemoryDisk& disk) {
+      disk.unreadable_directories = {c.unreadable};
+    });
+    EXPECT_EQ(out.exit, c.exit);
+    EXPECT_EQ(out.boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(out.details, std::vector<std::string>{c.detail});
+  }
+}

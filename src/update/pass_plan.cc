@@ -782,6 +782,8 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
                                                 wanted.substr(0, wanted.rfind('.') + 1)
                                           : field.base;
 
+  plan->list_dir_failure =
+      run.platform.files.directory_failure(DirectoryListing::directory_of(plan->list_prefix));
   bool any_match = false;
   gather_nodediffs(run, *plan, pattern, any_match);
   gather_lists(run, *plan, pattern);
@@ -794,6 +796,12 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
   bool any_refused = false;
   for (const Candidate& c : plan->candidates) any_refused = any_refused || !c.reason.empty();
   if (!any_match && !any_full_list && !any_refused) {
+    // A directory that cannot be read is not an empty one.
+    const std::string directory = DirectoryListing::directory_of(pattern);
+    const std::string failure = run.platform.files.directory_failure(directory);
+    if (!failure.empty()) {
+      no_nodediff(run, kNoNodediffFile, (directory.empty() ? "." : directory) + ": " + failure);
+    }
     no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
   }
   if (!any_nodediff && !any_full_list) {
@@ -875,8 +883,12 @@ void decide_steps(PassPlan& plan) {
   // list of that name whose header names another date is not last week's.
   const Candidate* record = list_record(plan, previous_path);
   std::string why = kNoEarlierList;
+  const std::string list_dir = DirectoryListing::directory_of(previous_path);
   if (record != nullptr && record->dated && plan.listing.exists(previous_path)) {
     why = another_weeks_list(record->week.year);
+  } else if (!plan.list_dir_failure.empty()) {
+    why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
+          ": " + plan.list_dir_failure;
   }
   failed.skip_detail = previous_path.size() > kMaxPathChars ? previous_path + kLongerThanField
                                                             : missing + why + joined_reasons(plan);

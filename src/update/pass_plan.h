@@ -96,6 +96,8 @@ struct PassPlan {
   // Files that match but are nothing the pass can use (no day number, no
   // archive): named only when nothing else is usable.
   std::vector<std::string> unusable;
+  // Why the /I name's directory cannot be read; empty when it can.
+  std::string list_dir_failure;
   std::set<WeekKey> made_weeks;  // weeks whose lists this pass made
   std::vector<PassFiles> steps;
   std::size_t next = 0;

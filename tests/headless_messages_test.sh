@@ -144,11 +144,12 @@ for row in "${cases[@]}"; do
   done
 done
 
-# Without /S each box rings the bell on standard output; the line is the same.
+# Without /S no bell either: nobody hears it without a terminal, and cron
+# would mail a lone bell byte.  The line is the same.
 d="$(new_scratch)"
 set_exists "$d"
 run_headless_apart "$d"
-check "without /S: the bell on standard output" [ "$stdout_text" = $'\a' ]
+check "without /S: nothing on standard output" [ -z "$stdout_text" ]
 check "without /S: the line on standard error" \
   grep -q "^zelt: Nodelist already exists, continuing to next pass" <<<"$stderr_text"
 

@@ -73,12 +73,18 @@ set_disk() {
     >"$1/NODEDIFF.352"
 }
 set_fdnc() { put_example "$1"; }
+# A compiler that is there, and no COMSPEC to run it with.
+set_comspec() {
+  put_example "$1"
+  printf '#!/bin/sh\nexit 0\n' >"$1/FDNC.EXE"
+  chmod +x "$1/FDNC.EXE"
+}
 set_space() { put_example "$1"; }
 set_success() { put_example "$1"; }
 
 # name | message line's text ("" for none) | the file the detail names (""
 # for none) | whose detail: r resolution, o own | exit | exit with /E |
-# how many lines | extra: "ulimit N", "fault N" or "-" | arguments
+# how many lines | extra: "ulimit N", "fault N", "no-comspec" or "-" | arguments
 cases=(
   "finding|ERROR Finding NodeDiff|NODEDIFF|r|1|1|1|-|"
   "invalid|Unable to locate a valid NodeDiff!|NODEDIFF.A52|r|1|1|1|-|"
@@ -96,7 +102,8 @@ cases=(
   "memory|MEMORY ALLOCATION ERROR|no memory for a stream buffer of 32767 bytes|o|3|3|1|fault 1|"
   "disk|Disk Write Error.  You might have run out of disk space.|NODELIST.352|o|4|4|1|ulimit 1|"
   "fdnc|FDNC.EXE Not Found|not in the current directory or on PATH|o|0|0|1|-|/F"
-  "space||-|o|8|8|0|-|/D999999999999"
+  "comspec|Unable to start the command processor|FDNC.EXE: COMSPEC is unset or empty|o|6|6|1|no-comspec|/F"
+  "space|Not enough free disk space|the current directory's file system: |r|8|8|1|-|/D999999999999"
   "success||-|o|0|0|0|-|/Q /C /Z /K"
 )
 
@@ -120,6 +127,7 @@ for row in "${cases[@]}"; do
         program="$ZELT_FAULT"
         prefix="export ZELT_FAIL_ALLOCATION=${extra#fault }; "
         ;;
+      no-comspec) prefix="unset COMSPEC; " ;;
     esac
     err="$d.stderr"
     status=0

@@ -50,6 +50,13 @@ inline constexpr char kCtrlZNotPlaced[] = "Unable to place CTRL-Z in Nodelist Fi
 // A nodelist compiler asked for (/T, /F) is not found; the run goes on.
 inline constexpr char kImncNotFound[] = "IMNC.EXE Not Found";
 inline constexpr char kFdncNotFound[] = "FDNC.EXE Not Found";
+// A nodelist compiler was found but the command processor that runs it
+// could not be started; the run ends with EXIT_COMPILER_FAILED.
+inline constexpr char kCompilerNotStarted[] = "Unable to start the command processor";
+
+// /D found too little free space; the run ends with EXIT_NO_DISK_SPACE
+// before any pass.
+inline constexpr char kNotEnoughDiskSpace[] = "Not enough free disk space";
 
 // --- Status lines ----------------------------------------------------------
 
@@ -114,6 +121,25 @@ inline std::string first_lines_differ(const std::string& nodediff, const std::st
 // over because it belongs to another list).
 inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {
   return nodediff + ": its first line is not " + list + "'s";
+}
+
+// "NODELIST.352: memory ran out while it was made from NODEDIFF.352": memory
+// ran out inside the pass that makes `list` (from `nodediff`, when known).
+inline std::string memory_ran_out_making(const std::string& list, const std::string& nodediff) {
+  std::string detail = list + ": memory ran out while it was made";
+  if (!nodediff.empty()) detail += " from " + nodediff;
+  return detail;
+}
+
+// "FDNC.EXE: COMSPEC is unset or empty": why the compiler's command processor
+// could not be started.
+inline std::string compiler_not_started(const std::string& compiler, const std::string& why) {
+  return compiler + ": " + why;
+}
+
+// "the current directory's file system: 1200 KB free": what /D found.
+inline std::string free_space_found(std::uint64_t kilobytes) {
+  return "the current directory's file system: " + std::to_string(kilobytes) + " KB free";
 }
 
 // "no memory for a stream buffer of 32767 bytes".

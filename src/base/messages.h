@@ -58,6 +58,10 @@ inline constexpr char kCompilerNotStarted[] = "Unable to start the command proce
 // before any pass.
 inline constexpr char kNotEnoughDiskSpace[] = "Not enough free disk space";
 
+// The /R report could not be written to standard output (its line is
+// written after the screen is given back, headless or not).
+inline constexpr char kReportNotWritten[] = "Unable to write the report";
+
 // --- Status lines ----------------------------------------------------------
 
 inline constexpr char kPerformingQuickCrc[] = "Performing QuickCRC";

@@ -34,7 +34,8 @@ set_chain() {
   for day in 338 345 352 359; do cp "$SRC/examples/NODELIST.345" "$1/NODELIST.$day"; done
   for day in 345 352 359; do cp "$SRC/examples/NODEDIFF.352" "$1/NODEDIFF.$day"; done
 }
-set_nodediff_ro() {
+# A read-only nodediff is used, and /K keeps it: the week is in place.
+set_kept() {
   put_example "$1"
   chmod a-w "$1/NODEDIFF.352"
 }
@@ -90,7 +91,7 @@ cases=(
   "invalid|Unable to locate a valid NodeDiff!|NODEDIFF.A52|r|1|1|1|-|"
   "exists|Nodelist already exists, continuing to next pass|NODELIST.352|r|0|0|1|-|"
   "chain|Nodelist already exists, continuing to next pass|NODELIST.359|r|0|0|1|-|"
-  "nodediff_ro|Error loading NodeDiff, continuing to next pass|NODEDIFF.352: read-only|o|0|5|1|-|"
+  "kept|Old file kept, not erased|NODEDIFF.352: read-only|o|0|0|1|-|/K"
   "nodediff_long|Error loading NodeDiff, continuing to next pass|nodd.352|r|0|5|1|-|/N$long/nodd"
   "previous_missing|Error loading Previous NodeList, continuing to next pass|NODELIST.345 not found|r|0|5|1|-|"
   "previous_long|Error loading Previous NodeList, continuing to next pass|$long/nodelist345: longer than a path field|r|0|5|1|-|/I$long/nodelist"

@@ -58,6 +58,11 @@ inline constexpr char kCompilerNotStarted[] = "Unable to start the command proce
 // before any pass.
 inline constexpr char kNotEnoughDiskSpace[] = "Not enough free disk space";
 
+// /K did not erase an input of a week whose list is in place (read-only: its
+// owner's mark to keep it, or the system refused); the run goes on and its
+// exit code stays.
+inline constexpr char kOldFileKept[] = "Old file kept, not erased";
+
 // The /R report could not be written to standard output (its line is
 // written after the screen is given back, headless or not).
 inline constexpr char kReportNotWritten[] = "Unable to write the report";

@@ -541,21 +541,32 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool remove(const std::string& path) override {
+    remove_failure_.clear();
     std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
+    if (real.empty()) return false;
     struct stat st;
-    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (lstat(real.c_str(), &st) != 0) {
+      // Gone already: nothing is left that should have gone.
+      if (errno != ENOENT && errno != ENOTDIR) remove_failure_ = failure_words(errno);
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) return refuse_removal("a directory");
     // As on DOS, a read-only file is protected from deletion.
-    if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return false;
+    if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return refuse_removal("read-only");
     std::string dir, name;
     split_path(real, dir, name);
     readings_->before_change(dir);
     if (unlink(real.c_str()) != 0) {
+      const int error = errno;
       readings_->forget(dir);
-      return false;
+      if (error == ENOENT) return false;
+      return refuse_removal(failure_words(error));
     }
     readings_->erased(dir, name);
     return true;
   }
+
+  std::string last_remove_failure() const override { return remove_failure_; }
 
   std::vector<DirectoryEntry> list_directory(const std::string& directory) override {
     const std::string dir = resolved_directory(to_posix_path(directory));
@@ -676,12 +687,19 @@ class PosixFileSystem : public FileSystem {
     return nullptr;
   }
 
+  // Keeps `words` for last_remove_failure; false.
+  bool refuse_removal(std::string words) {
+    remove_failure_ = std::move(words);
+    return false;
+  }
+
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
   // The one reading of each directory, shared with the new files it names.
   std::shared_ptr<DirectoryCache> readings_ = std::make_shared<DirectoryCache>();
   // The directories whose dead temporaries this run has removed.
   std::set<std::string> cleaned_;
-  std::string failure_;  // what last_open_failure answers
+  std::string failure_;         // what last_open_failure answers
+  std::string remove_failure_;  // what last_remove_failure answers
 };
 
 }  // namespace

@@ -233,8 +233,13 @@ std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }
 
 bool MemoryDisk::remove(const std::string& path) {
+  remove_failure_.clear();
   Entry* named = find(path);
-  if (named == nullptr || named->directory) return false;
+  if (named == nullptr) return false;
+  if (named->directory || named->read_only) {
+    remove_failure_ = named->directory ? "a directory" : "read-only";
+    return false;
+  }
   auto it =
       std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return &e == named; });
   for (Handle* h : live_) {

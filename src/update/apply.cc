@@ -71,8 +71,11 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;
   // An archived nodediff is read from its member, unpacked into a scratch
   // file that goes with the pass's other files on every ending.
-  std::unique_ptr<FileHandle> nodediff_file =
-      files.nodediff_archived ? unpack_nodediff(run, files) : fs.open_existing(files.nodediff_path);
+  // Both inputs are only read, so they are opened read-only: a read-only
+  // file, directory or mount is used.
+  std::unique_ptr<FileHandle> nodediff_file = files.nodediff_archived
+                                                  ? unpack_nodediff(run, files)
+                                                  : fs.open_for_reading(files.nodediff_path);
   // The detail of an open that failed: the file and why, "NODELIST.345: read-only".
   auto refused = [&fs](const std::string& path) {
     const std::string why = fs.last_open_failure();
@@ -83,7 +86,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
         run, kNodediffError, true,
         files.nodediff_archived ? files.nodediff_path : refused(files.nodediff_path));
   }
-  std::unique_ptr<FileHandle> previous_file = fs.open_existing(files.previous_nodelist_path);
+  std::unique_ptr<FileHandle> previous_file = fs.open_for_reading(files.previous_nodelist_path);
   if (!previous_file) {
     return abandon_pass(run, kPreviousError, true, refused(files.previous_nodelist_path));
   }
@@ -133,7 +136,12 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
 void erase_used_files(Run& run, const PassFiles& files) {
   run.screens.show_status(kErasingOldFiles);
-  run.platform.files.remove(files.previous_nodelist_path);
-  run.platform.files.remove(files.nodediff_path);
+  FileSystem& fs = run.platform.files;
+  for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
+    // A file already gone leaves nothing to tell; one that stays is told.
+    if (!fs.remove(path) && !fs.last_remove_failure().empty()) {
+      run.screens.error_box(kOldFileKept, path + ": " + fs.last_remove_failure());
+    }
+  }
   step_erased(files);
 }

@@ -101,7 +101,7 @@ cases=(
   "mismatch|CRC mismatch|NODELIST.352: header 21643, computed 21642|o|7|7|1|-|/C"
   "ctrl_z|Unable to place CTRL-Z in Nodelist File!|NODELIST.352: write failed|o|7|7|2|ulimit 1|/C /Z"
   "memory|MEMORY ALLOCATION ERROR|no memory for a stream buffer of 32767 bytes|o|3|3|1|fault 1|"
-  "disk|Disk Write Error.  You might have run out of disk space.|NODELIST.352|o|4|4|1|ulimit 1|"
+  "disk|Disk Write Error.  You might have run out of disk space.|NODELIST.352: file too large|o|4|4|1|ulimit 1|"
   "fdnc|FDNC.EXE Not Found|not in the current directory or on PATH|o|0|0|1|-|/F"
   "comspec|Unable to start the command processor|FDNC.EXE: COMSPEC is unset or empty|o|6|6|1|no-comspec|/F"
   "space|Not enough free disk space|the current directory's file system: |r|8|8|1|-|/D999999999999"

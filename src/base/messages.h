@@ -171,6 +171,12 @@ inline std::string header_and_computed(const std::string& path, std::uint16_t cl
 // not be opened to be marked.
 inline std::string not_marked(const std::string& why) { return "; not marked: " + why; }
 
+// "; the marker may not be on disk: input/output error": behind
+// header_and_computed when the marked list could not be flushed to disk.
+inline std::string marker_not_on_disk(const std::string& why) {
+  return "; the marker may not be on disk: " + why;
+}
+
 // "NODELIST.Z52: the CRC of NODELIST.352 is 21104, its header says 21642": an
 // installed full list's CRC mismatch.
 inline std::string full_list_crc(const std::string& name, const std::string& list,

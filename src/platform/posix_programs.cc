@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/posix_paths.h"
 #include "platform/programs.h"
+#include "platform/system_calls.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ namespace {
 
 bool is_regular_file(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return retry_interrupted([&] { return stat(path.c_str(), &st); }) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string current_directory() {
@@ -159,7 +160,7 @@ class PosixProgramRunner : public ProgramRunner {
       (void)ignored;
       _exit(127);
     }
-    ::close(report[1]);
+    close_descriptor(report[1]);
     bool issued = child > 0;
     if (!issued) failure_ = std::string("no process: ") + strerror(fork_error);
     if (issued) {
@@ -178,7 +179,7 @@ class PosixProgramRunner : public ProgramRunner {
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    ::close(report[0]);
+    close_descriptor(report[0]);
     if (hooks_.after) hooks_.after();
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);

@@ -51,6 +51,10 @@ class MemoryDisk : public FileSystem {
   long write_budget = -1;
   // A commit that fails as a flush to disk would.
   bool commit_fails = false;
+  // Every sync through a handle fails (the disk reports an I/O error).
+  bool sync_fails = false;
+  // Syncs that succeeded through any handle.
+  int syncs = 0;
   // A file of the new file's name appears between create_new and commit.
   bool name_taken_at_commit = false;
   // What free_bytes answers.

@@ -21,10 +21,13 @@
 // cannot be read.
 bool apply_nodediff(Run& run, const PassFiles& files);
 
-// A write to the new nodelist at `path` failed: shows the disk-write-error
-// box (siren, key wait; `path` is its detail) and ends the run with
-// EXIT_WRITE_ERROR.  The unfinished new file goes as the run's files close.
-[[noreturn]] void end_on_write_error(Run& run, const std::string& path);
+// A write to the new nodelist at `path`, or its commit, failed for the
+// reason `why` (the handle's last_failure; may be empty): shows the
+// disk-write-error box (siren, key wait; "path: why" is its detail) and ends
+// the run with EXIT_WRITE_ERROR.  The unfinished new file goes as the run's
+// files close.
+[[noreturn]] void end_on_write_error(Run& run, const std::string& path,
+                                     const std::string& why = {});
 
 // Deletes the previous nodelist and the nodediff (an archived one's archive,
 // nothing else).  A file that stays (read-only, or the system refused) is

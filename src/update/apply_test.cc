@@ -192,12 +192,15 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     long budget;
     bool ctrl_z;
     bool commit_fails;
+    std::string detail;  // the file and why
   };
+  const std::string full = "NODELIST.130: no space left on device";
+  const std::string sync = "NODELIST.130: its sync failed: input/output error";
   const std::vector<Case> cases = {
-      {"first line", 0, false, false},
-      {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false},
-      {"flush at commit", -1, false, true},
-      {"flush at commit under /Z", -1, true, true},
+      {"first line", 0, false, false, full},
+      {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false, full},
+      {"flush at commit", -1, false, true, sync},
+      {"flush at commit under /Z", -1, true, true, sync},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +211,7 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     t.run.options.ctrl_z = c.ctrl_z ? 1 : 0;
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_WRITE_ERROR);
     EXPECT_TRUE(t.screens.called("disk_write_error"));
-    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"NODELIST.130"});
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{c.detail});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
   }
@@ -253,7 +256,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
     EXPECT_FALSE(apply_nodediff(t.run, default_files()));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
     EXPECT_EQ(t.screens.error_details,
-              std::vector<std::string>{std::string(c.file) + ": read error"});
+              std::vector<std::string>{std::string(c.file) + ": read error: input/output error"});
     EXPECT_TRUE(t.run.pass_skipped);
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);

@@ -63,6 +63,11 @@ inline constexpr char kNotEnoughDiskSpace[] = "Not enough free disk space";
 // exit code stays.
 inline constexpr char kOldFileKept[] = "Old file kept, not erased";
 
+// Without /Q a nodediff whose first line is not last week's list's is applied
+// as asked; a run without a terminal says so in a line.
+inline constexpr char kAppliedToAnotherList[] =
+    "NodeDiff applied to a NodeList it was not made for";
+
 // The /R report could not be written to standard output (its line is
 // written after the screen is given back, headless or not).
 inline constexpr char kReportNotWritten[] = "Unable to write the report";

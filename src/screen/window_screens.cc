@@ -218,6 +218,10 @@ void WindowScreens::alarm_status(const std::string& text, const std::string& det
   if (output_.headless) error_line(text, detail);
 }
 
+void WindowScreens::headless_note(const std::string& message, const std::string& detail) {
+  if (output_.headless) error_line(message, detail);
+}
+
 void WindowScreens::siren() {
   // Where the speaker cannot play, the bell rings once so that the siren is
   // never silent; the sweep keeps its timing either way.

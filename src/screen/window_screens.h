@@ -45,6 +45,7 @@ class WindowScreens : public Screens {
   // there is no terminal (ScreensOutput::headless).
   void alarm_beep();
   void alarm_status(const std::string& text, const std::string& detail) override;
+  void headless_note(const std::string& message, const std::string& detail) override;
   // Shows the box, sounds the siren (about 3.5 seconds, whatever /S says),
   // shows its texts and waits for one key without discarding earlier ones.
   // Then returns with the box open; the run ends next.  Without a terminal

@@ -997,24 +997,40 @@ void step_erased(const PassFiles& files) {
   }
 }
 
-bool step_belongs(Run& run, const PassFiles& files) {
-  if (!files.plan) return true;
-  PassPlan& plan = *files.plan;
-  Candidate* nodediff = nullptr;
-  for (Candidate& c : plan.candidates) {
-    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) nodediff = &c;
+namespace {
+
+// The plan's record of the step's nodediff, when it has one.
+Candidate* step_nodediff(const PassFiles& files) {
+  if (!files.plan || files.full_list) return nullptr;
+  for (Candidate& c : files.plan->candidates) {
+    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) return &c;
   }
-  if (nodediff == nullptr) return true;
+  return nullptr;
+}
+
+// As known_to_differ, for the nodediff `nodediff`.
+bool differs_from_previous(Run& run, const PassFiles& files, const Candidate& nodediff) {
   std::unique_ptr<FileHandle> file =
       run.platform.files.open_for_reading(files.previous_nodelist_path);
-  if (!file) return true;
+  if (!file) return false;
   ShortLines lines(*file);
   FirstLine previous;
   lines.next(previous);
-  if (lines.failed() || !comparable(previous, nodediff->first) ||
-      same_first_line(previous, nodediff->first)) {
-    return true;
-  }
+  return !lines.failed() && comparable(previous, nodediff.first) &&
+         !same_first_line(previous, nodediff.first);
+}
+
+}  // namespace
+
+bool known_to_differ(Run& run, const PassFiles& files) {
+  const Candidate* nodediff = step_nodediff(files);
+  return nodediff != nullptr && differs_from_previous(run, files, *nodediff);
+}
+
+bool step_belongs(Run& run, const PassFiles& files) {
+  Candidate* nodediff = step_nodediff(files);
+  if (nodediff == nullptr || !differs_from_previous(run, files, *nodediff)) return true;
+  PassPlan& plan = *files.plan;
   nodediff->reason = first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
                                        DirectoryListing::name_of(files.previous_nodelist_path));
   plan.decide_again = true;

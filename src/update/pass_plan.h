@@ -141,6 +141,11 @@ void step_erased(const PassFiles& files);
 // over, its reason kept, and the steps are decided again before the next.
 bool step_belongs(Run& run, const PassFiles& files);
 
+// True when the step's nodediff is known not to belong to its previous
+// list: both first lines read whole, and they differ as /Q compares them.
+// False when either cannot be read (the step then reports as usual).
+bool known_to_differ(Run& run, const PassFiles& files);
+
 // For a step that installs a full list whose CRC does not hold: when the
 // plan has another full list of the same week, this one is passed over with
 // `reason` (never installed, never erased), the steps are decided again

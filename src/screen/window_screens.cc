@@ -183,21 +183,35 @@ int WindowScreens::error_box(const std::string& message, const std::string& deta
     return code(WindowResult::ok);
   }
   const auto [y, x] = layer_.cursor();
-  const int n = static_cast<int>(message.size());
   const int columns = layer_.screen_columns();
-  // From row 21 down the box stands above the cursor, its bottom row two rows
-  // above it; otherwise it starts two rows below.
-  const int top = y <= 20 ? y + 2 : y - 4;
+  // The detail (the file and why) stands on a row of its own under the
+  // message, cut to what the screen holds; a box without one is the
+  // message's row alone.
+  std::string shown_detail = detail;
+  const std::size_t room = static_cast<std::size_t>(std::max(columns - 4, 3));
+  if (shown_detail.size() > room) shown_detail = shown_detail.substr(0, room - 3) + "...";
+  const int rows = shown_detail.empty() ? 1 : 2;
+  const int n = std::max(static_cast<int>(message.size()),
+                         shown_detail.empty() ? 0 : static_cast<int>(shown_detail.size()));
+  // From row 21 down (row 20 for a box with a detail) the box stands above
+  // the cursor, its bottom row two rows above it; otherwise it starts two
+  // rows below.
+  const int top = y <= 21 - rows ? y + 2 : y - 3 - rows;
   int left = x;
   if (x + n + 3 >= columns) left = columns - 1 - (n + 3);
   if (left < 0) return code(WindowResult::does_not_fit);
-  const OpenedWindow box = layer_.open({top, left, top + 2, left + n + 3}, BoxStyle::single_line,
-                                       kErrorFrame, kErrorFrame);
+  const OpenedWindow box = layer_.open({top, left, top + 1 + rows, left + n + 3},
+                                       BoxStyle::single_line, kErrorFrame, kErrorFrame);
   if (!box) return code(box.result);
   layer_.title("[ Error ]", TitlePosition::centred, kErrorFrame);
   layer_.set_attr(kErrorMessage);
   layer_.write(' ');
   layer_.write(message);
+  if (!shown_detail.empty()) {
+    layer_.go_to(1, 0);
+    layer_.write(' ');
+    layer_.write(shown_detail);
+  }
   alarm_beep();
   layer_.wait_key_timed(kErrorBoxTicks);  // flushes; the key is not used
   layer_.close();

@@ -109,7 +109,7 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
   struct Box {
     int top = -1, left = -1, bottom = -1, right = -1;
   };
-  Box box_while_waiting(const std::string& message) {
+  Box box_while_waiting(const std::string& message, const std::string& detail = {}) {
     Box box;
     keys.on_wait = [&] {
       const ScreenImage& image = layer.image();
@@ -130,7 +130,7 @@ class ScreensTest : public ::testing::Test, public ScreenCells {
       while (c + 1 < kScreenColumns && image.at(box.bottom, c + 1).ch == 0xC4) ++c;
       box.right = c + 1;
     };
-    screens.error_box(message);
+    screens.error_box(message, detail);
     keys.on_wait = nullptr;
     return box;
   }
@@ -275,6 +275,48 @@ TEST_F(ScreensTest, ErrorBoxPlacementFollowsTheCursor) {
     EXPECT_EQ(box.bottom, c.box.bottom) << c.row << "," << c.column;
     EXPECT_EQ(box.right, c.box.right) << c.row << "," << c.column;
     EXPECT_EQ(cursor(), std::make_pair(c.row, c.column));
+  }
+}
+
+TEST_F(ScreensTest, ErrorBoxShowsItsDetailOnARowOfItsOwn) {
+  // The file and why stand under the message, as the headless line gives
+  // them; the box is as wide as the longer of the two, and a detail too long
+  // for the screen is cut with "...".  A box with a detail is a row higher,
+  // so it goes above the cursor from row 20.
+  const std::string message = "Error loading NodeDiff, continuing to next pass";
+  const std::string detail = "NODELIST.Z52: damaged archive: truncated";
+  struct Case {
+    int row, column;
+    std::string detail;
+    Box box;
+  } cases[] = {
+      {15, 34, detail, {17, 29, 20, 79}},
+      {19, 0, detail, {21, 0, 24, 50}},
+      {20, 0, detail, {15, 0, 18, 50}},
+      {3, 0, std::string(90, 'd'), {5, 0, 8, 79}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    start_run();
+    layer.set_cursor(c.row, c.column);
+    const Box box = box_while_waiting(message, c.detail);
+    EXPECT_EQ(box.top, c.box.top);
+    EXPECT_EQ(box.left, c.box.left);
+    EXPECT_EQ(box.bottom, c.box.bottom);
+    EXPECT_EQ(box.right, c.box.right);
+    EXPECT_EQ(cursor(), std::make_pair(c.row, c.column));
+  }
+  // The detail's own row, read while the box waits.
+  struct Row {
+    std::string detail, shown;
+  } rows[] = {{detail, detail}, {std::string(90, 'd'), std::string(73, 'd') + "..."}};
+  for (const Row& r : rows) {
+    start_run();
+    layer.set_cursor(3, 0);
+    std::string row;
+    keys.on_wait = [&] { row = text(7, 1, 1 + static_cast<int>(r.shown.size())); };
+    EXPECT_EQ(screens.error_box(message, r.detail), 0);
+    EXPECT_EQ(row, " " + r.shown);
   }
 }
 

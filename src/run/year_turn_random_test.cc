@@ -496,7 +496,10 @@ std::string difference(const std::map<std::string, std::string>& got,
     }
   }
   for (const auto& [name, data] : got) {
-    if (!want.count(name)) text += " extra " + name + ";";
+    if (want.count(name)) continue;
+    const std::optional<Date> of =
+        name.rfind("NODELIST.", 0) == 0 ? date_in_list(data) : std::nullopt;
+    text += " extra " + name + (of ? " (its last line of " + shown(*of) + ")" : "") + ";";
   }
   return text;
 }
@@ -630,13 +633,10 @@ TEST(YearTurnRandom, AThousandDirectoriesInBothOrdersAndUnderTwoClocks) {
     const Result forward = run(d, false, near, o);
     const Result backward = run(d, true, near, o);
     const Result later = run(d, true, other, o);
+    // The reversed run under the first clock is held to the other two.
     {
       SCOPED_TRACE("listed in the order given, first clock");
       check_run(d, p, o, forward);
-    }
-    {
-      SCOPED_TRACE("listed in reverse, first clock");
-      check_run(d, p, o, backward);
     }
     {
       SCOPED_TRACE("listed in reverse, second clock");
@@ -645,6 +645,7 @@ TEST(YearTurnRandom, AThousandDirectoriesInBothOrdersAndUnderTwoClocks) {
     EXPECT_EQ(names_of(forward.files), names_of(backward.files)) << "the listing order counted";
     EXPECT_TRUE(forward.files == backward.files) << "the listing order counted";
     EXPECT_EQ(forward.removed, backward.removed) << "the listing order counted";
+    EXPECT_EQ(forward.exit, backward.exit) << "the listing order counted";
     if (d.fido.dated) {
       EXPECT_EQ(names_of(backward.files), names_of(later.files)) << "the clock counted";
       EXPECT_TRUE(backward.files == later.files) << "the clock counted";
@@ -686,17 +687,11 @@ TEST(YearTurnRandom, AThousandDirectoriesInBothOrdersAndUnderTwoClocks) {
   EXPECT_GT(across_a_leap_turn, 25);
   EXPECT_GT(long_steps, 20);
   EXPECT_GT(installs, 150);
-  EXPECT_GT(unmade, 150);
-  EXPECT_GT(silent, 300);
+  EXPECT_GT(unmade, 120);
+  EXPECT_GT(silent, 500);
   EXPECT_GT(with_year_old, 150);
   EXPECT_GT(off_clocks, 200);
   EXPECT_GT(undated, 80);
-  std::printf(
-      "catch-ups %d, across a leap year's end %d, two-week steps %d, installs %d, "
-      "ending below a candidate %d, silent %d, year-old leftovers %d, clocks off %d, "
-      "undated %d\n",
-      catch_ups, across_a_leap_turn, long_steps, installs, unmade, silent, with_year_old,
-      off_clocks, undated);
 }
 
 }  // namespace

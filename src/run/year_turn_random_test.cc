@@ -441,7 +441,9 @@ struct Result {
   std::optional<int> exit;
   std::map<std::string, std::string> files;
   std::vector<std::string> removed;  // sorted
-  std::vector<std::string> boxes;    // "message: detail"
+  // Every error box, alarm and disk-error box, as "message: detail", and
+  // the message alone.
+  std::vector<std::string> boxes;
   std::vector<std::string> box_messages;
 };
 
@@ -465,11 +467,12 @@ Result run(const Directory& d, bool reversed, const LocalTime& clock, const Opti
   for (const std::string& call : t.screens.calls) {
     const bool box = call.rfind("error_box ", 0) == 0;
     if (!box && call.rfind("alarm_status ", 0) != 0 && call != "disk_write_error") continue;
-    const std::string text = call.substr(call.find(' ') + 1);
+    // An error box by its message, the others by their call.
+    const std::string text = box ? call.substr(call.find(' ') + 1) : call;
     const std::string why =
         detail < t.screens.error_details.size() ? t.screens.error_details[detail++] : "";
     r.boxes.push_back(text + ": " + why);
-    if (box) r.box_messages.push_back(text);
+    r.box_messages.push_back(text);
   }
   EXPECT_EQ(t.disk.open_handles, 0);
   EXPECT_EQ(t.disk.uncommitted_files, 0);

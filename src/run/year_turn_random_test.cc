@@ -297,11 +297,17 @@ Directory random_directory(std::mt19937& random) {
       add_piece(d, chance(70) ? Piece::LIST : Piece::DIFF, true, old, true);
     }
   }
-  // Another network's nodediffs of a year before.
+  // Another network's nodediffs of a year before, from dates that no list
+  // of ours has (a week's only nodediff from last week's list by date is
+  // applied as the sysop's own step, whatever its network).
   for (int k = pick(0, 2); k > 0; --k) {
     const Date week = d.chain[random() % d.chain.size()];
     const Date old{week.year - 1, week.day};
-    if (old.day <= year_length(old.year)) add_piece(d, Piece::DIFF, false, old);
+    bool ours_then = false;
+    for (const Piece& p : d.pieces) {
+      ours_then = ours_then || (p.ours && p.week == d.other.base_of(old));
+    }
+    if (old.day <= year_length(old.year) && !ours_then) add_piece(d, Piece::DIFF, false, old);
   }
   std::shuffle(d.pieces.begin(), d.pieces.end(), random);
   finish(d);
@@ -321,7 +327,8 @@ struct Plan {
   std::vector<Step> steps;          // the weeks made, oldest first
   std::optional<Date> end;          // the newest list there after the run
   std::optional<Date> newest_candidate;
-  std::vector<std::string> unmade;  // nodediffs and full lists newer than the end list
+  // The nodediffs and full lists newer than the end list, with their weeks.
+  std::vector<std::pair<std::string, Date>> unmade;
 };
 
 Plan plan_of(const Directory& d) {
@@ -364,7 +371,7 @@ Plan plan_of(const Directory& d) {
   p.end = p.steps.empty() ? p.newest_list : std::optional<Date>(p.steps.back().week);
   for (const auto& [name, week] : d.candidates) {
     if (!p.newest_candidate || week > *p.newest_candidate) p.newest_candidate = week;
-    if (!p.end || week > *p.end) p.unmade.push_back(name);
+    if (!p.end || week > *p.end) p.unmade.push_back({name, week});
   }
   return p;
 }
@@ -574,10 +581,11 @@ void check_run(const Directory& d, const Plan& p, const Options& o, const Result
                               << (p.end ? shown(*p.end) : "") << " and gave a box: " << r.boxes[i];
     }
   } else {
-    for (const std::string& name : p.unmade) {
+    for (const auto& [name, week] : p.unmade) {
       bool named = false;
       for (const std::string& box : r.boxes) named = named || box.find(name) != std::string::npos;
       EXPECT_TRUE(named) << name << " names a week newer than the end list "
+                         << (week == *p.newest_candidate ? "(the newest week a file names) " : "")
                          << (p.end ? shown(*p.end) : "(none)")
                          << " and no box names it; boxes:" << joined(r.boxes);
     }

@@ -584,8 +584,9 @@ void check_run(const Directory& d, const Plan& p, const Options& o, const Result
     for (const auto& [name, week] : p.unmade) {
       bool named = false;
       for (const std::string& box : r.boxes) named = named || box.find(name) != std::string::npos;
-      EXPECT_TRUE(named) << name << " names a week newer than the end list "
-                         << (week == *p.newest_candidate ? "(the newest week a file names) " : "")
+      EXPECT_TRUE(named) << name << " ("
+                         << (week == *p.newest_candidate ? "the newest week a file names, " : "")
+                         << shown(week) << ") is newer than the end list "
                          << (p.end ? shown(*p.end) : "(none)")
                          << " and no box names it; boxes:" << joined(r.boxes);
     }

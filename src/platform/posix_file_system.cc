@@ -98,6 +98,12 @@ std::int64_t size_fd(int fd) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t modified_fd(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 bool writable_bits(mode_t mode) { return (mode & 0222) != 0; }
 
 // An existing file opened for reading and writing.
@@ -117,6 +123,7 @@ class PosixFile : public FileHandle {
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
+  std::int64_t modified() override { return modified_fd(fd_); }
 
   void close() override {
     if (fd_ < 0) return;
@@ -275,6 +282,7 @@ class PosixNewFile : public NewFile {
   bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
+  std::int64_t modified() override { return modified_fd(fd_); }
 
   void close() override {
     if (fd_ < 0) return;
@@ -598,6 +606,21 @@ class PosixFileSystem : public FileSystem {
       }
     }
     return found;
+  }
+
+  std::string directory_failure(const std::string& directory) override {
+    const std::string dir = resolved_directory(to_posix_path(directory));
+    if (readings_->read(dir) != nullptr) return {};
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? "directory not found" : failure_words(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "not a directory";
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure_words(errno);
+    ::close(fd);
+    return "cannot be read to its end";
   }
 
   std::uint64_t free_bytes() override {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,8 +17,7 @@
 #include "base/calendar.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
-#include "testing/reference_crc.h"
-#include "testing/stored_zip.h"
+#include "testing/dated_lists.h"
 #include "testing/test_run.h"
 #include "update/path_text.h"
 
@@ -26,44 +25,11 @@ namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
 
-// The month and day of the month of day `day` of `year`.
-void month_and_day(int year, int day, int& month, int& day_of_month) {
-  month = 12;
-  while (month > 1 && day_of_year(year, month, 1) > day) --month;
-  day_of_month = day - day_of_year(year, month, 1) + 1;
-}
-
-// The list of `net` for day `day` of `year`: a header of the usual form
-// with its CRC right, then one line that names the day.
 std::string list_of(int year, int day, const std::string& net = "Test") {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  static const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                          "Thursday", "Friday", "Saturday"};
-  int month = 0, dom = 0;
-  month_and_day(year, day, month, dom);
-  // 1 January 2023 was a Sunday.
-  const int weekday = ((days_between({2023, 1}, {year, day}) % 7) + 7) % 7;
-  const std::string body = ",1,Node_" + std::to_string(year) + "_" + day_text(day) + "\r\n";
-  char header[160];
-  std::snprintf(header, sizeof header,
-                ";A %s Nodelist for %s, %s %d, %d -- Day number %s : %05u\r\n", net.c_str(),
-                kWeekdays[weekday], kMonths[month - 1], dom, year, day_text(day).c_str(),
-                static_cast<unsigned>(reference_crc(body)));
-  return header + body;
+  return dated_list(year, day, net);
 }
 
-std::string first_line(const std::string& list) { return list.substr(0, list.find('\n') + 1); }
-
-// The nodediff from `from` to `to`: its first line is `from`'s header.
-std::string diff_of(const std::string& from, const std::string& to) {
-  return first_line(from) + "D2\r\nA2\r\n" + to;
-}
-
-std::string zip_of(const std::string& member, const std::string& data) {
-  return stored_zip({{member, data}});
-}
+std::string diff_of(const std::string& from, const std::string& to) { return dated_diff(from, to); }
 
 struct File {
   std::string name, data;
@@ -103,7 +69,10 @@ struct Switches {
   bool quick = false;
 };
 
-Outcome run_over(const std::vector<File>& files, LocalTime date, const Switches& s, bool reversed) {
+// Runs every pass over `files`, added in the order given or reversed;
+// `prepare` may then change the disk's entries (faults, times).
+Outcome run_over(const std::vector<File>& files, LocalTime date, const Switches& s, bool reversed,
+                 const std::function<void(MemoryDisk&)>& prepare = {}) {
   TestRun t(kPasses);
   t.run.run_date = date;
   t.run.options.erase_old = s.erase;
@@ -118,6 +87,7 @@ Outcome run_over(const std::vector<File>& files, LocalTime date, const Switches&
   std::vector<File> order = files;
   if (reversed) std::reverse(order.begin(), order.end());
   for (const File& f : order) t.disk.add(f.name, f.data);
+  if (prepare) prepare(t.disk);
   const PassSteps steps;
   Outcome out;
   out.exit = exit_code_of([&] { run_passes(t.run, steps); });
@@ -360,3 +330,193 @@ TEST(CalendarWeeks, AnInstallReplacesTheNewestOlderListWhateverTheDistance) {
 }
 
 }  // namespace
+
+// A run that ends without the newest week its files name says which file
+// and why, and /E reports it; a file that cannot be read or used is not
+// taken for absent, a field is never replaced, no week older than the
+// newest list is made, and a nodediff that belongs to another issue of last
+// week's list never wins over the week's full list.
+TEST(SilentWeeks, ANewerFileThePassCannotUseIsNamed) {
+  const std::string l338 = list_of(2026, 338), l345 = list_of(2026, 345);
+  const std::string l352 = list_of(2026, 352);
+  const std::string zip52 = zip_of("NODELIST.352", l352);
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    std::string named;  // the reason the box gives, at its start
+  };
+  const std::vector<Case> cases = {
+      {"this week's nodediff of another list, met in a catch-up",
+       {{"NODELIST.338", l338},
+        {"NODEDIFF.345", diff_of(l338, l345)},
+        {"NODEDIFF.352", diff_of(list_of(2026, 345, "Other"), list_of(2026, 352, "Other"))}},
+       "NODEDIFF.352: its first line is not NODELIST.345's"},
+      {"this week's nodediff cannot be read",
+       {{"NODELIST.338", l338}, {"NODEDIFF.345", diff_of(l338, l345)}, {"NODEDIFF.352", ""}},
+       "NODEDIFF.352: read error"},
+      {"this week's zipped full list is damaged, last week's is good",
+       {{"NODELIST.338", l338},
+        {"NODELIST.Z45", zip_of("NODELIST.345", l345)},
+        {"NODELIST.Z52", zip52.substr(0, zip52.size() / 2)}},
+       "NODELIST.Z52: "},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+      std::vector<File> files = c.files;
+      const Outcome out = run_over(files, {2026, 12, 19}, {}, reversed, [](MemoryDisk& disk) {
+        if (MemoryDisk::Entry* e = disk.find("NODEDIFF.352"); e != nullptr && e->data.empty()) {
+          e->data = "unreadable";
+          e->reads_before_failure = 0;
+        }
+      });
+      EXPECT_EQ(out.exit, std::nullopt);
+      EXPECT_EQ(out.files.count("NODELIST.345"), 1u);
+      EXPECT_EQ(out.files.count("NODELIST.352"), 0u);
+      EXPECT_EQ(
+          out.boxes,
+          (std::vector<std::string>{"error_box Error loading NodeDiff, continuing to next pass"}));
+      ASSERT_EQ(out.details.size(), 1u);
+      EXPECT_EQ(out.details[0].rfind(c.named, 0), 0u) << out.details[0];
+      EXPECT_TRUE(out.skipped);
+    }
+  }
+}
+
+TEST(SilentWeeks, NoWeekOlderThanTheNewestListIsMade) {
+  // This week cannot be reached (its nodediff starts from a list that is
+  // not there); a stale zip of an older week beside the lists is left alone.
+  const std::string l339 = list_of(2025, 339), l346 = list_of(2025, 346);
+  const std::vector<File> files = {
+      {"FSXNET.339", l339},
+      {"FSXNET.346", l346},
+      {"FSXNET.Z18", zip_of("FSXNET.318", list_of(2025, 318))},
+      {"../in/FSXDIFF.360", diff_of(list_of(2025, 353), list_of(2025, 360))}};
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    const Outcome out = run_over(files, {2025, 12, 27},
+                                 {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true}, reversed);
+    EXPECT_EQ(out.exit, std::nullopt);
+    EXPECT_EQ(out.files.count("FSXNET.318"), 0u);
+    EXPECT_EQ(out.files.size(), files.size());
+    EXPECT_EQ(out.boxes,
+              (std::vector<std::string>{
+                  "error_box Error loading Previous NodeList, continuing to next pass"}));
+    EXPECT_TRUE(out.skipped);
+  }
+}
+
+TEST(SilentWeeks, ANodediffOfAnotherIssueNeverWinsOverTheWeeksFullList) {
+  // The nodediff was made against another issue of last week's list: its
+  // line counts would point at the wrong lines.  The week's full list is
+  // there, so it is installed instead, with or without /Q.
+  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  const std::string other_345 = dated_list(2026, 345, "Test", "_other");
+  const std::vector<File> files = {{"NODELIST.345", l345},
+                                   {"NODEDIFF.352", diff_of(other_345, l352)},
+                                   {"NODELIST.Z52", zip_of("NODELIST.352", l352)}};
+  for (bool quick : {false, true}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(quick ? "/Q" : "no /Q") + (reversed ? ", reversed" : ""));
+      const Outcome out = run_over(files, {2026, 12, 19}, {"~", "~", "~", true, quick}, reversed);
+      EXPECT_EQ(out.exit, std::nullopt);
+      EXPECT_EQ(out.files,
+                (std::map<std::string, std::string>{{"NODEDIFF.352", diff_of(other_345, l352)},
+                                                    {"NODELIST.352", l352}}));
+      EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
+    }
+  }
+}
+
+TEST(SilentWeeks, AListFieldTooLongIsNeverReplacedByTheNewListsName) {
+  // 76 characters, 80 with the dot and the day digits: the list of the
+  // default name in the current directory is not taken in its place.
+  const std::string field = "/" + std::string(66, 'd') + "/NODELIST";
+  ASSERT_EQ(field.size(), 76u);
+  const std::string l123 = list_of(2026, 123), l130 = list_of(2026, 130);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    const Outcome out = run_over({{"NODELIST.123", l123}, {"NODEDIFF.130", diff_of(l123, l130)}},
+                                 {2026, 5, 11}, {field, "~", "~", false}, reversed);
+    EXPECT_EQ(out.exit, std::nullopt);
+    EXPECT_EQ(out.files.count("NODELIST.130"), 0u);
+    EXPECT_EQ(out.boxes,
+              (std::vector<std::string>{
+                  "error_box Error loading Previous NodeList, continuing to next pass"}));
+    ASSERT_EQ(out.details.size(), 1u);
+    EXPECT_EQ(out.details[0], field + ".123: longer than a path field");
+    EXPECT_TRUE(out.skipped);
+  }
+}
+
+TEST(SilentWeeks, TwoIssuesOfOneWeekAreChosenByOneRule) {
+  // FSXNET.Z83 and fsxnet.z83 hold different issues of one week: one whose
+  // CRC holds before one whose CRC fails, then the newer, then the name,
+  // whatever the listing order.
+  const std::string l076 = list_of(2026, 76, "fsxNet");
+  const std::string first = dated_list(2026, 83, "fsxNet", "_first");
+  const std::string second = dated_list(2026, 83, "fsxNet", "_second");
+  std::string spoilt = second;
+  spoilt[spoilt.size() - 3] = 'X';
+  struct Case {
+    const char* name;
+    std::string upper, lower;             // FSXNET.Z83's member and fsxnet.z83's
+    std::int64_t upper_time, lower_time;  // their modification times
+    std::string installed;
+  };
+  const std::vector<Case> cases = {
+      {"the newer", first, second, 100, 200, second},
+      {"the newer, the other way", first, second, 200, 100, first},
+      {"the same time: the name", first, second, 100, 100, first},
+      {"a CRC that fails loses to the older", first, spoilt, 100, 200, first},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+      const std::vector<File> files = {{"FSXNET.076", l076},
+                                       {"FSXNET.Z83", zip_of("FSXNET.083", c.upper)},
+                                       {"fsxnet.z83", zip_of("FSXNET.083", c.lower)}};
+      const Outcome out = run_over(files, {2026, 3, 25}, {"FSXNET", "~", "FSXNET", false}, reversed,
+                                   [&](MemoryDisk& disk) {
+                                     for (MemoryDisk::Entry& e : disk.entries) {
+                                       if (e.path == "FSXNET.Z83") e.modified = c.upper_time;
+                                       if (e.path == "fsxnet.z83") e.modified = c.lower_time;
+                                     }
+                                   });
+      EXPECT_EQ(out.exit, std::nullopt);
+      ASSERT_EQ(out.files.count("FSXNET.083"), 1u);
+      EXPECT_EQ(out.files.at("FSXNET.083"), c.installed);
+      EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
+    }
+  }
+}
+
+TEST(SilentWeeks, ADirectoryThatCannotBeReadIsNotAnEmptyOne) {
+  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    Switches switches;
+    std::string unreadable;
+    std::optional<int> exit;
+    std::string box, detail;
+  };
+  const std::vector<Case> cases = {
+      {"the inbound",
+       {{"NODELIST.345", l345}, {"../in/NODEDIFF.352", diff_of(l345, l352)}},
+       {"~", "../in/NODEDIFF.*", "~"},
+       "../in/",
+       EXIT_NO_NODEDIFF,
+       "error_box ERROR Finding NodeDiff",
+       "../in/: permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = run_over(c.files, {2026, 12, 19}, c.switches, false, [&](MemoryDisk& disk) {
+      disk.unreadable_directories = {c.unreadable};
+    });
+    EXPECT_EQ(out.exit, c.exit);
+    EXPECT_EQ(out.boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(out.details, std::vector<std::string>{c.detail});
+  }
+}

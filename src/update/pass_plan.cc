@@ -218,7 +218,9 @@ bool read_archive(Run& run, PassPlan& plan, Candidate c, const std::string& stem
   const std::string name = DirectoryListing::name_of(c.path);
   c.has_week = false;
   ByteBuffer bytes(run_memory(run));
-  if (!read_whole_file(run, c.path, bytes)) return keep(plan, c, name + kUnreadableOrTooBig);
+  if (!read_whole_file(run, c.path, bytes, kMaxArchiveBytes, &c.modified)) {
+    return keep(plan, c, name + kUnreadableOrTooBig);
+  }
   const std::string extension = name.substr(name.rfind('.') + 1);
   const NodediffInArchive found =
       find_nodediff_in_archive(bytes, stem, extension, *run_memory(run));
@@ -264,6 +266,7 @@ std::string read_plain(Run& run, Candidate& c) {
     const std::string why = run.platform.files.last_open_failure();
     return name + ": " + (why.empty() ? "cannot be opened" : why);
   }
+  c.modified = file->modified();
   if (!read_lines(*file, c)) return name + kReadError;
   return {};
 }
@@ -362,12 +365,15 @@ void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
       std::string stem, extension;
       if (!list_name(own, name, stem, extension)) continue;
       const std::string path = directory + name;
+      // A directory scanned twice (the /I and /O names share it) gives the
+      // same names; two names that differ only in case are two files.
       bool known = false;
-      for (const std::string& s : seen) known = known || names_equal_case_blind(s, path);
-      // A file the nodediff pattern took (tqwnet.d02) is not a list too.
-      for (const Candidate& c : plan.candidates) {
-        known = known || names_equal_case_blind(c.path, path);
+      for (const std::string& s : seen) {
+        known = known || (DirectoryListing::name_of(s) == name &&
+                          names_equal_case_blind(DirectoryListing::directory_of(s), directory));
       }
+      // A file the nodediff pattern took (tqwnet.d02) is not a list too.
+      for (const Candidate& c : plan.candidates) known = known || c.path == path;
       if (known) continue;
       seen.push_back(path);
       add_candidate(run, plan, kind, path, stem, extension);
@@ -423,6 +429,15 @@ bool fits(const PassPlan& plan, const Candidate& nodediff, WeekKey start) {
   return false;
 }
 
+// True when `a` is chosen over `b`, two files of one week: plain before
+// archived, then the newer, then by name; the same choice whatever the
+// listing order.
+bool chosen_over(const Candidate& a, const Candidate& b) {
+  if (a.archived != b.archived) return !a.archived;
+  if (a.modified != b.modified) return a.modified > b.modified;
+  return a.path < b.path;
+}
+
 // The week's nodediffs: those known to belong to a file of the week they
 // start from first, then the ones of exactly that week, plain before
 // archived, then by name: the same choice whatever the listing order.
@@ -437,21 +452,17 @@ std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
     if (a_fits != b_fits) return a_fits;
     const bool a_exact = a->week == week, b_exact = b->week == week;
     if (a_exact != b_exact) return a_exact;
-    if (a->archived != b->archived) return !a->archived;
-    return a->path < b->path;
+    return chosen_over(*a, *b);
   });
   return found;
 }
 
-// The week's full list: plain before archived, then by name.
+// The week's full list (one whose CRC failed was passed over).
 const Candidate* full_list_of(const PassPlan& plan, WeekKey week) {
   const Candidate* best = nullptr;
   for (const Candidate& c : plan.candidates) {
     if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
-    if (best == nullptr || (best->archived && !c.archived) ||
-        (best->archived == c.archived && c.path < best->path)) {
-      best = &c;
-    }
+    if (best == nullptr || chosen_over(c, *best)) best = &c;
   }
   return best;
 }
@@ -467,7 +478,14 @@ const Candidate* list_record(const PassPlan& plan, const std::string& path) {
 // A list of the week on disk, named as resolved: the /I name's first, then
 // the new list's.  When the week is known by its date (`dated`), a list
 // whose header names another date is another week's, whatever its number.
+// A name too long for a path field is given as it is, for the step to
+// refuse.
 std::optional<std::string> list_at(PassPlan& plan, WeekKey week, bool dated) {
+  // An /I name too long for its field is never replaced by the /O name:
+  // the step names it and says why.
+  if ((plan.list_prefix + day_text(week.day)).size() > kMaxPathChars) {
+    return plan.list_prefix + day_text(week.day);
+  }
   for (const std::string& prefix : {plan.list_prefix, plan.new_prefix}) {
     const std::string path = prefix + day_text(week.day);
     if (!plan.listing.exists(path)) continue;
@@ -764,6 +782,8 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
                                                 wanted.substr(0, wanted.rfind('.') + 1)
                                           : field.base;
 
+  plan->list_dir_failure =
+      run.platform.files.directory_failure(DirectoryListing::directory_of(plan->list_prefix));
   bool any_match = false;
   gather_nodediffs(run, *plan, pattern, any_match);
   gather_lists(run, *plan, pattern);
@@ -776,6 +796,12 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
   bool any_refused = false;
   for (const Candidate& c : plan->candidates) any_refused = any_refused || !c.reason.empty();
   if (!any_match && !any_full_list && !any_refused) {
+    // A directory that cannot be read is not an empty one.
+    const std::string directory = DirectoryListing::directory_of(pattern);
+    const std::string failure = run.platform.files.directory_failure(directory);
+    if (!failure.empty()) {
+      no_nodediff(run, kNoNodediffFile, (directory.empty() ? "." : directory) + ": " + failure);
+    }
     no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
   }
   if (!any_nodediff && !any_full_list) {
@@ -857,8 +883,12 @@ void decide_steps(PassPlan& plan) {
   // list of that name whose header names another date is not last week's.
   const Candidate* record = list_record(plan, previous_path);
   std::string why = kNoEarlierList;
+  const std::string list_dir = DirectoryListing::directory_of(previous_path);
   if (record != nullptr && record->dated && plan.listing.exists(previous_path)) {
     why = another_weeks_list(record->week.year);
+  } else if (!plan.list_dir_failure.empty()) {
+    why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
+          ": " + plan.list_dir_failure;
   }
   failed.skip_detail = previous_path.size() > kMaxPathChars ? previous_path + kLongerThanField
                                                             : missing + why + joined_reasons(plan);
@@ -932,6 +962,27 @@ bool step_belongs(Run& run, const PassFiles& files) {
   plan.decide_again = true;
   plan.last = PassPlan::Outcome::PASSED_OVER;
   return false;
+}
+
+bool pass_over_full_list(const PassFiles& files, const std::string& reason) {
+  if (!files.plan || !files.full_list) return false;
+  PassPlan& plan = *files.plan;
+  const WeekKey week{files.new_year, files.new_day};
+  Candidate* used = nullptr;
+  bool other = false;
+  for (Candidate& c : plan.candidates) {
+    if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
+    if (c.path == files.nodediff_path) {
+      used = &c;
+    } else {
+      other = true;
+    }
+  }
+  if (used == nullptr || !other) return false;
+  used->reason = reason;
+  plan.decide_again = true;
+  plan.last = PassPlan::Outcome::PASSED_OVER;
+  return true;
 }
 
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {

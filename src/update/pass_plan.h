@@ -59,6 +59,7 @@ struct Candidate {
   Kind kind = Kind::NODEDIFF;
   std::string path;  // the file as found (its name spelt as on disk)
   bool archived = false;
+  std::int64_t modified = -1;  // FileHandle::modified of the file
   // The week it makes (a nodediff) or is (a list); none for an archive that
   // could not be read.
   bool has_week = true;
@@ -95,6 +96,8 @@ struct PassPlan {
   // Files that match but are nothing the pass can use (no day number, no
   // archive): named only when nothing else is usable.
   std::vector<std::string> unusable;
+  // Why the /I name's directory cannot be read; empty when it can.
+  std::string list_dir_failure;
   std::set<WeekKey> made_weeks;  // weeks whose lists this pass made
   std::vector<PassFiles> steps;
   std::size_t next = 0;
@@ -129,6 +132,13 @@ void step_erased(const PassFiles& files);
 // which the step then reports as usual).  Otherwise the nodediff is passed
 // over, its reason kept, and the steps are decided again before the next.
 bool step_belongs(Run& run, const PassFiles& files);
+
+// For a step that installs a full list whose CRC does not hold: when the
+// plan has another full list of the same week, this one is passed over with
+// `reason` (never installed, never erased), the steps are decided again
+// before the next, and the result is true.  Otherwise false: the step ends
+// as a CRC mismatch does.
+bool pass_over_full_list(const PassFiles& files, const std::string& reason);
 
 // The unpacked member of the step's archive when the plan keeps it; null
 // otherwise.

@@ -97,6 +97,39 @@ else
   skip_part "an unwritable output directory: none can be made here"
 fi
 
+# An output directory that may be written but not read (mode 0333): the new
+# list can be made and named there, but the directory cannot be opened to
+# sync the name to disk, so the name may not survive a crash.  That is a
+# failed write: exit 4, the name taken back, a line that names the directory
+# and why, and /K erases nothing.  Root may read any directory, so as root
+# the run is made as nobody.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+  fi
+fi
+if [ "$(id -u)" -ne 0 ] || [ "${#as_user[@]}" -ne 0 ]; then
+  chmod 711 "$scratch_root"
+  d="$(new_scratch)"
+  chmod 777 "$d"
+  put_example "$d"
+  chmod 666 "$d"/NODE*
+  mkdir -m 333 "$d/out"
+  remember_inputs "$d"
+  status=0
+  (cd "$d" && exec "${as_user[@]}" setsid -w "$ZELT" /O1out/NODELIST /K </dev/null >/dev/null \
+    2>"$d.err") || status=$?
+  check "output directory not readable: exit 4" [ "$status" -eq 4 ]
+  check "output directory not readable: the line names the directory and why" [ "$(cat "$d.err")" = \
+    "zelt: Disk Write Error.  You might have run out of disk space. (out/NODELIST.352: opening its directory out to sync it failed: permission denied)" ]
+  check "output directory not readable: /K erased nothing" inputs_untouched "$d"
+  chmod 755 "$d/out"
+  check "output directory not readable: no list and no temporary left in it" [ -z "$(ls -A "$d/out")" ]
+else
+  skip_part "an output directory that cannot be read: no other user to run as"
+fi
+
 # An output name that is the nodediff's own (/O1NODEDIFF gives NODEDIFF.352):
 # the name is taken, so the pass is skipped and the nodediff stays as it is.
 d="$(new_scratch)"

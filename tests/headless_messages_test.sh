@@ -34,7 +34,8 @@ set_chain() {
   for day in 338 345 352 359; do cp "$SRC/examples/NODELIST.345" "$1/NODELIST.$day"; done
   for day in 345 352 359; do cp "$SRC/examples/NODEDIFF.352" "$1/NODEDIFF.$day"; done
 }
-set_nodediff_ro() {
+# A read-only nodediff is used, and /K keeps it: the week is in place.
+set_kept() {
   put_example "$1"
   chmod a-w "$1/NODEDIFF.352"
 }
@@ -73,18 +74,24 @@ set_disk() {
     >"$1/NODEDIFF.352"
 }
 set_fdnc() { put_example "$1"; }
+# A compiler that is there, and no COMSPEC to run it with.
+set_comspec() {
+  put_example "$1"
+  printf '#!/bin/sh\nexit 0\n' >"$1/FDNC.EXE"
+  chmod +x "$1/FDNC.EXE"
+}
 set_space() { put_example "$1"; }
 set_success() { put_example "$1"; }
 
 # name | message line's text ("" for none) | the file the detail names (""
 # for none) | whose detail: r resolution, o own | exit | exit with /E |
-# how many lines | extra: "ulimit N", "fault N" or "-" | arguments
+# how many lines | extra: "ulimit N", "fault N", "no-comspec" or "-" | arguments
 cases=(
   "finding|ERROR Finding NodeDiff|NODEDIFF|r|1|1|1|-|"
   "invalid|Unable to locate a valid NodeDiff!|NODEDIFF.A52|r|1|1|1|-|"
   "exists|Nodelist already exists, continuing to next pass|NODELIST.352|r|0|0|1|-|"
   "chain|Nodelist already exists, continuing to next pass|NODELIST.359|r|0|0|1|-|"
-  "nodediff_ro|Error loading NodeDiff, continuing to next pass|NODEDIFF.352: read-only|o|0|5|1|-|"
+  "kept|Old file kept, not erased|NODEDIFF.352: read-only|o|0|0|1|-|/K"
   "nodediff_long|Error loading NodeDiff, continuing to next pass|nodd.352|r|0|5|1|-|/N$long/nodd"
   "previous_missing|Error loading Previous NodeList, continuing to next pass|NODELIST.345 not found|r|0|5|1|-|"
   "previous_long|Error loading Previous NodeList, continuing to next pass|$long/nodelist345: longer than a path field|r|0|5|1|-|/I$long/nodelist"
@@ -94,9 +101,10 @@ cases=(
   "mismatch|CRC mismatch|NODELIST.352: header 21643, computed 21642|o|7|7|1|-|/C"
   "ctrl_z|Unable to place CTRL-Z in Nodelist File!|NODELIST.352: write failed|o|7|7|2|ulimit 1|/C /Z"
   "memory|MEMORY ALLOCATION ERROR|no memory for a stream buffer of 32767 bytes|o|3|3|1|fault 1|"
-  "disk|Disk Write Error.  You might have run out of disk space.|NODELIST.352|o|4|4|1|ulimit 1|"
+  "disk|Disk Write Error.  You might have run out of disk space.|NODELIST.352: file too large|o|4|4|1|ulimit 1|"
   "fdnc|FDNC.EXE Not Found|not in the current directory or on PATH|o|0|0|1|-|/F"
-  "space||-|o|8|8|0|-|/D999999999999"
+  "comspec|Unable to start the command processor|FDNC.EXE: COMSPEC is unset or empty|o|6|6|1|no-comspec|/F"
+  "space|Not enough free disk space|the current directory's file system: |r|8|8|1|-|/D999999999999"
   "success||-|o|0|0|0|-|/Q /C /Z /K"
 )
 
@@ -120,6 +128,7 @@ for row in "${cases[@]}"; do
         program="$ZELT_FAULT"
         prefix="export ZELT_FAIL_ALLOCATION=${extra#fault }; "
         ;;
+      no-comspec) prefix="unset COMSPEC; " ;;
     esac
     err="$d.stderr"
     status=0
@@ -144,11 +153,12 @@ for row in "${cases[@]}"; do
   done
 done
 
-# Without /S each box rings the bell on standard output; the line is the same.
+# Without /S no bell either: nobody hears it without a terminal, and cron
+# would mail a lone bell byte.  The line is the same.
 d="$(new_scratch)"
 set_exists "$d"
 run_headless_apart "$d"
-check "without /S: the bell on standard output" [ "$stdout_text" = $'\a' ]
+check "without /S: nothing on standard output" [ -z "$stdout_text" ]
 check "without /S: the line on standard error" \
   grep -q "^zelt: Nodelist already exists, continuing to next pass" <<<"$stderr_text"
 

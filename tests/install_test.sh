@@ -65,8 +65,11 @@ same_run() {  # same_run DESCRIPTION ARGS...
   put_example "$a"
   put_example "$b"
   run_headless "$a" "$@"
-  local status_a="$status" out_a="$out"
+  # The free space /D reports moves between two runs.
+  local status_a="$status" out_a
+  out_a="$(sed -E 's/[0-9]+ KB free/N KB free/' <<<"$out")"
   ZELT="$installed" run_headless "$b" "$@"
+  out="$(sed -E 's/[0-9]+ KB free/N KB free/' <<<"$out")"
   check "installed and build-tree zelt agree: $what" \
     bash -c "[ '$status_a' = '$status' ] && [ \"\$1\" = \"\$2\" ] && diff -r '$a' '$b' >/dev/null" \
     _ "$out_a" "$out"

@@ -37,6 +37,27 @@ status=0
 check "/R into a closed pipe: exit 0" [ "$status" -eq 0 ]
 check "/R into a closed pipe: the new list is made" cmp -s "$d/NODELIST.352" <(expected_without_ctrl_z)
 
+# A report that cannot be written is no success: to a full disk or a closed
+# standard output the run ends with 2 and says so on standard error; the
+# list is made all the same.
+for where in full closed; do
+  d="$(new_scratch)"
+  put_example "$d"
+  status=0
+  if [ "$where" = full ]; then
+    (cd "$d" && exec setsid -w "$ZELT" /R </dev/null >/dev/full 2>"$d.err") || status=$?
+    why="No space left on device"
+  else
+    (cd "$d" && exec setsid -w "$ZELT" /R </dev/null >&- 2>"$d.err") || status=$?
+    why="Bad file descriptor"
+  fi
+  check "/R to a $where standard output: exit 2" [ "$status" -eq 2 ]
+  check "/R to a $where standard output: one line says why" \
+    [ "$(cat "$d.err")" = "zelt: Unable to write the report (standard output: $why)" ]
+  check "/R to a $where standard output: the new list is made" \
+    cmp -s "$d/NODELIST.352" <(expected_without_ctrl_z)
+done
+
 # /RJ: valid JSON, one object a line, the week first.
 d="$(new_scratch)"
 put_example "$d"

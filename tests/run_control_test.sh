@@ -3,17 +3,27 @@
 # and the nodelist compilers through COMSPEC.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
+. "$SRC/tests/faults_lib.sh"
 
-# /D asking for more than the disk has: exit 8 and not one byte anywhere,
-# neither on stdout/stderr nor on a terminal.
+# /D asking for more than the disk has: exit 8 and nothing else done; the
+# ending says why like every other: headless one line on standard error and
+# nothing on standard output, on a terminal its box, the terminal given back.
 d="$(new_scratch)"
 put_example "$d"
-run_headless "$d" /D999999999999
+run_headless_apart "$d" /D999999999999
 check "/D beyond the free space exits 8" [ "$status" -eq 8 ]
-check "/D beyond the free space prints nothing" [ -z "$out" ]
+check "/D beyond the free space: nothing on standard output" [ -z "$stdout_text" ]
+check "/D beyond the free space: one line says so" bash -c \
+  '[[ "$1" == "zelt: Not enough free disk space (the current directory'"'"'s file system: "*" KB free)" ]]' \
+  _ "$stderr_text"
 check "/D beyond the free space writes no nodelist" [ ! -e "$d/NODELIST.352" ]
-(cd "$d" && python3 "$SRC/tests/pty_run.py" "$d/terminal-bytes" "$ZELT" /D999999999999) || true
-check "/D on a terminal writes not one byte to it" test -e "$d/terminal-bytes" -a ! -s "$d/terminal-bytes"
+status=0
+(cd "$d" && python3 "$SRC/tests/pty_run.py" --keys " " "$d/terminal-bytes" "$ZELT" /D999999999999) ||
+  status=$?
+check "/D on a terminal exits 8" [ "$status" -eq 8 ]
+check "/D on a terminal shows its box" grep -aqF "Not enough free disk space" "$d/terminal-bytes"
+check "/D on a terminal gives the terminal back" terminal_given_back "$d/terminal-bytes"
+check "/D on a terminal writes no nodelist" [ ! -e "$d/NODELIST.352" ]
 
 # A help word: exit 0, headless it does not wait for a key.
 run_headless "$d" HELP

@@ -199,14 +199,14 @@ for args in "/Q /C" ""; do
     [ "$(cd "$dt" && sha256sum * | sort)" = "$(cd "$dh" && sha256sum * | sort)" ]
 done
 
-# An error box headless draws nothing: the bell on standard output, its one
-# line on standard error.
+# An error box headless draws nothing: nothing on standard output (no bell
+# byte: nobody hears it), its one line on standard error.
 d="$(new_scratch)"
 put_example "$d"
 cp "$SRC/examples/expected/NODELIST.352" "$d/"
 run_headless_apart "$d"
 check "headless error box: exit 0" [ "$status" -eq 0 ]
-check "headless error box: only the bell on standard output" [ "$stdout_text" = $'\a' ]
+check "headless error box: nothing on standard output" [ -z "$stdout_text" ]
 # (with or without a detail: the detail, when there is one, names the list)
 check "headless error box: its one line on standard error" bash -c \
   '[[ "$1" =~ ^"zelt: Nodelist already exists, continuing to next pass"( \(.*NODELIST\.352.*\))?$ ]]' \

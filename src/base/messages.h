@@ -50,6 +50,27 @@ inline constexpr char kCtrlZNotPlaced[] = "Unable to place CTRL-Z in Nodelist Fi
 // A nodelist compiler asked for (/T, /F) is not found; the run goes on.
 inline constexpr char kImncNotFound[] = "IMNC.EXE Not Found";
 inline constexpr char kFdncNotFound[] = "FDNC.EXE Not Found";
+// A nodelist compiler was found but the command processor that runs it
+// could not be started; the run ends with EXIT_COMPILER_FAILED.
+inline constexpr char kCompilerNotStarted[] = "Unable to start the command processor";
+
+// /D found too little free space; the run ends with EXIT_NO_DISK_SPACE
+// before any pass.
+inline constexpr char kNotEnoughDiskSpace[] = "Not enough free disk space";
+
+// /K did not erase an input of a week whose list is in place (read-only: its
+// owner's mark to keep it, or the system refused); the run goes on and its
+// exit code stays.
+inline constexpr char kOldFileKept[] = "Old file kept, not erased";
+
+// Without /Q a nodediff whose first line is not last week's list's is applied
+// as asked; a run without a terminal says so in a line.
+inline constexpr char kAppliedToAnotherList[] =
+    "NodeDiff applied to a NodeList it was not made for";
+
+// The /R report could not be written to standard output (its line is
+// written after the screen is given back, headless or not).
+inline constexpr char kReportNotWritten[] = "Unable to write the report";
 
 // --- Status lines ----------------------------------------------------------
 
@@ -122,6 +143,25 @@ inline std::string first_line_not_of(const std::string& nodediff, const std::str
   return nodediff + ": its first line is not " + list + "'s";
 }
 
+// "NODELIST.352: memory ran out while it was made from NODEDIFF.352": memory
+// ran out inside the pass that makes `list` (from `nodediff`, when known).
+inline std::string memory_ran_out_making(const std::string& list, const std::string& nodediff) {
+  std::string detail = list + ": memory ran out while it was made";
+  if (!nodediff.empty()) detail += " from " + nodediff;
+  return detail;
+}
+
+// "FDNC.EXE: COMSPEC is unset or empty": why the compiler's command processor
+// could not be started.
+inline std::string compiler_not_started(const std::string& compiler, const std::string& why) {
+  return compiler + ": " + why;
+}
+
+// "the current directory's file system: 1200 KB free": what /D found.
+inline std::string free_space_found(std::uint64_t kilobytes) {
+  return "the current directory's file system: " + std::to_string(kilobytes) + " KB free";
+}
+
 // "no memory for a stream buffer of 32767 bytes".
 inline std::string no_stream_buffer(std::size_t size) {
   return "no memory for a stream buffer of " + std::to_string(size) + " bytes";
@@ -141,6 +181,12 @@ inline std::string header_and_computed(const std::string& path, std::uint16_t cl
 // "; not marked: read-only": behind header_and_computed when the list could
 // not be opened to be marked.
 inline std::string not_marked(const std::string& why) { return "; not marked: " + why; }
+
+// "; the marker may not be on disk: input/output error": behind
+// header_and_computed when the marked list could not be flushed to disk.
+inline std::string marker_not_on_disk(const std::string& why) {
+  return "; the marker may not be on disk: " + why;
+}
 
 // "NODELIST.Z52: the CRC of NODELIST.352 is 21104, its header says 21642": an
 // installed full list's CRC mismatch.

@@ -37,14 +37,19 @@ class Screens {
   // `detail` names the file the message concerns and, where known, why
   // ("NODEDIFF.Z52: ARJ archives are not read"); the box shows `message`
   // alone, and the detail is for where there is no screen to show it on.
-  // Without a terminal: beeps unless /S, writes the message's line and
+  // Without a terminal: no bell, no wait; writes the message's line and
   // returns 0 at once.
   virtual int error_box(const std::string& message, const std::string& detail = {}) = 0;
   // A miss the run goes on after (a nodelist compiler not found): rings the
   // bell unless /S and shows `text` in a new status window, as show_status
   // would.  `detail` says what was looked for where.  Without a terminal the
-  // text's line is written as for an error box.
+  // text's line is written as for an error box, and no bell rings.
   virtual void alarm_status(const std::string& text, const std::string& detail) = 0;
+  // Something a script must hear of though the run does what its switches
+  // asked (a nodediff applied without /Q whose first line is another list's):
+  // without a terminal the message's line is written as for an error box;
+  // on a terminal nothing is shown and nothing waits.
+  virtual void headless_note(const std::string& message, const std::string& detail) = 0;
   // Shows the disk-write-error box with its siren and waits for a key; the
   // detail names the file that could not be written.  The box stays: the
   // caller then ends the run.  Without a terminal: no siren and no wait, the

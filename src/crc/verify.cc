@@ -113,18 +113,30 @@ std::uint16_t header_value(const NodelistScan& scan) {
   return static_cast<std::uint16_t>(read_signed_decimal(tail, i).value);
 }
 
-// Appends the improper-CRC marker.  Under /Z it takes the place of the final
-// Ctrl-Z, which is written again after it; a file that does not end in
-// Ctrl-Z keeps all of its bytes and gets the marker and the Ctrl-Z behind
-// them.  A failed seek or marker write goes unreported: the run ends as a
-// mismatch anyway.  Returns false when the Ctrl-Z asked for could not be
-// written.
-bool mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
-  bool over_ctrl_z = run.options.ctrl_z && last_byte == kCtrlZ;
-  file.seek_from_end(over_ctrl_z ? -1 : 0);
-  file.write(kImproperCrcMarker, kImproperCrcMarkerSize);
-  if (!run.options.ctrl_z) return true;
-  return file.write(&kCtrlZ, 1) == 1;
+// What marking a wrong list came to.
+struct Marking {
+  std::string not_marked;  // why the marker is not (whole) in the file
+  std::string not_synced;  // why the marked file may not be on disk
+  bool ctrl_z_placed = true;
+};
+
+// Appends the improper-CRC marker and flushes the file to disk, so that a
+// crash after the box never leaves the wrong list looking like a good one.
+// Under /Z the marker takes the place of the final Ctrl-Z, which is written
+// again after it; a file that does not end in Ctrl-Z keeps all of its bytes
+// and gets the marker and the Ctrl-Z behind them.
+Marking mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
+  Marking marking;
+  const bool over_ctrl_z = run.options.ctrl_z && last_byte == kCtrlZ;
+  if (!file.seek_from_end(over_ctrl_z ? -1 : 0) ||
+      file.write(kImproperCrcMarker, kImproperCrcMarkerSize) !=
+          static_cast<long>(kImproperCrcMarkerSize)) {
+    marking.not_marked = file.last_failure();
+    if (marking.not_marked.empty()) marking.not_marked = "write failed";
+  }
+  if (run.options.ctrl_z) marking.ctrl_z_placed = file.write(&kCtrlZ, 1) == 1;
+  if (!file.sync()) marking.not_synced = file.last_failure();
+  return marking;
 }
 
 // The ending after a mismatch or a failed read: the file is closed (the
@@ -187,12 +199,18 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   // stays unmarked, and the run still ends as a mismatch.
   file->close();
   file = run.platform.files.open_existing(path);
-  const bool ctrl_z_placed = !file || mark_improper_crc(run, *file, scan.last_byte);
+  Marking marking;
+  if (file) {
+    marking = mark_improper_crc(run, *file, scan.last_byte);
+  } else {
+    marking.not_marked = run.platform.files.last_open_failure();
+  }
   screens.show_crc_values(claimed, computed);
   std::string detail = header_and_computed(path, claimed, computed);
-  if (!file) detail += not_marked(run.platform.files.last_open_failure());
+  if (!marking.not_marked.empty()) detail += not_marked(marking.not_marked);
+  if (!marking.not_synced.empty()) detail += marker_not_on_disk(marking.not_synced);
   screens.error_box(kCrcMismatch, detail);
-  if (!ctrl_z_placed) {
+  if (!marking.ctrl_z_placed) {
     screens.error_box(kCtrlZNotPlaced, path + kWriteFailed);
   }
   end_on_crc_failure(file.get());

@@ -27,7 +27,9 @@ constexpr std::size_t kImproperCrcMarkerSize = sizeof kImproperCrcMarker - 1;
 // returns after a match with them gone.  On a mismatch it shows both
 // values, appends the improper-CRC marker (under /Z in place of the final
 // Ctrl-Z, which then follows the marker) when the file can be opened for
-// writing, and ends the run with EXIT_CRC_FAILURE.  A file that cannot be
+// writing, flushes it to disk, and ends the run with EXIT_CRC_FAILURE; the
+// box's detail says when the marker could not be written or flushed, and
+// why.  A file that cannot be
 // opened or read shows kCrcReadErrorMessage (base/messages.h) and also ends
 // the run with EXIT_CRC_FAILURE, the file untouched.  When the read buffer
 // cannot be had the run ends with EXIT_NO_MEMORY.

@@ -179,14 +179,18 @@ TEST(VerifyNewNodelist, MismatchMarksTheFileAndEndsTheRun) {
     VerifyRig rig;
     rig.run.options.ctrl_z = c.ctrl_z;
     rig.disk.add("NODELIST.002", head + c.tail);
-    // The marker is already on disk while the box waits, so a run
-    // interrupted there leaves a marked list.
+    // The marker is already on disk (written and synced) while the box
+    // waits, so a run interrupted there, or a crash, leaves a marked list.
     std::string at_box;
+    int syncs_at_box = -1;
     rig.screens.on_call = [&](const std::string& call) {
-      if (call == "error_box CRC mismatch") at_box = rig.disk.bytes("NODELIST.002");
+      if (call != "error_box CRC mismatch") return;
+      at_box = rig.disk.bytes("NODELIST.002");
+      syncs_at_box = rig.disk.syncs;
     };
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(at_box, head + c.tail_after);
+    EXPECT_EQ(syncs_at_box, 1);
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), head + c.tail_after);
     // The check's windows stay, the values under the box, until the run's
     // screen goes.
@@ -216,6 +220,40 @@ TEST(VerifyNewNodelist, CtrlZThatCannotBeWrittenIsReported) {
                                       "error_box Unable to place CTRL-Z in Nodelist File!"}));
   EXPECT_EQ(rig.screens.error_details.back(), "NODELIST.002: write failed");
   EXPECT_EQ(rig.disk.open_handles, 0);
+}
+
+// A marker that cannot be written, or a marked list that cannot be flushed
+// to disk, is said in the box's detail; the run ends as a mismatch all the
+// same.
+TEST(VerifyNewNodelist, AMarkerNotWrittenOrNotOnDiskIsTold) {
+  const std::string head = header_for(1) + kBody;
+  const std::string values =
+      "NODELIST.002: header 1, computed " + std::to_string(reference_crc(kBody));
+  struct Case {
+    const char* name;
+    long budget;
+    bool sync_fails;
+    std::string bytes;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"no room for the marker", 0, false, head, values + "; not marked: no space left on device"},
+      {"the marked list not flushed", -1, true, head + marker(),
+       values + "; the marker may not be on disk: its sync failed: input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VerifyRig rig;
+    rig.disk.add("NODELIST.002", head);
+    rig.disk.find("NODELIST.002")->write_budget = c.budget;
+    rig.disk.sync_fails = c.sync_fails;
+    EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
+    EXPECT_EQ(rig.disk.bytes("NODELIST.002"), c.bytes);
+    EXPECT_EQ(rig.screens.calls_starting("error_box"),
+              std::vector<std::string>{"error_box CRC mismatch"});
+    EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{c.detail});
+    EXPECT_EQ(rig.disk.open_handles, 0);
+  }
 }
 
 TEST(VerifyNewNodelist, AllocationFailureEndsWithNoMemory) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/system_calls.h"
 #include "text/ascii.h"
 
 namespace {
@@ -32,6 +33,10 @@ bool same_time(const timespec& a, const timespec& b) {
 
 const char* system_path(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
 
+int stat_directory(const std::string& dir, struct stat& st) {
+  return retry_interrupted([&] { return stat(system_path(dir), &st); });
+}
+
 bool dot_or_dot_dot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -42,14 +47,15 @@ bool DirectoryCache::read_entries(const std::string& dir, Reading& reading) {
 #ifdef __linux__
   // getdents64(2) in large blocks: one call for thousands of entries, no
   // copy of each entry as readdir(3) makes.
-  const int fd = open(system_path(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      retry_interrupted([&] { return open(system_path(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return false;
   std::vector<char> block(256 * 1024);
   for (;;) {
-    const ssize_t got = getdents64(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got =
+        retry_interrupted([&] { return getdents64(fd, block.data(), block.size()); });
     if (got <= 0) {
-      close(fd);
+      close_descriptor(fd);
       return got == 0;
     }
     for (ssize_t at = 0; at < got;) {
@@ -59,7 +65,10 @@ bool DirectoryCache::read_entries(const std::string& dir, Reading& reading) {
     }
   }
 #else
-  DIR* listing = opendir(system_path(dir));
+  DIR* listing = nullptr;
+  do {
+    listing = opendir(system_path(dir));
+  } while (listing == nullptr && errno == EINTR);
   if (listing == nullptr) return false;
   errno = 0;
   while (const dirent* entry = readdir(listing)) {
@@ -179,7 +188,7 @@ DirectoryCache::Reading* DirectoryCache::current(const std::string& directory) {
   if (it == held_.end()) return nullptr;
   Reading& r = *it->second.reading;
   struct stat st;
-  if (stat(system_path(dir), &st) == 0 && st.st_dev == r.dev_ && st.st_ino == r.ino_ &&
+  if (stat_directory(dir, st) == 0 && st.st_dev == r.dev_ && st.st_ino == r.ino_ &&
       same_time(st.st_mtim, r.mtime_) && same_time(st.st_ctim, r.ctime_)) {
     return &r;
   }
@@ -193,7 +202,7 @@ const DirectoryCache::Reading* DirectoryCache::read(const std::string& directory
   // The times are taken before the entries: a change while they are read
   // makes the reading stale at once, never one that passes for current.
   struct stat st;
-  if (stat(system_path(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (stat_directory(dir, st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto reading = std::make_unique<Reading>();
   // Room for the entries at once, by the directory's size: on tmpfs 20
   // bytes an entry, on most others more (a guess, never a limit).
@@ -229,7 +238,7 @@ std::map<std::string, DirectoryCache::Held>::iterator DirectoryCache::checked_be
 void DirectoryCache::after_change(std::map<std::string, Held>::iterator held) {
   Reading& r = *held->second.reading;
   struct stat st;
-  if (stat(system_path(held->first), &st) != 0 || st.st_dev != r.dev_ || st.st_ino != r.ino_) {
+  if (stat_directory(held->first, st) != 0 || st.st_dev != r.dev_ || st.st_ino != r.ino_) {
     held_.erase(held);
     return;
   }

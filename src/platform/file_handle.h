@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class FileHandle {
  public:
@@ -15,6 +16,10 @@ class FileHandle {
   // Writes `n` bytes at the current position, unbuffered.  Returns the count
   // written (short when the disk is full) or -1 when nothing could be written.
   virtual long write(const void* data, std::size_t n) = 0;
+
+  // Flushes what was written through the handle to the disk (fsync).  False
+  // when that failed: the bytes may not survive a crash.
+  virtual bool sync() = 0;
 
   // Moves the position to `offset` bytes from the start of the file.
   virtual bool seek_from_start(std::int64_t offset) = 0;
@@ -37,6 +42,12 @@ class FileHandle {
   // Closes the handle; later calls do nothing.  Every other operation on a
   // closed handle fails.
   virtual void close() = 0;
+
+  // Why the latest read, write, sync or seek of this handle that failed (or
+  // came short) did, in a few lower-case words, the system's own where it
+  // gave them ("no space left on device", "input/output error"); for a new
+  // file also why its commit failed.  Empty while nothing failed.
+  virtual std::string last_failure() const = 0;
 };
 
 // A file being written that appears under its name only when it is complete:
@@ -56,7 +67,10 @@ class NewFile : public FileHandle {
   // a list).  Returns the count written or -1.
   virtual long write_optional(const void* data, std::size_t n) = 0;
 
-  // Flushes, syncs and names the file; the handle is closed afterwards
-  // whatever the result, and the temporary is gone unless DONE.
+  // Flushes, syncs and names the file, then syncs its directory so that the
+  // name survives a crash; the handle is closed afterwards whatever the
+  // result, and the temporary is gone unless DONE.  FAILED also when the
+  // directory cannot be opened for its sync or its sync fails (the name is
+  // then taken back); last_failure says what failed and why.
   virtual Commit commit() = 0;
 };

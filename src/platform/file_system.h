@@ -47,8 +47,18 @@ class FileSystem {
   // True when a file or directory of that name exists.
   virtual bool exists(const std::string& path) = 0;
 
-  // Deletes a file.  Returns false when it could not be deleted.
+  // Deletes a file.  Returns false when it could not be deleted: it is not
+  // there, it is a directory, it is read-only (its permission bits grant no
+  // write access: the owner's mark to keep it, also for root), or the system
+  // refused.
   virtual bool remove(const std::string& path) = 0;
+
+  // Why the latest remove of this object returned false, in a few lower-case
+  // words as for last_open_failure ("read-only", "a directory", "permission
+  // denied" for a directory that may not be written, or the system's own
+  // words).  Empty when it removed the file, and when there was no file of
+  // that name to remove: nothing is left that should have gone.
+  virtual std::string last_remove_failure() const = 0;
 
   // Directory search: the names (without directory) of the ordinary files
   // whose names match the DOS wild-card pattern's last component, in the order

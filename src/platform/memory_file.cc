@@ -6,7 +6,10 @@
 MemoryFile::MemoryFile(std::shared_ptr<const ByteBuffer> bytes) : bytes_(std::move(bytes)) {}
 
 long MemoryFile::read(void* buffer, std::size_t n) {
-  if (!bytes_) return -1;
+  if (!bytes_) {
+    failure_ = "closed";
+    return -1;
+  }
   if (pos_ >= bytes_->size()) return 0;
   const std::size_t take = std::min(n, bytes_->size() - pos_);
   std::memcpy(buffer, bytes_->data() + pos_, take);
@@ -14,7 +17,10 @@ long MemoryFile::read(void* buffer, std::size_t n) {
   return static_cast<long>(take);
 }
 
-long MemoryFile::write(const void*, std::size_t) { return -1; }
+long MemoryFile::write(const void*, std::size_t) {
+  failure_ = "read-only";
+  return -1;
+}
 
 bool MemoryFile::seek_from_start(std::int64_t offset) {
   if (!bytes_ || offset < 0) return false;

@@ -18,6 +18,8 @@ class MemoryFile : public FileHandle {
   long read(void* buffer, std::size_t n) override;
   // Always -1: the handle is read-only.
   long write(const void* data, std::size_t n) override;
+  // True: nothing is written, so nothing is to be flushed.
+  bool sync() override { return true; }
   // False when closed or before the start; a position past the end reads 0.
   bool seek_from_start(std::int64_t offset) override;
   bool seek_from_end(std::int64_t offset) override;
@@ -25,8 +27,12 @@ class MemoryFile : public FileHandle {
   std::int64_t size() override;
   // Drops the bytes; every later call fails.
   void close() override;
+  // "read-only" once a write was tried, "closed" once a read was tried on
+  // the closed handle; empty before.
+  std::string last_failure() const override { return failure_; }
 
  private:
   std::shared_ptr<const ByteBuffer> bytes_;
   std::size_t pos_ = 0;
+  std::string failure_;
 };

@@ -27,6 +27,7 @@
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/posix_paths.h"
+#include "platform/system_calls.h"
 
 std::string to_posix_path(const std::string& path) {
   std::size_t start = 0;
@@ -49,64 +50,121 @@ void forget(OpenHandles& handles, FileHandle* handle) {
   handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
 }
 
-long read_fd(int fd, void* buffer, std::size_t n) {
-  if (fd < 0) return -1;
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, n);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -1;
+// The words of a failure for the system's error number `error`: its own
+// words in lower case ("no space left on device").
+std::string system_words(int error) {
+  std::string words = strerror(error);
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') {
+    words[0] = static_cast<char>(words[0] - 'A' + 'a');
   }
+  return words;
+}
+
+// Reads up to `n` bytes; -1 with `error` set when the read failed.
+long read_fd(int fd, void* buffer, std::size_t n, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return -1;
+  }
+  const ssize_t got = retry_interrupted([&] { return ::read(fd, buffer, n); });
+  if (got < 0) error = errno;
+  return static_cast<long>(got);
 }
 
 // Writes as much as the file takes: the full count, a short count when the
-// disk fills or the file-size limit is reached, -1 when nothing was written.
-long write_fd(int fd, const void* data, std::size_t n) {
-  if (fd < 0) return -1;
+// disk fills or the file-size limit is reached, -1 when nothing was written;
+// `error` tells why a count came short.
+long write_fd(int fd, const void* data, std::size_t n, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return -1;
+  }
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < n) {
-    ssize_t put = ::write(fd, bytes + done, n - done);
+    const ssize_t put = retry_interrupted([&] { return ::write(fd, bytes + done, n - done); });
     if (put < 0) {
-      if (errno == EINTR) continue;
+      error = errno;
       break;
     }
-    if (put == 0) break;
+    if (put == 0) {
+      error = ENOSPC;  // the file takes no more
+      break;
+    }
     done += static_cast<std::size_t>(put);
   }
   if (done == 0 && n > 0) return -1;
   return static_cast<long>(done);
 }
 
-bool seek_fd(int fd, std::int64_t offset, int whence) {
-  if (fd < 0) return false;
-  if (whence == SEEK_SET && offset < 0) return false;
-  if (whence == SEEK_END && offset > 0) return false;
-  return lseek(fd, static_cast<off_t>(offset), whence) >= 0;
+// Flushes `fd` to the disk; false with `error` set when that failed.
+bool sync_fd(int fd, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return false;
+  }
+  if (retry_interrupted([&] { return ::fsync(fd); }) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool seek_fd(int fd, std::int64_t offset, int whence, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return false;
+  }
+  if ((whence == SEEK_SET && offset < 0) || (whence == SEEK_END && offset > 0)) {
+    error = EINVAL;
+    return false;
+  }
+  if (lseek(fd, static_cast<off_t>(offset), whence) >= 0) return true;
+  error = errno;
+  return false;
+}
+
+int fstat_fd(int fd, struct stat& st) {
+  return retry_interrupted([&] { return ::fstat(fd, &st); });
 }
 
 bool at_eof_fd(int fd) {
   if (fd < 0) return true;
   struct stat st;
   off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || fstat(fd, &st) != 0) return true;
+  if (position < 0 || fstat_fd(fd, st) != 0) return true;
   return position >= st.st_size;
 }
 
 std::int64_t size_fd(int fd) {
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fd < 0 || fstat_fd(fd, st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 
 std::int64_t modified_fd(int fd) {
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return -1;
+  if (fd < 0 || fstat_fd(fd, st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int stat_path(const std::string& path, struct stat& st) {
+  return retry_interrupted([&] { return ::stat(path.c_str(), &st); });
+}
+
+int lstat_path(const std::string& path, struct stat& st) {
+  return retry_interrupted([&] { return ::lstat(path.c_str(), &st); });
+}
+
+int open_path(const std::string& path, int flags, mode_t mode = 0) {
+  return retry_interrupted([&] { return ::open(path.c_str(), flags, mode); });
+}
+
+int unlink_path(const std::string& path) {
+  return retry_interrupted([&] { return ::unlink(path.c_str()); });
 }
 
 bool writable_bits(mode_t mode) { return (mode & 0222) != 0; }
 
-// An existing file opened for reading and writing.
+// An existing file opened for reading only.
 class PosixFile : public FileHandle {
  public:
   PosixFile(int fd, std::shared_ptr<OpenHandles> handles) : fd_(fd), handles_(std::move(handles)) {
@@ -117,26 +175,44 @@ class PosixFile : public FileHandle {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
-  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
-  long write(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
-  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
-  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
+  long read(void* buffer, std::size_t n) override { return note(read_fd(fd_, buffer, n, error_)); }
+  long write(const void* data, std::size_t n) override {
+    return note(write_fd(fd_, data, n, error_), n);
+  }
+  bool sync() override { return note(sync_fd(fd_, error_)); }
+  bool seek_from_start(std::int64_t offset) override {
+    return note(seek_fd(fd_, offset, SEEK_SET, error_));
+  }
+  bool seek_from_end(std::int64_t offset) override {
+    return note(seek_fd(fd_, offset, SEEK_END, error_));
+  }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
   std::int64_t modified() override { return modified_fd(fd_); }
+  std::string last_failure() const override { return failure_; }
 
   void close() override {
     if (fd_ < 0) return;
-    ::close(fd_);
+    close_descriptor(fd_);
     fd_ = -1;
     forget(*handles_, this);
   }
 
- protected:
-  bool is_open() const { return fd_ >= 0; }
-
  private:
+  // Keeps the words of the latest failure: a count below `wanted` (a read
+  // of -1, a write that came short) or false is one.
+  long note(long count, std::size_t wanted = 0) {
+    if (count < 0 || static_cast<std::size_t>(count) < wanted) failure_ = system_words(error_);
+    return count;
+  }
+  bool note(bool done) {
+    if (!done) failure_ = system_words(error_);
+    return done;
+  }
+
   int fd_;
+  int error_ = 0;
+  std::string failure_;
   std::shared_ptr<OpenHandles> handles_;
 };
 
@@ -165,10 +241,10 @@ int open_named_temp(const std::string& dir, const std::string& name, std::string
     // the file's creation and its registration.
     slot = register_temp_file(temp_path.c_str());
     readings.before_change(dir);
-    int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = open_path(temp_path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       readings.entered(dir, temp_path.substr(temp_path.rfind('/') + 1), DT_REG);
-      flock(fd, LOCK_EX | LOCK_NB);
+      retry_interrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); });
       return fd;
     }
     int error = errno;
@@ -218,20 +294,21 @@ void remove_dead_temporaries(const std::string& dir, DirectoryCache& readings) {
   }
   for (const std::string& name : dead) {
     const std::string path = join_path(dir, name);
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+    if (fstat_fd(fd, held) == 0 && S_ISREG(held.st_mode) &&
+        retry_interrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0 &&
+        lstat_path(path, named) == 0 && named.st_ino == held.st_ino &&
         named.st_dev == held.st_dev) {
       readings.before_change(dir);
-      if (unlink(path.c_str()) == 0) {
+      if (unlink_path(path) == 0) {
         readings.erased(dir, name);
       } else {
         readings.forget(dir);
       }
     }
-    ::close(fd);
+    close_descriptor(fd);
   }
 }
 
@@ -267,22 +344,46 @@ class PosixNewFile : public NewFile {
   PosixNewFile(const PosixNewFile&) = delete;
   PosixNewFile& operator=(const PosixNewFile&) = delete;
 
-  long read(void* buffer, std::size_t n) override { return read_fd(fd_, buffer, n); }
+  long read(void* buffer, std::size_t n) override {
+    int error = 0;
+    const long got = read_fd(fd_, buffer, n, error);
+    if (got < 0) fail("read", error);
+    return got;
+  }
 
   long write(const void* data, std::size_t n) override {
-    long put = write_fd(fd_, data, n);
+    int error = 0;
+    long put = write_fd(fd_, data, n, error);
     // A file that lost bytes is never published, whatever the caller does.
-    if (put < 0 || static_cast<std::size_t>(put) < n) write_failed_ = true;
+    if (put < 0 || static_cast<std::size_t>(put) < n) {
+      write_failed_ = true;
+      fail("", error);
+    }
     return put;
   }
 
-  long write_optional(const void* data, std::size_t n) override { return write_fd(fd_, data, n); }
+  long write_optional(const void* data, std::size_t n) override {
+    int error = 0;
+    return write_fd(fd_, data, n, error);
+  }
 
-  bool seek_from_start(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_SET); }
-  bool seek_from_end(std::int64_t offset) override { return seek_fd(fd_, offset, SEEK_END); }
+  bool sync() override {
+    int error = 0;
+    return sync_fd(fd_, error) || fail("its sync", error);
+  }
+
+  bool seek_from_start(std::int64_t offset) override {
+    int error = 0;
+    return seek_fd(fd_, offset, SEEK_SET, error) || fail("seek", error);
+  }
+  bool seek_from_end(std::int64_t offset) override {
+    int error = 0;
+    return seek_fd(fd_, offset, SEEK_END, error) || fail("seek", error);
+  }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
   std::int64_t modified() override { return modified_fd(fd_); }
+  std::string last_failure() const override { return failure_; }
 
   void close() override {
     if (fd_ < 0) return;
@@ -291,8 +392,12 @@ class PosixNewFile : public NewFile {
   }
 
   Commit commit() override {
-    if (fd_ < 0) return Commit::FAILED;
-    bool flushed = !write_failed_ && fsync(fd_) == 0;
+    if (fd_ < 0) {
+      if (failure_.empty()) failure_ = "already closed";
+      return Commit::FAILED;
+    }
+    int error = 0;
+    bool flushed = !write_failed_ && (sync_fd(fd_, error) || fail("its sync", error));
     if (flushed && temp_path_.empty()) {
       // A name that differs only in case counts as taken, as it would on DOS.
       if (name_taken(*readings_, dir_, name_)) {
@@ -302,7 +407,9 @@ class PosixNewFile : public NewFile {
       const std::string final_path = join_path(dir_, name_);
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
       readings_->before_change(dir_);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (retry_interrupted([&] {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW);
+          }) == 0) {
         readings_->entered(dir_, name_, DT_REG);
         const bool closed = close_fd();
         return finish_naming(final_path, closed);
@@ -311,6 +418,7 @@ class PosixNewFile : public NewFile {
         close_fd();
         return Commit::NAME_TAKEN;
       }
+      readings_->forget(dir_);
       // No /proc, or no links on this file system: the bytes move to a
       // hidden temporary that is named the other way.
       flushed = move_to_named_temp();
@@ -327,8 +435,15 @@ class PosixNewFile : public NewFile {
   }
 
  private:
+  // Keeps why the file cannot be committed: `what` failed ("" for a write)
+  // with the system's error `error`; false.
+  bool fail(const std::string& what, int error) {
+    if (failure_.empty()) failure_ = (what.empty() ? "" : what + " failed: ") + system_words(error);
+    return false;
+  }
+
   bool close_fd() {
-    bool closed = ::close(fd_) == 0;
+    const bool closed = close_descriptor(fd_) || fail("closing it", errno);
     fd_ = -1;
     forget(*handles_, this);
     return closed;
@@ -337,7 +452,7 @@ class PosixNewFile : public NewFile {
   void discard_temp() {
     if (!temp_gone_ && !temp_path_.empty()) {
       readings_->before_change(dir_);
-      if (unlink(temp_path_.c_str()) == 0) {
+      if (unlink_path(temp_path_) == 0) {
         readings_->erased(dir_, temp_name());
       } else {
         readings_->forget(dir_);
@@ -354,19 +469,21 @@ class PosixNewFile : public NewFile {
     std::string path;
     int slot = -1;
     int fd = open_named_temp(dir_, name_, path, slot, *readings_);
-    if (fd < 0) return false;
-    bool copied = lseek(fd_, 0, SEEK_SET) == 0;
+    if (fd < 0) return fail("creating its temporary", errno);
+    int error = 0;
+    bool copied = lseek(fd_, 0, SEEK_SET) == 0 || fail("seek", errno);
     char buffer[64 * 1024];
     while (copied) {
-      const long got = read_fd(fd_, buffer, sizeof buffer);
+      const long got = read_fd(fd_, buffer, sizeof buffer, error);
       if (got <= 0) {
-        copied = got == 0;
+        copied = got == 0 || fail("reading it back", error);
         break;
       }
-      copied = write_fd(fd, buffer, static_cast<std::size_t>(got)) == got;
+      copied = write_fd(fd, buffer, static_cast<std::size_t>(got), error) == got ||
+               fail("copying it", error);
     }
-    copied = copied && fsync(fd) == 0;
-    ::close(fd_);
+    copied = copied && (sync_fd(fd, error) || fail("its sync", error));
+    close_descriptor(fd_);
     fd_ = fd;
     temp_path_ = path;
     temp_slot_ = slot;
@@ -382,7 +499,7 @@ class PosixNewFile : public NewFile {
       // The name may not survive a crash; take it back rather than report a
       // file that is not durably there.
       readings_->before_change(dir_);
-      if (unlink(final_path.c_str()) == 0) {
+      if (unlink_path(final_path) == 0) {
         readings_->erased(dir_, name_);
       } else {
         readings_->forget(dir_);
@@ -400,10 +517,10 @@ class PosixNewFile : public NewFile {
     if (name_taken(*readings_, dir_, name_)) return Commit::NAME_TAKEN;
     std::string final_path = join_path(dir_, name_);
     readings_->before_change(dir_);
-    if (link(temp_path_.c_str(), final_path.c_str()) == 0) {
+    if (retry_interrupted([&] { return link(temp_path_.c_str(), final_path.c_str()); }) == 0) {
       readings_->entered(dir_, name_, DT_REG);
       readings_->before_change(dir_);
-      if (unlink(temp_path_.c_str()) == 0) {
+      if (unlink_path(temp_path_) == 0) {
         readings_->erased(dir_, temp_name());
       } else {
         readings_->forget(dir_);
@@ -413,8 +530,9 @@ class PosixNewFile : public NewFile {
     } else if (!rename_without_replacing(final_path)) {
       const int error = errno;
       readings_->forget(dir_);
-      errno = error;
-      return errno == EEXIST ? Commit::NAME_TAKEN : Commit::FAILED;
+      if (error == EEXIST) return Commit::NAME_TAKEN;
+      fail("naming it", error);
+      return Commit::FAILED;
     } else {
       // The rename took the temporary's name and gave the file's at once.
       readings_->forget(dir_);
@@ -430,18 +548,20 @@ class PosixNewFile : public NewFile {
   bool rename_without_replacing(const std::string& final_path) {
     if (!unsupported(errno)) return false;
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (retry_interrupted([&] {
+          return renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path.c_str(),
+                           RENAME_NOREPLACE);
+        }) == 0) {
       return true;
     }
     if (!unsupported(errno) && errno != EINVAL) return false;
 #endif
     struct stat st;
-    if (name_taken(*readings_, dir_, name_) || lstat(final_path.c_str(), &st) == 0) {
+    if (name_taken(*readings_, dir_, name_) || lstat_path(final_path, st) == 0) {
       errno = EEXIST;
       return false;
     }
-    return rename(temp_path_.c_str(), final_path.c_str()) == 0;
+    return retry_interrupted([&] { return rename(temp_path_.c_str(), final_path.c_str()); }) == 0;
   }
 
   // The errors of a file system that lacks an operation.
@@ -452,12 +572,19 @@ class PosixNewFile : public NewFile {
   // The temporary's name in its directory.
   std::string temp_name() const { return temp_path_.substr(temp_path_.rfind('/') + 1); }
 
+  // Makes the new name durable: the directory that holds it is synced.  A
+  // directory that cannot be opened for it, or whose sync fails, fails the
+  // commit: a name that a crash may take back is not in place.  A file
+  // system that has no sync for directories (EINVAL, ENOTSUP) counts as
+  // synced.
   bool sync_directory() {
-    int dir_fd = open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A directory we may write but not read cannot be synced; the name stands.
-    if (dir_fd < 0) return true;
-    bool synced = fsync(dir_fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
-    ::close(dir_fd);
+    const std::string shown = dir_.empty() ? "." : dir_;
+    const int dir_fd = open_path(shown, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return fail("opening its directory " + shown + " to sync it", errno);
+    int error = 0;
+    const bool synced = sync_fd(dir_fd, error) || error == EINVAL || error == ENOTSUP ||
+                        error == EROFS || fail("the sync of its directory " + shown, error);
+    close_descriptor(dir_fd);
     return synced;
   }
 
@@ -470,6 +597,7 @@ class PosixNewFile : public NewFile {
   int temp_slot_;
   bool temp_gone_ = false;
   bool write_failed_ = false;
+  std::string failure_;  // what last_failure answers
 };
 
 // The words of last_open_failure for the system's error number `error`.
@@ -486,10 +614,7 @@ std::string failure_words(int error) {
     default:
       break;
   }
-  std::string words = strerror(error);
-  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z')
-    words[0] = static_cast<char>(words[0] - 'A' + 'a');
-  return words;
+  return system_words(error);
 }
 
 // A regular file (or a link to one) that is not hidden: what a listing calls
@@ -501,8 +626,7 @@ bool is_ordinary_file(const std::string& dir, const DirectoryCache::Reading& rea
   if (type == DT_REG) return true;
   if (type != DT_LNK && type != DT_UNKNOWN) return false;
   struct stat st;
-  return stat(join_path(dir, std::string(reading.name(i))).c_str(), &st) == 0 &&
-         S_ISREG(st.st_mode);
+  return stat_path(join_path(dir, std::string(reading.name(i))), st) == 0 && S_ISREG(st.st_mode);
 }
 
 class PosixFileSystem : public FileSystem {
@@ -521,7 +645,7 @@ class PosixFileSystem : public FileSystem {
 
     if (cleaned_.insert(dir).second) remove_dead_temporaries(dir, *readings_);
 #ifdef O_TMPFILE
-    int unnamed = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int unnamed = open_path(dir.empty() ? "." : dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
       failure_.clear();
       return std::make_unique<PosixNewFile>(unnamed, "", -1, dir, name, handles_, readings_);
@@ -545,25 +669,36 @@ class PosixFileSystem : public FileSystem {
   bool exists(const std::string& path) override {
     std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
     struct stat st;
-    return !real.empty() && lstat(real.c_str(), &st) == 0;
+    return !real.empty() && lstat_path(real, st) == 0;
   }
 
   bool remove(const std::string& path) override {
+    remove_failure_.clear();
     std::string real = resolve_case_blind(to_posix_path(path), readings_.get());
+    if (real.empty()) return false;
     struct stat st;
-    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (lstat_path(real, st) != 0) {
+      // Gone already: nothing is left that should have gone.
+      if (errno != ENOENT && errno != ENOTDIR) remove_failure_ = failure_words(errno);
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) return refuse_removal("a directory");
     // As on DOS, a read-only file is protected from deletion.
-    if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return false;
+    if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return refuse_removal("read-only");
     std::string dir, name;
     split_path(real, dir, name);
     readings_->before_change(dir);
-    if (unlink(real.c_str()) != 0) {
+    if (unlink_path(real) != 0) {
+      const int error = errno;
       readings_->forget(dir);
-      return false;
+      if (error == ENOENT) return false;
+      return refuse_removal(failure_words(error));
     }
     readings_->erased(dir, name);
     return true;
   }
+
+  std::string last_remove_failure() const override { return remove_failure_; }
 
   std::vector<DirectoryEntry> list_directory(const std::string& directory) override {
     const std::string dir = resolved_directory(to_posix_path(directory));
@@ -613,19 +748,19 @@ class PosixFileSystem : public FileSystem {
     if (readings_->read(dir) != nullptr) return {};
     const std::string path = dir.empty() ? "." : dir;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (stat_path(path, st) != 0) {
       return errno == ENOENT || errno == ENOTDIR ? "directory not found" : failure_words(errno);
     }
     if (!S_ISDIR(st.st_mode)) return "not a directory";
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_path(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failure_words(errno);
-    ::close(fd);
+    close_descriptor(fd);
     return "cannot be read to its end";
   }
 
   std::uint64_t free_bytes() override {
     struct statvfs info;
-    if (statvfs(".", &info) != 0) return 0;
+    if (retry_interrupted([&] { return statvfs(".", &info); }) != 0) return 0;
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
   }
 
@@ -643,7 +778,7 @@ class PosixFileSystem : public FileSystem {
     if (name.empty() || name == "." || name == "..") return fail("not a file name");
     dir = resolved_directory(dir);
     struct stat st;
-    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat_path(dir.empty() ? "." : dir, st) != 0 || !S_ISDIR(st.st_mode)) {
       return fail("directory not found");
     }
     return true;
@@ -675,18 +810,26 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     };
     struct stat st;
-    if (stat(real.c_str(), &st) != 0) return refuse(failure_words(errno));
+    if (stat_path(real, st) != 0) return refuse(failure_words(errno));
     if (const char* why = unusable(st)) return refuse(why);
     // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does
     // not wait for a writer; the fstat below then refuses it.
-    int fd = open(real.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_path(real, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return refuse(failure_words(errno));
-    const char* why = fstat(fd, &st) != 0 ? "cannot be examined" : unusable(st);
-    if (why == nullptr && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      why = "cannot be read";
+    std::string why;
+    if (fstat_fd(fd, st) != 0) {
+      why = "cannot be examined: " + system_words(errno);
+    } else if (const char* unfit = unusable(st)) {
+      why = unfit;
+    } else {
+      const int flags = retry_interrupted([&] { return fcntl(fd, F_GETFL); });
+      if (flags < 0 ||
+          retry_interrupted([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) != 0) {
+        why = "cannot be read: " + system_words(errno);
+      }
     }
-    if (why != nullptr) {
-      ::close(fd);
+    if (!why.empty()) {
+      close_descriptor(fd);
       return refuse(why);
     }
     failure_.clear();
@@ -699,12 +842,19 @@ class PosixFileSystem : public FileSystem {
     return nullptr;
   }
 
+  // Keeps `words` for last_remove_failure; false.
+  bool refuse_removal(std::string words) {
+    remove_failure_ = std::move(words);
+    return false;
+  }
+
   std::shared_ptr<OpenHandles> handles_ = std::make_shared<OpenHandles>();
   // The one reading of each directory, shared with the new files it names.
   std::shared_ptr<DirectoryCache> readings_ = std::make_shared<DirectoryCache>();
   // The directories whose dead temporaries this run has removed.
   std::set<std::string> cleaned_;
-  std::string failure_;  // what last_open_failure answers
+  std::string failure_;         // what last_open_failure answers
+  std::string remove_failure_;  // what last_remove_failure answers
 };
 
 }  // namespace

@@ -210,16 +210,22 @@ TEST_F(PosixFileSystemTest, HandleReadsWritesAndSeeks) {
   EXPECT_EQ(read_text(scratch / "file"), "01ab456789\x1a");
 }
 
-TEST_F(PosixFileSystemTest, RemoveDeletesFilesOnly) {
+// A file that stays says why; one removed, or not there at all, leaves no
+// reason (nothing is left that should have gone).
+TEST_F(PosixFileSystemTest, RemoveDeletesFilesOnlyAndSaysWhyOneStays) {
   write_text(scratch / "NODELIST.123", "old");
   write_text(scratch / "readonly", "keep");
   ASSERT_EQ(chmod((scratch / "readonly").c_str(), 0444), 0);
   ASSERT_EQ(mkdir((scratch / "dir").c_str(), 0777), 0);
-  EXPECT_TRUE(files->remove(dos_form(scratch / "nodelist.123")));
-  EXPECT_FALSE(files->exists(scratch / "NODELIST.123"));
-  EXPECT_FALSE(files->remove(scratch / "NODELIST.123"));
   EXPECT_FALSE(files->remove(scratch / "readonly"));
+  EXPECT_EQ(files->last_remove_failure(), "read-only");
+  EXPECT_TRUE(files->remove(dos_form(scratch / "nodelist.123")));
+  EXPECT_EQ(files->last_remove_failure(), "");
+  EXPECT_FALSE(files->exists(scratch / "NODELIST.123"));
   EXPECT_FALSE(files->remove(scratch / "dir"));
+  EXPECT_EQ(files->last_remove_failure(), "a directory");
+  EXPECT_FALSE(files->remove(scratch / "NODELIST.123"));
+  EXPECT_EQ(files->last_remove_failure(), "");
   EXPECT_EQ(list_directory(scratch.path()).size(), 2u);
 }
 

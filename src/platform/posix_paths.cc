@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_names.h"
+#include "platform/system_calls.h"
 
 std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -26,26 +27,38 @@ namespace {
 
 bool path_present(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return retry_interrupted([&] { return lstat(path.c_str(), &st); }) == 0;
 }
 
 bool is_directory(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return retry_interrupted([&] { return stat(path.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Case variants other than `name` itself, in directory order.
+// Case variants other than `name` itself, in directory order.  A listing
+// that a signal interrupts is read again from its start.
 void add_other_variants(const std::string& dir, const std::string& name,
                         std::vector<std::string>& found) {
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = readdir(listing)) {
-    std::string entry_name = entry->d_name;
-    if (entry_name != name && names_equal_case_blind(entry_name, name)) {
-      found.push_back(entry_name);
+  const std::size_t before = found.size();
+  for (;;) {
+    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) {
+      if (errno == EINTR) continue;
+      return;
     }
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+      std::string entry_name = entry->d_name;
+      if (entry_name != name && names_equal_case_blind(entry_name, name)) {
+        found.push_back(entry_name);
+      }
+      errno = 0;
+    }
+    const bool interrupted = errno == EINTR;
+    closedir(listing);
+    if (!interrupted) return;
+    found.resize(before);
   }
-  closedir(listing);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/posix_paths.h"
 #include "platform/programs.h"
+#include "platform/system_calls.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ namespace {
 
 bool is_regular_file(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return retry_interrupted([&] { return stat(path.c_str(), &st); }) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string current_directory() {
@@ -113,15 +114,19 @@ class PosixProgramRunner : public ProgramRunner {
   }
 
   bool run(const std::string& program, const std::string& arguments) override {
+    failure_.clear();
     const char* comspec_value = std::getenv("COMSPEC");
-    if (comspec_value == nullptr || comspec_value[0] == '\0') return false;
+    if (comspec_value == nullptr || comspec_value[0] == '\0') {
+      return fail("COMSPEC is unset or empty");
+    }
     std::string comspec = comspec_value;
     // A bare name ("sh") is looked up along PATH as a shell would.
     if (comspec.find('/') == std::string::npos) {
       if (std::optional<std::string> found = find_in_path(comspec)) comspec = *found;
     }
     std::string line = shell_quote(program) + arguments;
-    if (!command_fits(comspec, line)) return false;
+    if (!command_fits(comspec, line))
+      return fail("the command line is longer than the system accepts");
 
     // Everything the child needs is made before fork: between fork and exec
     // it calls only async-signal-safe functions.
@@ -130,7 +135,7 @@ class PosixProgramRunner : public ProgramRunner {
     // The child reports a failed exec through this pipe; a successful exec
     // closes it unseen.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    if (pipe2(report, O_CLOEXEC) != 0) return fail(std::string("no process: ") + strerror(errno));
 
     // As system(3) does: while the compiler runs, Ctrl-C and Ctrl-\ are the
     // compiler's to handle, not a reason for this program to end.
@@ -143,6 +148,7 @@ class PosixProgramRunner : public ProgramRunner {
 
     if (hooks_.before) hooks_.before();
     pid_t child = fork();
+    const int fork_error = errno;
     if (child == 0) {
       ::close(report[0]);
       sigaction(SIGINT, &saved_int, nullptr);
@@ -154,8 +160,9 @@ class PosixProgramRunner : public ProgramRunner {
       (void)ignored;
       _exit(127);
     }
-    ::close(report[1]);
+    close_descriptor(report[1]);
     bool issued = child > 0;
+    if (!issued) failure_ = std::string("no process: ") + strerror(fork_error);
     if (issued) {
       int exec_error = 0;
       ssize_t got;
@@ -164,20 +171,32 @@ class PosixProgramRunner : public ProgramRunner {
       } while (got < 0 && errno == EINTR);
       // Too long a command line is a run that cannot be issued; a command
       // processor that cannot be started is not examined, as on DOS.
-      if (got == static_cast<ssize_t>(sizeof exec_error) && exec_error == E2BIG) issued = false;
+      if (got == static_cast<ssize_t>(sizeof exec_error) && exec_error == E2BIG) {
+        issued = false;
+        failure_ = "the command line is longer than the system accepts";
+      }
       int status;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    ::close(report[0]);
+    close_descriptor(report[0]);
     if (hooks_.after) hooks_.after();
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
     return issued;
   }
 
+  std::string last_run_failure() const override { return failure_; }
+
  private:
+  // Keeps `words` for last_run_failure; false.
+  bool fail(std::string words) {
+    failure_ = std::move(words);
+    return false;
+  }
+
   PosixProgramHooks hooks_;
+  std::string failure_;  // what last_run_failure answers
 };
 
 }  // namespace

@@ -118,6 +118,8 @@ TEST(PosixPrograms, RunsTheProgramThroughComspecWithItsArguments) {
   }
 }
 
+// A run that cannot be issued says why (last_run_failure); one that was
+// issued leaves the reason empty.
 TEST(PosixPrograms, RunIsFalseOnlyWhenItCannotBeIssued) {
   StandIn stand_in("dir");
   struct Case {
@@ -125,17 +127,20 @@ TEST(PosixPrograms, RunIsFalseOnlyWhenItCannotBeIssued) {
     std::optional<std::string> comspec;
     std::string program;
     bool issued;
+    std::string why;
   };
   long arg_max = sysconf(_SC_ARG_MAX);
+  const std::string too_long = "the command line is longer than the system accepts";
   const std::vector<Case> cases = {
-      {"unset", std::nullopt, stand_in.program, false},
-      {"empty", "", stand_in.program, false},
-      {"line too long", "/bin/sh", std::string(static_cast<std::size_t>(arg_max) + 1, 'x'), false},
-      {"line over the per-string limit", "/bin/sh", std::string(200000, 'x'), false},
-      {"bare name looked up on PATH", "sh", stand_in.program, true},
+      {"unset", std::nullopt, stand_in.program, false, "COMSPEC is unset or empty"},
+      {"empty", "", stand_in.program, false, "COMSPEC is unset or empty"},
+      {"line too long", "/bin/sh", std::string(static_cast<std::size_t>(arg_max) + 1, 'x'), false,
+       too_long},
+      {"line over the per-string limit", "/bin/sh", std::string(200000, 'x'), false, too_long},
+      {"bare name looked up on PATH", "sh", stand_in.program, true, ""},
       // As on DOS: once asked, the run counts as done, whatever came of it.
-      {"missing program", "/bin/sh", stand_in.scratch / "NOPE.EXE", true},
-      {"missing command processor", stand_in.scratch / "no-shell", stand_in.program, true},
+      {"missing program", "/bin/sh", stand_in.scratch / "NOPE.EXE", true, ""},
+      {"missing command processor", stand_in.scratch / "no-shell", stand_in.program, true, ""},
   };
   for (const Case& c : cases) {
     EnvGuard comspec("COMSPEC", c.comspec);
@@ -145,6 +150,7 @@ TEST(PosixPrograms, RunIsFalseOnlyWhenItCannotBeIssued) {
     hooks.after = [&] { ++calls; };
     std::unique_ptr<ProgramRunner> programs = make_posix_program_runner(hooks);
     EXPECT_EQ(programs->run(c.program, " /F"), c.issued) << c.name;
+    EXPECT_EQ(programs->last_run_failure(), c.why) << c.name;
     // The terminal is handed over only for a run that starts.
     EXPECT_EQ(calls, c.issued ? 2 : 0) << c.name;
   }

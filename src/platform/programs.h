@@ -21,6 +21,12 @@ class ProgramRunner {
   // the system accepts, or no child process; the child's exit status is never
   // examined.
   virtual bool run(const std::string& program, const std::string& arguments) = 0;
+
+  // Why the latest run could not be issued, in a few lower-case words
+  // ("COMSPEC is unset or empty", "the command line is longer than the
+  // system accepts", "no process: " and the system's words); empty when it
+  // was issued.
+  virtual std::string last_run_failure() const = 0;
 };
 
 // Reads the environment through `getenv`-like lookups; `before` and `after`

@@ -18,6 +18,8 @@
 #include <linux/kd.h>
 #endif
 
+#include "platform/system_calls.h"
+
 namespace {
 
 volatile std::sig_atomic_t g_resized = 0;
@@ -39,24 +41,25 @@ bool locale_is_utf8() {
 }
 
 int open_controlling_tty() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = retry_interrupted([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct termios probe {};
   // Not a terminal we can use, or a background job: drawing there would stop
   // the process (SIGTTOU) or scribble over the shell the user works in.
-  if (!isatty(fd) || tcgetattr(fd, &probe) != 0 || tcgetpgrp(fd) != getpgrp()) {
-    close(fd);
+  if (!isatty(fd) || retry_interrupted([&] { return tcgetattr(fd, &probe); }) != 0 ||
+      tcgetpgrp(fd) != getpgrp()) {
+    close_descriptor(fd);
     return -1;
   }
   return fd;
 }
 
 void close_tty(int fd) {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) close_descriptor(fd);
 }
 
 TtyModes::TtyModes(int fd) : fd_(fd) {
-  is_tty_ = isatty(fd_) && tcgetattr(fd_, &saved_) == 0;
+  is_tty_ = isatty(fd_) && retry_interrupted([&] { return tcgetattr(fd_, &saved_); }) == 0;
   raw_ = saved_;
   raw_.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -69,11 +72,11 @@ TtyModes::TtyModes(int fd) : fd_(fd) {
 }
 
 void TtyModes::set_raw() const {
-  if (is_tty_) tcsetattr(fd_, TCSANOW, &raw_);
+  if (is_tty_) retry_interrupted([this] { return tcsetattr(fd_, TCSANOW, &raw_); });
 }
 
 void TtyModes::set_saved() const {
-  if (is_tty_) tcsetattr(fd_, TCSANOW, &saved_);
+  if (is_tty_) retry_interrupted([this] { return tcsetattr(fd_, TCSANOW, &saved_); });
 }
 
 void tty_write_all(int fd, const char* bytes, std::size_t n) {
@@ -113,11 +116,11 @@ const char* error_number_text(int error) { return strerror(error); }
 void reserve_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int got = open("/dev/null", O_RDONLY | O_NOCTTY);
+    int got = retry_interrupted([] { return open("/dev/null", O_RDONLY | O_NOCTTY); });
     // open takes the lowest free number, which is `fd` itself.
     if (got >= 0 && got != fd) {
-      dup2(got, fd);
-      close(got);
+      retry_interrupted([&] { return dup2(got, fd); });
+      close_descriptor(got);
     }
   }
 }

@@ -59,7 +59,7 @@ class KeptWeeks : public RunReport, public ListChanges {
 struct Outcome {
   std::optional<int> exit;
   std::map<std::string, std::string> files;  // the directory afterwards
-  std::vector<std::string> boxes, details, kept;
+  std::vector<std::string> boxes, details, kept, notes;
   bool skipped = false;
 };
 
@@ -93,6 +93,7 @@ Outcome run_over(const std::vector<File>& files, LocalTime date, const Switches&
   out.exit = exit_code_of([&] { run_passes(t.run, steps); });
   for (const MemoryDisk::Entry& e : t.disk.entries) out.files[e.path] = e.data;
   out.boxes = t.screens.calls_starting("error_box");
+  out.notes = t.screens.calls_starting("headless_note");
   out.details = t.screens.error_details;
   out.kept = report.kept;
   out.skipped = t.run.pass_skipped;
@@ -329,8 +330,6 @@ TEST(CalendarWeeks, AnInstallReplacesTheNewestOlderListWhateverTheDistance) {
   }
 }
 
-}  // namespace
-
 // A run that ends without the newest week its files name says which file
 // and why, and /E reports it; a file that cannot be read or used is not
 // taken for absent, a field is never replaced, no week older than the
@@ -520,3 +519,32 @@ TEST(SilentWeeks, ADirectoryThatCannotBeReadIsNotAnEmptyOne) {
     EXPECT_EQ(out.details, std::vector<std::string>{c.detail});
   }
 }
+
+TEST(SilentWeeks, ANodediffOfAnotherIssueAppliedWithoutQIsNotSilent) {
+  // No other way to the week: with /Q the quick check fails as always;
+  // without it the nodediff is applied as asked, and a line says that the
+  // first lines differ.
+  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  const std::string other_345 = dated_list(2026, 345, "Test", "_other");
+  const std::vector<File> files = {{"NODELIST.345", l345},
+                                   {"NODEDIFF.352", diff_of(other_345, l352)}};
+  for (bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "/Q" : "no /Q");
+    const Outcome out = run_over(files, {2026, 12, 19}, {"~", "~", "~", false, quick}, false);
+    if (quick) {
+      EXPECT_EQ(out.exit, EXIT_CRC_FAILURE);
+      EXPECT_EQ(out.boxes, std::vector<std::string>{"error_box Quick CRC Failure"});
+      EXPECT_TRUE(out.notes.empty());
+    } else {
+      EXPECT_EQ(out.exit, std::nullopt);
+      EXPECT_EQ(out.files.count("NODELIST.352"), 1u);
+      EXPECT_EQ(out.notes, std::vector<std::string>{
+                               "headless_note NodeDiff applied to a NodeList it was not made for"});
+      EXPECT_EQ(out.details, std::vector<std::string>{
+                                 "NODEDIFF.352 and NODELIST.345: their first lines differ"});
+      EXPECT_FALSE(out.skipped);
+    }
+  }
+}
+
+}  // namespace

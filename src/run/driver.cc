@@ -25,17 +25,30 @@ constexpr int kMaxStepsPerPass = 53;
 // One pass: its first step, then as long as a step's new list is in place
 // and the following week's nodediff is there, that week's step.  Each step
 // is applied, verified and erased as a pass of its own.
+//
+// Memory that runs out inside a step (a line of a nodediff too long to hold)
+// ends the run as when a buffer cannot be had, its line naming the list the
+// step was making; the unfinished list goes with the files.
 void run_pass(Run& run, const PassSteps& steps, int slot) {
   PassFiles files;
-  bool go = steps.resolve_pass_files(run, slot, files);
-  for (int step = 1;; ++step) {
-    if (go && steps.make_new_list(run, files)) {
-      if (run.options.verify_crc) steps.verify_new_nodelist(run, files.new_nodelist_path);
-      if (run.report != nullptr) run.report->end_week();  // the week's list is in place
-      if (run.options.erase_old) steps.erase_used_files(run, files);
+  try {
+    bool go = steps.resolve_pass_files(run, slot, files);
+    for (int step = 1;; ++step) {
+      if (go && steps.make_new_list(run, files)) {
+        if (run.options.verify_crc) steps.verify_new_nodelist(run, files.new_nodelist_path);
+        if (run.report != nullptr) run.report->end_week();  // the week's list is in place
+        if (run.options.erase_old) steps.erase_used_files(run, files);
+      }
+      if (step == kMaxStepsPerPass || !steps.following_week(run, files)) return;
+      go = steps.begin_step(run, files);
     }
-    if (step == kMaxStepsPerPass || !steps.following_week(run, files)) return;
-    go = steps.begin_step(run, files);
+  } catch (const std::bad_alloc&) {
+    run.screens.error_box(
+        kMemoryAllocationError,
+        files.new_nodelist_path.empty()
+            ? std::string(kMemoryRanOut)
+            : memory_ran_out_making(files.new_nodelist_path, files.nodediff_path));
+    end_process(EXIT_NO_MEMORY);
   }
 }
 
@@ -51,9 +64,8 @@ ExitCode run_on_screen(Run& run, const PassSteps& steps) {
   try {
     run_passes(run, steps);
   } catch (const std::bad_alloc&) {
-    // Memory ran out inside a pass (a line of a nodediff too long to hold):
-    // the unfinished nodelist goes with the files, and the run ends as when
-    // a buffer cannot be had, instead of dying with the terminal still raw.
+    // Memory ran out outside a pass's steps: the run ends as when a buffer
+    // cannot be had, instead of dying with the terminal still raw.
     run.screens.error_box(kMemoryAllocationError, kMemoryRanOut);
     end_process(EXIT_NO_MEMORY);
   }
@@ -86,11 +98,24 @@ void run_compiler(Run& run, const std::string& file_name, const std::string& sta
     return;
   }
   run.screens.clear_screen();
-  if (!run.platform.programs.run(*path, " /F")) end_process(EXIT_COMPILER_FAILED);
+  if (!run.platform.programs.run(*path, " /F")) {
+    run.screens.error_box(
+        kCompilerNotStarted,
+        compiler_not_started(file_name, run.platform.programs.last_run_failure()));
+    end_process(EXIT_COMPILER_FAILED);
+  }
 }
 
 void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps) {
-  if (end == CommandLineEnd::NO_DISK_SPACE) end_process(EXIT_NO_DISK_SPACE);
+  if (end == CommandLineEnd::NO_DISK_SPACE) {
+    // The ending names its reason like every other: a box on a terminal, a
+    // line without one.  Nothing else has begun, nothing is to be closed.
+    run.screens.screen_init();
+    run.screens.error_box(kNotEnoughDiskSpace,
+                          free_space_found(run.platform.files.free_bytes() / 1024));
+    run.screens.screen_shutdown();
+    end_process(EXIT_NO_DISK_SPACE);
+  }
   // Help or version text that could not be written is not a success: the
   // reader of a script's output would find nothing and no sign of why.
   if (end == CommandLineEnd::SHOW_HELP) {

@@ -9,13 +9,15 @@
 #include "run/pass_steps.h"
 
 // Runs zelt once its command line has been read into `run` and has ended
-// with `end`: nothing at all after a failed /D test (EXIT_NO_DISK_SPACE), the
-// help screen after a help word (EXIT_OK), the version after --version
-// (EXIT_OK, nothing drawn), otherwise the start-up, the passes
-// and the compilers.  Always ends through end_process: EXIT_OK after the
-// last pass (EXIT_PASS_SKIPPED under /E), or the code of an early ending.
-// Once the screen is up, every ending, early or not, closes every file,
-// releases the stream buffers and shuts the screen down before it leaves.
+// with `end`: after a failed /D test only the box that says so (headless: its
+// line) and EXIT_NO_DISK_SPACE, the help screen after a help word (EXIT_OK),
+// the version after --version (EXIT_OK, nothing drawn), otherwise the
+// start-up, the passes and the compilers.  Always ends through end_process:
+// EXIT_OK after the last pass (EXIT_PASS_SKIPPED under /E), or the code of
+// an early ending.  Once the screen is up, every ending, early or not,
+// closes every file, releases the stream buffers and shuts the screen down
+// before it leaves.  Memory that runs out in a pass (std::bad_alloc) ends
+// the run with EXIT_NO_MEMORY, its box naming the list the pass was making.
 [[noreturn]] void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps = {});
 
 // Releases the stream buffers of `run`; a second call does nothing.
@@ -25,6 +27,7 @@ void release_stream_buffers(Run& run);
 void run_passes(Run& run, const PassSteps& steps);
 
 // Locates and runs one nodelist compiler (see the README); ends the run with
-// EXIT_COMPILER_FAILED when its run cannot be issued.
+// EXIT_COMPILER_FAILED, after a box that names the compiler and why, when
+// its run cannot be issued.
 void run_compiler(Run& run, const std::string& file_name, const std::string& status_text,
                   const std::string& not_found_text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <new>
 #include <optional>
 
@@ -26,17 +27,23 @@ class FakePassSteps {
   // By default no pass has a following week.
   std::function<bool(Run&, PassFiles&)> following = [](::Run&, PassFiles&) { return false; };
   std::function<bool(Run&, int)> begin = [](::Run&, int) { return true; };
+  // The nodediff each slot's resolution names (none when not given).
+  std::map<int, std::string> nodediffs;
   std::vector<const char*> buffers_seen;
 
   // The table the pass loop calls.
   PassSteps table() {
     PassSteps steps;
+    // The files are named once `resolve` has said yes or no, as a
+    // resolution names them when it is done.
     steps.resolve_pass_files = [this](::Run& run, int slot, PassFiles& files) {
       log_.calls.push_back("resolve " + std::to_string(slot));
+      buffers_seen.push_back(run.buffers.nodediff_buffer);
+      const bool go = resolve(run, slot);
       files.new_day = static_cast<std::int16_t>(slot);
       files.new_nodelist_path = std::to_string(files.new_day);
-      buffers_seen.push_back(run.buffers.nodediff_buffer);
-      return resolve(run, slot);
+      files.nodediff_path = nodediffs[slot];
+      return go;
     };
     steps.make_new_list = [this](::Run& run, const PassFiles& files) {
       log_.calls.push_back("apply " + std::to_string(files.new_day));
@@ -125,11 +132,14 @@ TEST(Driver, HelpOrVersionThatCannotBeWrittenEndsWithOutputLost) {
   }
 }
 
-TEST(Driver, TooLittleFreeSpaceEndsBeforeAnythingIsShown) {
+TEST(Driver, TooLittleFreeSpaceEndsWithItsBoxBeforeAnythingElse) {
   Fixture f;
   f.disk.free = 999 * 1024;
   EXPECT_EQ(f.run_with({"/K", "/D999", "/?"}), EXIT_NO_DISK_SPACE);
-  EXPECT_TRUE(f.screens.calls.empty());
+  EXPECT_EQ(f.screens.calls,
+            (Calls{"screen_init", "error_box Not enough free disk space", "screen_shutdown"}));
+  EXPECT_EQ(f.screens.error_details,
+            std::vector<std::string>{"the current directory's file system: 999 KB free"});
   EXPECT_EQ(f.memory.allocations(), 0);
   EXPECT_EQ(f.disk.close_all_calls, 0);
 }
@@ -344,15 +354,54 @@ TEST(Driver, BufferAllocationFailure) {
   }
 }
 
-TEST(Driver, MemoryRunningOutInAPassEndsTheRunWithItsCode) {
-  Fixture f;
-  f.steps.apply = [](::Run&, int slot) -> bool {
-    if (slot == 2) throw std::bad_alloc();
-    return true;
+// Memory that runs out inside a step ends the run with its code, and the
+// box's detail names the list the step was making (and from what), or says
+// that no list was known yet.
+TEST(Driver, MemoryRunningOutInAPassEndsTheRunNamingItsList) {
+  struct Case {
+    const char* name;
+    bool in_resolve;
+    std::string nodediff;
+    Calls pass_two;
+    std::string detail;
   };
-  EXPECT_EQ(f.run_with({"/O3X", "/C"}), EXIT_NO_MEMORY);
-  EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "resolve 2", "apply 2",
-                                    "error_box MEMORY ALLOCATION ERROR", "screen_shutdown"}));
+  const std::vector<Case> cases = {
+      {"while applying",
+       false,
+       "NODEDIFF.002",
+       {"resolve 2", "apply 2"},
+       "2: memory ran out while it was made from NODEDIFF.002"},
+      {"while installing a full list",
+       false,
+       "",
+       {"resolve 2", "apply 2"},
+       "2: memory ran out while it was made"},
+      {"before the pass knew its files",
+       true,
+       "",
+       {"resolve 2"},
+       "memory ran out while a pass was applied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.steps.nodediffs[2] = c.nodediff;
+    f.steps.resolve = [&](::Run&, int slot) -> bool {
+      if (slot == 2 && c.in_resolve) throw std::bad_alloc();
+      return true;
+    };
+    f.steps.apply = [](::Run&, int slot) -> bool {
+      if (slot == 2) throw std::bad_alloc();
+      return true;
+    };
+    EXPECT_EQ(f.run_with({"/O3X", "/C"}), EXIT_NO_MEMORY);
+    Calls expected{"resolve 1", "apply 1", "verify 1"};
+    expected.insert(expected.end(), c.pass_two.begin(), c.pass_two.end());
+    expected.push_back("error_box MEMORY ALLOCATION ERROR");
+    expected.push_back("screen_shutdown");
+    EXPECT_EQ(f.after_start(), expected);
+    EXPECT_EQ(f.screens.error_details, std::vector<std::string>{c.detail});
+  }
 }
 
 TEST(Driver, Compilers) {
@@ -387,7 +436,8 @@ TEST(Driver, Compilers) {
        {{"IMNC.EXE", "/bin/imnc"}, {"FDNC.EXE", "/bin/fdnc"}},
        false,
        EXIT_COMPILER_FAILED,
-       {"show_status Calling IMNC", "clear_screen", "screen_shutdown"},
+       {"show_status Calling IMNC", "clear_screen",
+        "error_box Unable to start the command processor", "screen_shutdown"},
        {"/bin/imnc /F"}},
       {"fdnc alone",
        {"/F"},
@@ -406,9 +456,12 @@ TEST(Driver, Compilers) {
     Calls end(after.begin() + 2, after.end());  // past "resolve 1", "apply 1"
     EXPECT_EQ(end, c.end) << c.name;
     EXPECT_EQ(f.programs.runs, c.runs) << c.name;
-    // A compiler not found says where it was looked for.
+    // A compiler not found says where it was looked for; one that cannot be
+    // started names itself and why.
     for (const std::string& detail : f.screens.error_details) {
-      EXPECT_EQ(detail, "not in the current directory or on PATH") << c.name;
+      EXPECT_EQ(detail, c.can_issue ? "not in the current directory or on PATH"
+                                    : "IMNC.EXE: COMSPEC is unset or empty")
+          << c.name;
     }
   }
 }

@@ -78,14 +78,16 @@ bool install_full_list(Run& run, const PassFiles& files) {
   for (std::size_t at = 0; at < list->size(); at += kWriteChunk) {
     const std::size_t n = std::min(kWriteChunk, list->size() - at);
     if (out->write(list->data() + at, n) != static_cast<long>(n)) {
-      end_on_write_error(run, files.new_nodelist_path);
+      end_on_write_error(run, files.new_nodelist_path, out->last_failure());
     }
   }
   if (run.options.ctrl_z && (list->empty() || list->back() != kCtrlZ)) {
     out->write_optional(&kCtrlZ, 1);
   }
   const NewFile::Commit commit = out->commit();
-  if (commit == NewFile::Commit::FAILED) end_on_write_error(run, files.new_nodelist_path);
+  if (commit == NewFile::Commit::FAILED) {
+    end_on_write_error(run, files.new_nodelist_path, out->last_failure());
+  }
   if (commit == NewFile::Commit::NAME_TAKEN) {
     return abandon(run, kAlreadyExists,
                    DirectoryListing::name_of(files.new_nodelist_path) + kAppearedMeanwhile, false);

@@ -59,7 +59,7 @@ TEST(HeadlessRun, WeeksAlreadyThereWaitForNobody) {
   EXPECT_EQ(h.errors.text,
             "zelt: Nodelist already exists, continuing to next pass (NODELIST.359 is already "
             "there)\n");
-  EXPECT_EQ(h.out.text, "\a");  // the bell of the box, on standard output
+  EXPECT_EQ(h.out.text, "");  // no bell byte: nobody hears it, cron would mail it
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // zelt: applies this week's FidoNet nodediff to last week's nodelist.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,11 +86,6 @@ int main(int argc, char** argv) {
   // (whatever the exit code: a run that ends in a later week still made the
   // earlier ones).
   console.reset();
-  if (run.report != nullptr && !report.sections().empty()) {
-    const std::string text =
-        line.options.report_json ? report_json(report.sections()) : report_text(report.sections());
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
+  if (run.report != nullptr) code = write_report(report.sections(), line.options.report_json, code);
   return code;
 }

@@ -1,6 +1,8 @@
 #include "run/pass_steps.h"
 
+#include "base/messages.h"
 #include "run/full_list.h"
+#include "update/directory_listing.h"
 #include "update/pass_plan.h"
 
 bool make_new_list(Run& run, const PassFiles& files) {
@@ -11,7 +13,16 @@ bool make_new_list(Run& run, const PassFiles& files) {
     // A nodediff the pass chose by itself that does not belong to its list
     // is passed over: not applied, not erased.
     if (files.check_belongs && !step_belongs(run, files)) return false;
+    // Without /Q a nodediff made for another list is applied as asked, but
+    // a script hears of it.
+    const bool differs = !run.options.quick_crc && known_to_differ(run, files);
     made = apply_nodediff(run, files);
+    if (made && differs) {
+      run.screens.headless_note(
+          kAppliedToAnotherList,
+          first_lines_differ(DirectoryListing::name_of(files.nodediff_path),
+                             DirectoryListing::name_of(files.previous_nodelist_path)));
+    }
   }
   if (made) step_made(files);
   return made;

@@ -1,8 +1,12 @@
 #include "run/report_output.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <string_view>
 
+#include "base/messages.h"
+#include "platform/tty.h"
 #include "tui/cp437.h"
 
 namespace {
@@ -149,4 +153,15 @@ std::string report_json(const std::vector<WeekSection>& sections) {
     }
   }
   return out;
+}
+
+ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitCode code) {
+  if (sections.empty()) return code;
+  const std::string text = json ? report_json(sections) : report_text(sections);
+  const int error = write_standard_output_text(text.data(), text.size());
+  if (error == 0 || error == EPIPE) return code;
+  const std::string line = std::string("zelt: ") + kReportNotWritten +
+                           " (standard output: " + error_number_text(error) + ")\n";
+  write_standard_error_text(line.data(), line.size());
+  return code == EXIT_OK ? EXIT_OUTPUT_LOST : code;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "update/change_report.h"
 
 // The sections as text, one after another with an empty line between:
@@ -27,3 +28,14 @@ std::string report_text(const std::vector<WeekSection>& sections);
 // that differ, each {"old", "new"}.  Bytes above 127 are read as code page
 // 437 and written as UTF-8.
 std::string report_json(const std::vector<WeekSection>& sections);
+
+// Writes the report of `sections` (report_json under `json`, else
+// report_text) to standard output, after the run has ended with `code`;
+// nothing when there is no section.  A report that cannot be written whole
+// (a full disk, standard output closed) is said in a line on standard error,
+// "zelt: Unable to write the report (standard output: No space left on
+// device)", and a run that ended with EXIT_OK ends with EXIT_OUTPUT_LOST
+// instead; any other code stays.  A reader that has gone (EPIPE: `zelt /R |
+// head -3`) took what it wanted: nothing is said and the code stays.
+// Returns the code the run ends with.
+ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitCode code);

@@ -69,18 +69,19 @@ int headless_run() {
 TEST(Console, HeadlessWaitsForNobodyAndTellsEachBoxOnALine) {
   auto [code, written] = run_without_terminal(headless_run);
   EXPECT_EQ(code, 0);
-  // The help's plain lines, then each box's bell and line in the order the
-  // boxes came, and not one escape sequence.
+  // The help's plain lines, then each box's line in the order the boxes
+  // came, and not one escape sequence nor a bell byte.
   EXPECT_EQ(written.rfind("ZELT v1.10 -- Help Screen\n", 0), 0u) << written;
   EXPECT_NE(written.find("\n   /K  --  Deletes the old nodelist"), std::string::npos);
   const std::string boxes =
-      "\n\azelt: Error loading NodeDiff, continuing to next pass (NODEDIFF.352: read-only)\n"
-      "\azelt: Nodelist already exists, continuing to next pass\n"
-      "\azelt: FDNC.EXE Not Found (not in the current directory or on PATH)\n"
+      "\nzelt: Error loading NodeDiff, continuing to next pass (NODEDIFF.352: read-only)\n"
+      "zelt: Nodelist already exists, continuing to next pass\n"
+      "zelt: FDNC.EXE Not Found (not in the current directory or on PATH)\n"
       "zelt: Disk Write Error.  You might have run out of disk space. (NODELIST.352)\n";
   ASSERT_GE(written.size(), boxes.size());
   EXPECT_EQ(written.substr(written.size() - boxes.size()), boxes);
   EXPECT_EQ(written.find('\x1b'), std::string::npos);
+  EXPECT_EQ(written.find('\a'), std::string::npos);
 }
 
 TEST(Console, OverGivenDevicesTheScreensDrawListenAndSoundThere) {

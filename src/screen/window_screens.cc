@@ -179,7 +179,6 @@ int WindowScreens::show_status(const std::string& text) {
 int WindowScreens::error_box(const std::string& message, const std::string& detail) {
   if (output_.headless) {
     // Nobody can see the box or press its key: the message is told, not shown.
-    alarm_beep();
     error_line(message, detail);
     return code(WindowResult::ok);
   }
@@ -208,13 +207,19 @@ int WindowScreens::error_box(const std::string& message, const std::string& deta
 }
 
 void WindowScreens::alarm_beep() {
-  if (options_.silent != 1) layer_.standard_output_char(7);
+  // Without a terminal nobody hears a bell: the byte would only land in
+  // standard output (a cron job's mail, a /R report's file).
+  if (options_.silent != 1 && !output_.headless) layer_.standard_output_char(7);
 }
 
 void WindowScreens::alarm_status(const std::string& text, const std::string& detail) {
-  alarm_beep();
+  alarm_beep();  // nothing without a terminal
   show_status(text);
   if (output_.headless) error_line(text, detail);
+}
+
+void WindowScreens::headless_note(const std::string& message, const std::string& detail) {
+  if (output_.headless) error_line(message, detail);
 }
 
 void WindowScreens::siren() {

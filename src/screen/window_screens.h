@@ -17,9 +17,10 @@
 struct ScreensOutput {
   // The help goes to standard output as plain lines instead of being drawn.
   bool plain_help = false;
-  // There is no terminal: nothing waits for a key or sounds the siren, the
-  // help is written as plain lines, and every message a box would show goes
-  // to `errors` as one line ("zelt: " message " (" detail ")").
+  // There is no terminal: nothing waits for a key, rings the bell or sounds
+  // the siren, the help is written as plain lines, and every message a box
+  // would show goes to `errors` as one line ("zelt: " message " (" detail
+  // ")").
   bool headless = false;
   // Standard error: the lines of a run without a terminal, and the line that
   // says the help or version text could not be written.  Null: nowhere.
@@ -40,9 +41,11 @@ class WindowScreens : public Screens {
                        const std::string& new_nodelist) override;
   int show_status(const std::string& text) override;
   int error_box(const std::string& message, const std::string& detail = {}) override;
-  // Rings the bell unless /S was given.
+  // Rings the bell (a BEL byte on standard output) unless /S was given or
+  // there is no terminal (ScreensOutput::headless).
   void alarm_beep();
   void alarm_status(const std::string& text, const std::string& detail) override;
+  void headless_note(const std::string& message, const std::string& detail) override;
   // Shows the box, sounds the siren (about 3.5 seconds, whatever /S says),
   // shows its texts and waits for one key without discarding earlier ones.
   // Then returns with the box open; the run ends next.  Without a terminal

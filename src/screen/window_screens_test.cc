@@ -501,24 +501,25 @@ TEST_F(ScreensTest, KeyTypedAheadDismissesTheHelpScreenAtOnce) {
 }
 
 // Without a terminal a box is one line of plain ASCII on standard error,
-// whatever its texts hold; /S keeps the bell out, never the line.  Nothing
-// is drawn and nothing waits.
+// whatever its texts hold, with or without /S, and no bell byte goes to
+// standard output (a cron job would mail it).  Nothing is drawn and nothing
+// waits.
 TEST_F(ScreensTest, HeadlessBoxesAreOnePrintableLineEachWithoutWaiting) {
   StringOutput errors;
   struct Case {
     const char* name;
     bool silent;
     std::string message, detail;
-    std::string line, bell;
+    std::string line;
   };
   const std::vector<Case> cases = {
       {"with a detail", false, "Quick CRC Failure", "NODEDIFF.352 and NODELIST.345: differ",
-       "zelt: Quick CRC Failure (NODEDIFF.352 and NODELIST.345: differ)\n", "\a"},
-      {"without one", false, "CRC mismatch", "", "zelt: CRC mismatch\n", "\a"},
-      {"/S: no bell, the line all the same", true, "CRC mismatch", "", "zelt: CRC mismatch\n", ""},
+       "zelt: Quick CRC Failure (NODEDIFF.352 and NODELIST.345: differ)\n"},
+      {"without one", false, "CRC mismatch", "", "zelt: CRC mismatch\n"},
+      {"/S: the line all the same", true, "CRC mismatch", "", "zelt: CRC mismatch\n"},
       {"control and 8-bit bytes in a file name", false, "Error loading NodeDiff",
        "N\x1b[2J\nD\xc3\xa9\x7f.352: not found",
-       "zelt: Error loading NodeDiff (N?[2J?D???.352: not found)\n", "\a"},
+       "zelt: Error loading NodeDiff (N?[2J?D???.352: not found)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,11 +532,17 @@ TEST_F(ScreensTest, HeadlessBoxesAreOnePrintableLineEachWithoutWaiting) {
     keys.type('k', 100);
     EXPECT_EQ(headless.error_box(c.message, c.detail), 0);
     EXPECT_EQ(errors.text, c.line);
-    EXPECT_EQ(out.text, c.bell);
     EXPECT_EQ(keys.waits, 0);
     EXPECT_EQ(clock.slept_ms, 0u);
     EXPECT_EQ(layer.window_count(), 0);  // no box was opened
+    EXPECT_EQ(out.text, "");             // no bell byte on standard output
   }
+  // A compiler not found rings no bell either, nor does the bell alone.
+  WindowScreens headless(RunOptions{}, layer, speaker, clock,
+                         ScreensOutput{.plain_help = true, .headless = true, .errors = &errors});
+  headless.alarm_status("FDNC.EXE Not Found", "not on PATH");
+  headless.alarm_beep();
+  EXPECT_EQ(out.text, "");
 }
 
 // Help or version text that cannot be written is said on standard error, and

@@ -11,9 +11,10 @@
 
 class FakeProgramRunner : public ProgramRunner {
  public:
-  std::map<std::string, std::string> found;  // file name -> path
-  bool can_issue = true;                     // what run answers
-  std::vector<std::string> runs;             // "path arguments" of each run asked for
+  std::map<std::string, std::string> found;           // file name -> path
+  bool can_issue = true;                              // what run answers
+  std::string failure = "COMSPEC is unset or empty";  // why, when it cannot issue
+  std::vector<std::string> runs;                      // "path arguments" of each run asked for
 
   std::optional<std::string> find_program(const std::string& name) override {
     auto it = found.find(name);
@@ -24,4 +25,5 @@ class FakeProgramRunner : public ProgramRunner {
     runs.push_back(program + arguments);
     return can_issue;
   }
+  std::string last_run_failure() const override { return can_issue ? "" : failure; }
 };

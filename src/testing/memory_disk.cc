@@ -52,12 +52,17 @@ class MemoryDisk::Handle : public NewFile {
   Handle& operator=(const Handle&) = delete;
 
   long read(void* buffer, std::size_t n) override {
-    if (closed_) return -1;
-    if (reads_left_ == 0) return -1;
+    if (closed_ || reads_left_ == 0) {
+      failure_ = closed_ ? "closed" : "input/output error";
+      return -1;
+    }
     if (reads_left_ > 0) --reads_left_;
     const Entry& f = file();
     const long fail_after = f.fail_reads_after;
-    if (fail_after >= 0 && pos_ >= static_cast<std::size_t>(fail_after)) return -1;
+    if (fail_after >= 0 && pos_ >= static_cast<std::size_t>(fail_after)) {
+      failure_ = "input/output error";
+      return -1;
+    }
     if (pos_ >= f.data.size()) return 0;
     std::size_t take = std::min(n, f.data.size() - pos_);
     if (fail_after >= 0) take = std::min(take, static_cast<std::size_t>(fail_after) - pos_);
@@ -67,7 +72,10 @@ class MemoryDisk::Handle : public NewFile {
   }
 
   long write(const void* bytes, std::size_t n) override {
-    if (closed_ || !writable_) return -1;
+    if (closed_ || !writable_) {
+      failure_ = closed_ ? "closed" : "read-only";
+      return -1;
+    }
     ++disk_.write_calls;
     Entry& f = file();
     if (f.log_writes) f.writes.emplace_back(static_cast<const char*>(bytes), n);
@@ -76,6 +84,7 @@ class MemoryDisk::Handle : public NewFile {
     limit(take, f.write_budget);
     spend(disk_.write_budget, take);
     spend(f.write_budget, take);
+    if (take < n) failure_ = "no space left on device";
     if (take == 0 && n > 0) return -1;
     if (pos_ > f.data.size()) f.data.resize(pos_, '\0');
     if (pos_ + take > f.data.size()) f.data.resize(pos_ + take);
@@ -85,6 +94,17 @@ class MemoryDisk::Handle : public NewFile {
   }
 
   long write_optional(const void* bytes, std::size_t n) override { return write(bytes, n); }
+
+  bool sync() override {
+    if (closed_ || disk_.sync_fails) {
+      failure_ = closed_ ? "closed" : "its sync failed: input/output error";
+      return false;
+    }
+    ++disk_.syncs;
+    return true;
+  }
+
+  std::string last_failure() const override { return failure_; }
 
   bool seek_from_start(std::int64_t offset) override {
     if (closed_ || offset < 0) return false;
@@ -118,7 +138,8 @@ class MemoryDisk::Handle : public NewFile {
     if (closed_ || !pending_) return Commit::FAILED;
     closed_ = true;
     --disk_.open_handles;
-    if (disk_.commit_fails) {
+    if (disk_.commit_fails || disk_.sync_fails) {
+      failure_ = "its sync failed: input/output error";
       discard();
       return Commit::FAILED;
     }
@@ -157,6 +178,7 @@ class MemoryDisk::Handle : public NewFile {
   int reads_left_ = -1;
   bool writable_ = true;
   bool closed_ = false;
+  std::string failure_;
 };
 
 MemoryDisk::Entry& MemoryDisk::add(const std::string& path, const std::string& data) {
@@ -234,8 +256,13 @@ std::unique_ptr<FileHandle> MemoryDisk::refuse(const char* words) {
 bool MemoryDisk::exists(const std::string& path) { return find(path) != nullptr; }
 
 bool MemoryDisk::remove(const std::string& path) {
+  remove_failure_.clear();
   Entry* named = find(path);
-  if (named == nullptr || named->directory) return false;
+  if (named == nullptr) return false;
+  if (named->directory || named->read_only) {
+    remove_failure_ = named->directory ? "a directory" : "read-only";
+    return false;
+  }
   auto it =
       std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return &e == named; });
   for (Handle* h : live_) {

@@ -22,8 +22,8 @@ class MemoryDisk : public FileSystem {
   struct Entry {
     std::string path;  // as stored: "NODELIST.123", "C:\NL\NODEDIFF.130"
     std::string data;
-    bool read_only = false;  // open_existing refuses it (open_for_reading does not), as for
-                             // a file nobody may write
+    bool read_only = false;  // open_existing and remove refuse it (open_for_reading does
+                             // not), as for a file nobody may write
     bool directory = false;  // found by exists and as a directory of new files, never opened
     // What a handle's modified() answers (nanoseconds since the epoch).
     std::int64_t modified = 0;
@@ -53,6 +53,10 @@ class MemoryDisk : public FileSystem {
   long write_budget = -1;
   // A commit that fails as a flush to disk would.
   bool commit_fails = false;
+  // Every sync through a handle fails (the disk reports an I/O error).
+  bool sync_fails = false;
+  // Syncs that succeeded through any handle.
+  int syncs = 0;
   // A file of the new file's name appears between create_new and commit.
   bool name_taken_at_commit = false;
   // Directories (as directory parts are stored: "" or "../in/") that cannot
@@ -90,7 +94,10 @@ class MemoryDisk : public FileSystem {
   std::unique_ptr<FileHandle> open_for_reading(const std::string& path) override;
   std::unique_ptr<NewFile> create_new(const std::string& path) override;
   bool exists(const std::string& path) override;
+  // Refuses a directory and a read-only file, as the real one does.
   bool remove(const std::string& path) override;
+  // "read-only" or "a directory"; empty after a removal or a missing file.
+  std::string last_remove_failure() const override { return remove_failure_; }
   std::vector<std::string> find_files(const std::string& pattern) override;
   // Every entry whose directory is `directory`, hidden ones included; a
   // directory entry is not ordinary.  Counted in `listings`.
@@ -120,4 +127,5 @@ class MemoryDisk : public FileSystem {
   std::unique_ptr<FileHandle> refuse(const char* words);
   std::vector<Handle*> live_;
   std::string failure_;
+  std::string remove_failure_;
 };

@@ -57,6 +57,11 @@ void RecordingScreens::alarm_status(const std::string& text, const std::string& 
   record("alarm_status " + text);
 }
 
+void RecordingScreens::headless_note(const std::string& message, const std::string& detail) {
+  error_details.push_back(detail);
+  record("headless_note " + message);
+}
+
 void RecordingScreens::disk_write_error(const std::string& detail) {
   error_details.push_back(detail);
   record("disk_write_error");

@@ -40,6 +40,7 @@ class RecordingScreens : public Screens {
   int show_status(const std::string& text) override;
   int error_box(const std::string& message, const std::string& detail = {}) override;
   void alarm_status(const std::string& text, const std::string& detail) override;
+  void headless_note(const std::string& message, const std::string& detail) override;
   void disk_write_error(const std::string& detail = {}) override;
   bool show_help() override;
   bool show_version() override;

@@ -31,10 +31,18 @@ bool abandon_pass(Run& run, const char* message, bool file_unusable = true,
   return false;
 }
 
+// The detail of a read of `path` through `file` that failed: "NODEDIFF.352:
+// read error", and the reason when the file gave one.
+std::string read_failed(const std::string& path, const FileHandle& file) {
+  const std::string why = file.last_failure();
+  return why.empty() ? path + kReadError : path + kReadError + ": " + why;
+}
+
 // The quick check: the first lines of the two inputs, each with its line
 // feed, must agree.  Returns false when an input could not be read (the pass
 // is abandoned); ends the run when the lines differ.
-bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextReader& previous) {
+bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, FileHandle& nodediff_file,
+                 TextReader& previous, FileHandle& previous_file) {
   run.screens.show_status(kPerformingQuickCrc);
   // An input without any line differs from one whose first line is empty,
   // and a first line that ends the file without a line feed differs from the
@@ -46,10 +54,11 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextRea
   const bool previous_has_line = previous.read_line(previous_first);
   const bool previous_line_feed = previous.line_had_line_feed();
   if (nodediff.failed() || !nodediff.rewind()) {
-    return abandon_pass(run, kNodediffError, true, files.nodediff_path + kReadError);
+    return abandon_pass(run, kNodediffError, true, read_failed(files.nodediff_path, nodediff_file));
   }
   if (previous.failed() || !previous.rewind()) {
-    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + kReadError);
+    return abandon_pass(run, kPreviousError, true,
+                        read_failed(files.previous_nodelist_path, previous_file));
   }
   if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
@@ -62,8 +71,8 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, TextRea
 
 }  // namespace
 
-void end_on_write_error(Run& run, const std::string& path) {
-  run.screens.disk_write_error(path);
+void end_on_write_error(Run& run, const std::string& path, const std::string& why) {
+  run.screens.disk_write_error(why.empty() ? path : path + ": " + why);
   end_process(EXIT_WRITE_ERROR);
 }
 
@@ -71,8 +80,11 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;
   // An archived nodediff is read from its member, unpacked into a scratch
   // file that goes with the pass's other files on every ending.
-  std::unique_ptr<FileHandle> nodediff_file =
-      files.nodediff_archived ? unpack_nodediff(run, files) : fs.open_existing(files.nodediff_path);
+  // Both inputs are only read, so they are opened read-only: a read-only
+  // file, directory or mount is used.
+  std::unique_ptr<FileHandle> nodediff_file = files.nodediff_archived
+                                                  ? unpack_nodediff(run, files)
+                                                  : fs.open_for_reading(files.nodediff_path);
   // The detail of an open that failed: the file and why, "NODELIST.345: read-only".
   auto refused = [&fs](const std::string& path) {
     const std::string why = fs.last_open_failure();
@@ -83,7 +95,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
         run, kNodediffError, true,
         files.nodediff_archived ? files.nodediff_path : refused(files.nodediff_path));
   }
-  std::unique_ptr<FileHandle> previous_file = fs.open_existing(files.previous_nodelist_path);
+  std::unique_ptr<FileHandle> previous_file = fs.open_for_reading(files.previous_nodelist_path);
   if (!previous_file) {
     return abandon_pass(run, kPreviousError, true, refused(files.previous_nodelist_path));
   }
@@ -92,7 +104,10 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
   TextReader nodediff(*nodediff_file);
   TextReader previous(*previous_file);
-  if (run.options.quick_crc && !quick_check(run, files, nodediff, previous)) return false;
+  if (run.options.quick_crc &&
+      !quick_check(run, files, nodediff, *nodediff_file, previous, *previous_file)) {
+    return false;
+  }
 
   nodediff.set_buffer(run.buffers.nodediff_buffer, kStreamBufferSize);
   previous.set_buffer(run.buffers.prev_nodelist_buffer, kStreamBufferSize);
@@ -108,12 +123,16 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   }
   LineWriter out(*new_file, run.buffers.new_nodelist_buffer, kOutputBufferSize);
   const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr, changes);
-  if (end == LoopEnd::WRITE_FAILED) end_on_write_error(run, files.new_nodelist_path);
+  if (end == LoopEnd::WRITE_FAILED) {
+    end_on_write_error(run, files.new_nodelist_path, new_file->last_failure());
+  }
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
-    return abandon_pass(run, kNodediffError, true, files.nodediff_path + kReadError);
+    return abandon_pass(run, kNodediffError, true,
+                        read_failed(files.nodediff_path, *nodediff_file));
   }
   if (end == LoopEnd::PREVIOUS_READ_FAILED) {
-    return abandon_pass(run, kPreviousError, true, files.previous_nodelist_path + kReadError);
+    return abandon_pass(run, kPreviousError, true,
+                        read_failed(files.previous_nodelist_path, *previous_file));
   }
 
   // The Ctrl-Z is not checked: a list whose only missing byte is its final
@@ -122,7 +141,9 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (run.options.ctrl_z) new_file->write_optional(&kCtrlZ, 1);
 
   const NewFile::Commit commit = new_file->commit();
-  if (commit == NewFile::Commit::FAILED) end_on_write_error(run, files.new_nodelist_path);
+  if (commit == NewFile::Commit::FAILED) {
+    end_on_write_error(run, files.new_nodelist_path, new_file->last_failure());
+  }
   if (commit == NewFile::Commit::NAME_TAKEN) {
     return abandon_pass(run, kAlreadyExists, false,
                         files.new_nodelist_path + kAppearedWhileWritten);
@@ -133,7 +154,12 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 
 void erase_used_files(Run& run, const PassFiles& files) {
   run.screens.show_status(kErasingOldFiles);
-  run.platform.files.remove(files.previous_nodelist_path);
-  run.platform.files.remove(files.nodediff_path);
+  FileSystem& fs = run.platform.files;
+  for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
+    // A file already gone leaves nothing to tell; one that stays is told.
+    if (!fs.remove(path) && !fs.last_remove_failure().empty()) {
+      run.screens.error_box(kOldFileKept, path + ": " + fs.last_remove_failure());
+    }
+  }
   step_erased(files);
 }

@@ -15,17 +15,24 @@
 // The new nodelist is written to a temporary file and appears under its name
 // only once it is complete and on disk.  Every early ending (an input that
 // cannot be read, the quick check, a write error) leaves no file under that
-// name, and the two inputs are only ever read.  An archived nodediff is
+// name, and the two inputs are only ever read (opened read-only, so that a
+// read-only file, directory or mount serves).  An archived nodediff is
 // unpacked first; a failed unpacking ends the pass like a nodediff that
 // cannot be read.
 bool apply_nodediff(Run& run, const PassFiles& files);
 
-// A write to the new nodelist at `path` failed: shows the disk-write-error
-// box (siren, key wait; `path` is its detail) and ends the run with
-// EXIT_WRITE_ERROR.  The unfinished new file goes as the run's files close.
-[[noreturn]] void end_on_write_error(Run& run, const std::string& path);
+// A write to the new nodelist at `path`, or its commit, failed for the
+// reason `why` (the handle's last_failure; may be empty): shows the
+// disk-write-error box (siren, key wait; "path: why" is its detail) and ends
+// the run with EXIT_WRITE_ERROR.  The unfinished new file goes as the run's
+// files close.
+[[noreturn]] void end_on_write_error(Run& run, const std::string& path,
+                                     const std::string& why = {});
 
 // Deletes the previous nodelist and the nodediff (an archived one's archive,
-// nothing else); failures pass silently.  The pass's plan, when the files
-// have one, forgets them.
+// nothing else).  A file that stays (read-only, or the system refused) is
+// told in a kOldFileKept box naming it and why, and the run goes on with its
+// exit code as it was: the week's list is in place.  A file already gone is
+// passed over silently.  The pass's plan, when the files have one, forgets
+// them.
 void erase_used_files(Run& run, const PassFiles& files);

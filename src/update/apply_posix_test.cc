@@ -67,16 +67,27 @@ TEST(ApplyOnDisk, QuickCheckFailureLeavesOnlyTheInputs) {
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"nodelist.123", "nodediff.130"}));
 }
 
-TEST(ApplyOnDisk, ReadOnlyInputEndsThePassWithoutANewList) {
+// The inputs are only read: read-only ones (mode 0444, also for root) are
+// used, and /K then keeps them, telling each.
+TEST(ApplyOnDisk, ReadOnlyInputsAreUsedAndKept) {
   ScratchDir dir;
   write_text(dir / "nodelist.123", kPrevious);
   write_text(dir / "nodediff.130", kNodediff);
   chmod((dir / "nodelist.123").c_str(), 0444);
+  chmod((dir / "nodediff.130").c_str(), 0444);
   PosixRun p;
-  EXPECT_FALSE(run_pass(p, dir));
-  EXPECT_TRUE(
-      p.screens.called("error_box Error loading Previous NodeList, continuing to next pass"));
-  EXPECT_EQ(files_in(dir), (std::set<std::string>{"nodelist.123", "nodediff.130"}));
+  p.run.slots.input_nodelist[0] = dir / "nodelist";
+  p.run.slots.input_nodediff[0] = dir / "nodediff";
+  p.run.slots.output_nodelist[0] = dir / "nodelist";
+  PassFiles files;
+  ASSERT_TRUE(resolve_pass_files(p.run, 1, files));
+  ASSERT_TRUE(apply_nodediff(p.run, files));
+  EXPECT_EQ(read_text(dir / "nodelist.130"), kNew);
+  erase_used_files(p.run, files);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"nodelist.123", "nodediff.130", "nodelist.130"}));
+  EXPECT_EQ(p.screens.error_details,
+            (std::vector<std::string>{files.previous_nodelist_path + ": read-only",
+                                      files.nodediff_path + ": read-only"}));
 }
 
 TEST(ApplyOnDisk, AListThatAppearedMeanwhileIsNotReplaced) {

@@ -85,25 +85,37 @@ TEST(ApplyNodediff, CtrlZGoesBehindTheLastLine) {
   EXPECT_EQ(t.disk.find("NODELIST.130")->data, "");
 }
 
+// The inputs are only read: a read-only nodediff or previous list (a file
+// nobody may write) is used like any other, through read-only opens.
+TEST(ApplyNodediff, ReadOnlyInputsAreUsed) {
+  for (const char* read_only : {"NODEDIFF.130", "NODELIST.123"}) {
+    SCOPED_TRACE(read_only);
+    TestRun t(kPass);
+    add_inputs(t);
+    t.disk.find(read_only)->read_only = true;
+    ASSERT_TRUE(apply_nodediff(t.run, default_files()));
+    EXPECT_EQ(t.disk.bytes("NODELIST.130"), kNew);
+    EXPECT_EQ(t.disk.read_opens, 2);  // both inputs, neither for writing
+    EXPECT_EQ(t.disk.opens, 2);
+    EXPECT_TRUE(t.screens.error_details.empty());
+    expect_clean(t);
+  }
+}
+
 TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
   struct Case {
     const char* name;
-    const char* missing;    // entry left out
-    const char* read_only;  // entry made read-only
+    const char* missing;  // entry left out
     std::string new_path;
     std::string message;
     std::string detail;  // the file and why
   };
   const std::vector<Case> cases = {
-      {"missing nodediff", "NODEDIFF.130", "", "NODELIST.130",
+      {"missing nodediff", "NODEDIFF.130", "NODELIST.130",
        "Error loading NodeDiff, continuing to next pass", "NODEDIFF.130: not found"},
-      {"read-only nodediff", "", "NODEDIFF.130", "NODELIST.130",
-       "Error loading NodeDiff, continuing to next pass", "NODEDIFF.130: read-only"},
-      {"missing previous", "NODELIST.123", "", "NODELIST.130",
+      {"missing previous", "NODELIST.123", "NODELIST.130",
        "Error loading Previous NodeList, continuing to next pass", "NODELIST.123: not found"},
-      {"read-only previous", "", "NODELIST.123", "NODELIST.130",
-       "Error loading Previous NodeList, continuing to next pass", "NODELIST.123: read-only"},
-      {"new list's directory missing", "", "", "NODIR\\NODELIST.130",
+      {"new list's directory missing", "", "NODIR\\NODELIST.130",
        "Error Creating New NodeList, continuing to next pass",
        "NODIR\\NODELIST.130: directory not found"},
   };
@@ -111,7 +123,6 @@ TEST(ApplyNodediff, FileThatCannotBeOpenedEndsThePass) {
     SCOPED_TRACE(c.name);
     TestRun t(kPass);
     add_inputs(t);
-    if (*c.read_only) t.disk.find(c.read_only)->read_only = true;
     if (*c.missing) t.disk.remove(c.missing);
     PassFiles files = default_files();
     files.new_nodelist_path = c.new_path;
@@ -181,12 +192,15 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     long budget;
     bool ctrl_z;
     bool commit_fails;
+    std::string detail;  // the file and why
   };
+  const std::string full = "NODELIST.130: no space left on device";
+  const std::string sync = "NODELIST.130: its sync failed: input/output error";
   const std::vector<Case> cases = {
-      {"first line", 0, false, false},
-      {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false},
-      {"flush at commit", -1, false, true},
-      {"flush at commit under /Z", -1, true, true},
+      {"first line", 0, false, false, full},
+      {"middle of the list", static_cast<long>(kHeader.size()) + 2, false, false, full},
+      {"flush at commit", -1, false, true, sync},
+      {"flush at commit under /Z", -1, true, true, sync},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +211,7 @@ TEST(ApplyNodediff, WriteFailureLeavesNoNewList) {
     t.run.options.ctrl_z = c.ctrl_z ? 1 : 0;
     EXPECT_EQ(exit_code_of([&] { apply_nodediff(t.run, default_files()); }), EXIT_WRITE_ERROR);
     EXPECT_TRUE(t.screens.called("disk_write_error"));
-    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{"NODELIST.130"});
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{c.detail});
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
   }
@@ -242,7 +256,7 @@ TEST(ApplyNodediff, ReadFailureLeavesNoNewList) {
     EXPECT_FALSE(apply_nodediff(t.run, default_files()));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
     EXPECT_EQ(t.screens.error_details,
-              std::vector<std::string>{std::string(c.file) + ": read error"});
+              std::vector<std::string>{std::string(c.file) + ": read error: input/output error"});
     EXPECT_TRUE(t.run.pass_skipped);
     EXPECT_EQ(t.disk.find("NODELIST.130"), nullptr);
     expect_clean(t);
@@ -274,6 +288,26 @@ TEST(EraseUsedFiles, DeletesBothInputsAndNeverTheNewList) {
   erase_used_files(t.run, default_files());
   EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Erasing Old Files",
                                                        "show_status Erasing Old Files"}));
+}
+
+// A file /K may not erase (read-only: its owner's mark to keep it) stays, and
+// its box names it and why; the other input goes, the run goes on (no
+// ending, nothing for /E).
+TEST(EraseUsedFiles, AFileThatStaysIsToldAndTheOtherGoes) {
+  for (const char* kept : {"NODELIST.123", "NODEDIFF.130"}) {
+    SCOPED_TRACE(kept);
+    TestRun t(kPass);
+    add_inputs(t);
+    t.disk.find(kept)->read_only = true;
+    EXPECT_EQ(exit_code_of([&] { erase_used_files(t.run, default_files()); }), std::nullopt);
+    EXPECT_NE(t.disk.find(kept), nullptr);
+    EXPECT_EQ(t.disk.removed.size(), 1u);
+    EXPECT_NE(t.disk.removed[0], kept);
+    EXPECT_EQ(t.screens.calls, (std::vector<std::string>{"show_status Erasing Old Files",
+                                                         "error_box Old file kept, not erased"}));
+    EXPECT_EQ(t.screens.error_details, std::vector<std::string>{std::string(kept) + ": read-only"});
+    EXPECT_FALSE(t.run.pass_skipped);
+  }
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(ArchivedNodediff, EachArchiveIsReadOnceAPass) {
   // whatever became of the file.
   t.disk.find("NODEDIFF.Z52")->data = "replaced by plain text";
   EXPECT_TRUE(apply_nodediff(t.run, files));
-  EXPECT_EQ(t.disk.read_opens, 3);
+  EXPECT_EQ(t.disk.read_opens, 4);  // the list once more, to be applied; no archive again
   EXPECT_EQ(t.disk.bytes("NODELIST.352"), kNew);
   EXPECT_EQ(t.disk.listings, 1);  // one directory, listed once
 }

@@ -9,7 +9,6 @@
 #include "base/messages.h"
 #include "platform/dos_names.h"
 #include "platform/memory_file.h"
-#include "platform/text_reader.h"
 #include "text/ascii.h"
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
@@ -48,33 +47,84 @@ bool starts_with_case_blind(const std::string& name, const std::string& stem, st
   return true;
 }
 
-FirstLine read_line_of(TextReader& reader) {
-  FirstLine line;
-  line.has_line = reader.read_line(line.text) && !reader.failed();
-  line.line_feed = reader.line_had_line_feed();
-  if (!line.has_line) line.text.clear();
-  return line;
-}
+// The lines of a file as text (carriage returns dropped, a Ctrl-Z ends the
+// file), each kept up to kLongestLineKept bytes: the plan looks only at
+// headers and command lines, so a nodediff line of any length costs it no
+// memory.
+class ShortLines {
+ public:
+  explicit ShortLines(FileHandle& file) : file_(file) {}
+
+  // The next line; false at the end of the file or once a read failed.
+  bool next(FirstLine& line) {
+    line = {};
+    bool got = false;
+    while (!ended_) {
+      if (pos_ == len_ && !fill()) break;
+      const char c = buffer_[pos_++];
+      if (c == '\x1A') {
+        ended_ = true;
+        break;
+      }
+      if (c == '\r') continue;
+      got = true;
+      if (c == '\n') {
+        line.line_feed = true;
+        break;
+      }
+      if (line.text.size() < kLongestLineKept) {
+        line.text += c;
+      } else {
+        line.whole = false;
+      }
+    }
+    line.has_line = got && !failed_;
+    return line.has_line;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill() {
+    const long got = file_.read(buffer_, sizeof buffer_);
+    if (got < 0) failed_ = true;
+    if (got <= 0) {
+      ended_ = true;
+      return false;
+    }
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  FileHandle& file_;
+  char buffer_[4096];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
 
 // The first line that a nodediff's commands write, read on from behind its
 // first line: the first line an A command adds, or the first line of the
 // list it applies to (`first`, when the nodediff belongs) when a C copies it
 // before anything is dropped.  None when the commands write nothing, or
 // copy a later line of the list first.
-std::optional<FirstLine> first_line_written(TextReader& reader, const FirstLine& first) {
-  std::string line;
+std::optional<FirstLine> first_line_written(ShortLines& lines, const FirstLine& first) {
+  FirstLine line;
   bool dropped = false;
-  while (reader.read_line(line)) {
-    if (line.empty() || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) continue;
-    if (parse_count(line) <= 0) continue;
-    if (line[0] == 'D') {
+  while (lines.next(line)) {
+    const std::string& text = line.text;
+    if (text.empty() || (text[0] != 'A' && text[0] != 'C' && text[0] != 'D')) continue;
+    if (parse_count(text) <= 0) continue;
+    if (text[0] == 'D') {
       dropped = true;
-    } else if (line[0] == 'C') {
+    } else if (text[0] == 'C') {
       if (dropped) return std::nullopt;
       return first;
     } else {
-      FirstLine added = read_line_of(reader);
-      if (!added.has_line) return std::nullopt;
+      FirstLine added;
+      if (!lines.next(added)) return std::nullopt;
       return added;
     }
   }
@@ -84,12 +134,12 @@ std::optional<FirstLine> first_line_written(TextReader& reader, const FirstLine&
 // Reads the candidate's first line and what list it gives.  False when the
 // file could not be read.
 bool read_lines(FileHandle& file, Candidate& c) {
-  TextReader reader(file);
-  c.first = read_line_of(reader);
-  if (reader.failed()) return false;
+  ShortLines lines(file);
+  lines.next(c.first);
+  if (lines.failed()) return false;
   if (c.kind == Kind::NODEDIFF) {
-    c.makes = first_line_written(reader, c.first);
-    if (reader.failed()) return false;
+    c.makes = first_line_written(lines, c.first);
+    if (lines.failed()) return false;
   } else {
     c.makes = c.first;
   }
@@ -422,7 +472,8 @@ WeekKey week_before(const PassPlan& plan, WeekKey week, const Candidate* nodedif
 // made there.
 bool fits(const PassPlan& plan, const Candidate& nodediff, WeekKey start) {
   for (const Candidate& c : plan.candidates) {
-    if (live(c) && of_week(c, start) && c.makes && same_first_line(*c.makes, nodediff.first)) {
+    if (live(c) && of_week(c, start) && c.makes && comparable(*c.makes, nodediff.first) &&
+        same_first_line(*c.makes, nodediff.first)) {
       return true;
     }
   }
@@ -576,7 +627,8 @@ PassFiles install_step(PassPlan& plan, const Candidate& full, WeekKey week) {
 // the nodediff names.
 bool known_not_to_belong(const PassPlan& plan, const Candidate& nodediff, const std::string& path) {
   const Candidate* record = list_record(plan, path);
-  return record != nullptr && record->makes && !same_first_line(*record->makes, nodediff.first);
+  return record != nullptr && record->makes && comparable(*record->makes, nodediff.first) &&
+         !same_first_line(*record->makes, nodediff.first);
 }
 
 // `quiet`: a week below the one the pass could not reach; its list being
@@ -716,6 +768,8 @@ bool same_first_line(const FirstLine& a, const FirstLine& b) {
   return a.has_line == b.has_line && a.line_feed == b.line_feed &&
          names_equal_case_blind(a.text, b.text);
 }
+
+bool comparable(const FirstLine& a, const FirstLine& b) { return a.whole && b.whole; }
 
 std::optional<int> header_year(const std::string& line) {
   for (std::size_t i = 0; i < line.size();) {
@@ -943,20 +997,40 @@ void step_erased(const PassFiles& files) {
   }
 }
 
-bool step_belongs(Run& run, const PassFiles& files) {
-  if (!files.plan) return true;
-  PassPlan& plan = *files.plan;
-  Candidate* nodediff = nullptr;
-  for (Candidate& c : plan.candidates) {
-    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) nodediff = &c;
+namespace {
+
+// The plan's record of the step's nodediff, when it has one.
+Candidate* step_nodediff(const PassFiles& files) {
+  if (!files.plan || files.full_list) return nullptr;
+  for (Candidate& c : files.plan->candidates) {
+    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) return &c;
   }
-  if (nodediff == nullptr) return true;
+  return nullptr;
+}
+
+// As known_to_differ, for the nodediff `nodediff`.
+bool differs_from_previous(Run& run, const PassFiles& files, const Candidate& nodediff) {
   std::unique_ptr<FileHandle> file =
       run.platform.files.open_for_reading(files.previous_nodelist_path);
-  if (!file) return true;
-  TextReader reader(*file);
-  const FirstLine previous = read_line_of(reader);
-  if (reader.failed() || same_first_line(previous, nodediff->first)) return true;
+  if (!file) return false;
+  ShortLines lines(*file);
+  FirstLine previous;
+  lines.next(previous);
+  return !lines.failed() && comparable(previous, nodediff.first) &&
+         !same_first_line(previous, nodediff.first);
+}
+
+}  // namespace
+
+bool known_to_differ(Run& run, const PassFiles& files) {
+  const Candidate* nodediff = step_nodediff(files);
+  return nodediff != nullptr && differs_from_previous(run, files, *nodediff);
+}
+
+bool step_belongs(Run& run, const PassFiles& files) {
+  Candidate* nodediff = step_nodediff(files);
+  if (nodediff == nullptr || !differs_from_previous(run, files, *nodediff)) return true;
+  PassPlan& plan = *files.plan;
   nodediff->reason = first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
                                        DirectoryListing::name_of(files.previous_nodelist_path));
   plan.decide_again = true;

@@ -37,17 +37,25 @@ constexpr int kDaysAhead = 21;
 // member beyond this is unpacked again when its step runs.
 constexpr std::uint64_t kMaxKeptMemberBytes = 64ull * 1024 * 1024;
 
+// The longest line the plan keeps of a file's first lines; a header is a
+// few dozen characters.
+constexpr std::size_t kLongestLineKept = 4096;
+
 // A first line as /Q compares it: its text without the line feed, and
 // whether there was a line and whether it ended in a line feed.
 struct FirstLine {
   bool has_line = false;
   bool line_feed = false;
+  bool whole = true;  // false: longer than kLongestLineKept, `text` its start
   std::string text;
 };
 
 // True when the two lines are equal as /Q compares them: letters a-z
 // case-blind, the line feed counted.
 bool same_first_line(const FirstLine& a, const FirstLine& b);
+
+// True when both lines were kept whole, so that same_first_line tells.
+bool comparable(const FirstLine& a, const FirstLine& b);
 
 // A file the pass may use, or one it looked at and cannot use (`reason`).
 struct Candidate {
@@ -132,6 +140,11 @@ void step_erased(const PassFiles& files);
 // which the step then reports as usual).  Otherwise the nodediff is passed
 // over, its reason kept, and the steps are decided again before the next.
 bool step_belongs(Run& run, const PassFiles& files);
+
+// True when the step's nodediff is known not to belong to its previous
+// list: both first lines read whole, and they differ as /Q compares them.
+// False when either cannot be read (the step then reports as usual).
+bool known_to_differ(Run& run, const PassFiles& files);
 
 // For a step that installs a full list whose CRC does not hold: when the
 // plan has another full list of the same week, this one is passed over with

@@ -80,19 +80,19 @@ if require "the error box shows" wait_for_text "[ Error ]"; then
   check "the previous nodelist's name" grep -q '^║Previous NodeList:   NODELIST\.345  ' <<<"$(line 14)"
   check "the nodediff's name" grep -q '^║Current NodeDiff:    NODEDIFF\.352  ' <<<"$(line 15)"
   check "the new nodelist's name" [ "$(part 16 0 35)" = "║Current NodeList:    NODELIST.352 " ]
-  # The cursor waits after the new nodelist's name (row 15, column 34) and the
-  # message has 56 characters, its detail (the list and why) 50: the box
-  # covers rows 17-20, columns 20-79.
+  # The cursor waits after the new nodelist's name (row 15, column 34); the
+  # message has 56 characters, its detail (the nodediff, the list and why)
+  # 64: the box is as wide as the detail and covers rows 17-20, columns 12-79.
   check "the box's top border with its title" \
-    [ "$(part 18 20 60)" = "┌─────────────────────────[ Error ]────────────────────────┐" ]
+    [ "$(part 18 12 68)" = "┌─────────────────────────────[ Error ]────────────────────────────┐" ]
   check "the message in the box" \
-    [ "$(part 19 20 60)" = "│ Error loading Previous NodeList, continuing to next pass │" ]
+    [ "$(part 19 12 68)" = "│ Error loading Previous NodeList, continuing to next pass         │" ]
   check "the detail in the box, under the message" \
-    [ "$(part 20 20 60)" = "│ NODELIST.345 not found; no earlier list reaches it       │" ]
-  check "the box's bottom border" [ "$(part 21 20 60)" = "└$(printf '─%.0s' {1..58})┘" ]
-  check "the main window beside the box" [ "$(part 19 0 20)" = "║                   " ]
+    [ "$(part 20 12 68)" = "│ NODEDIFF.352: NODELIST.345 not found; no earlier list reaches it │" ]
+  check "the box's bottom border" [ "$(part 21 12 68)" = "└$(printf '─%.0s' {1..66})┘" ]
+  check "the main window beside the box" [ "$(part 19 0 12)" = "║           " ]
   # tmux writes only the colours that change from one cell to the next.
-  check "the box is white on red" grep -qF $'\e[97m                   \e[41m┌' <<<"$(pane_colours | sed -n 18p)"
+  check "the box is white on red" grep -qF $'\e[97m           \e[41m┌' <<<"$(pane_colours | sed -n 18p)"
   check "the message is yellow on red" \
     grep -qF $'\e[93m Error loading Previous' <<<"$(pane_colours | sed -n 19p)"
   check "the title is black on cyan" \

@@ -105,6 +105,9 @@ inline constexpr char kHoldsAnotherDay[] = ": holds another day";
 inline constexpr char kNoFileMatches[] = ": no file matches";
 // The pass's nodediff pattern matched files, none of them usable.
 inline constexpr char kNoDayNumberOrArchive[] = ": no three-digit day number or usable archive";
+// Files on the way to a week the pass cannot reach: "NODEDIFF.003,
+// NODEDIFF.010" + this.
+inline constexpr char kNotReachedEither[] = ": not reached either";
 // Last week's list is missing and no earlier week's list leads to it.
 inline constexpr char kNoEarlierList[] = " not found; no earlier list reaches it";
 // The reasons files were passed over are joined to a detail with this.
@@ -137,6 +140,13 @@ inline std::string first_lines_differ(const std::string& nodediff, const std::st
 // + this gives "NODELIST.358 is the list of 2025, not last week's".
 inline std::string another_weeks_list(int year) {
   return " is the list of " + std::to_string(year) + ", not last week's";
+}
+
+// The name of this week's new list taken by another year's list:
+// "NODELIST.013" + this gives "NODELIST.013 is the list of 2020, not this
+// week's".
+inline std::string name_taken_by_list_of(int year) {
+  return " is the list of " + std::to_string(year) + ", not this week's";
 }
 
 inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {

@@ -35,8 +35,8 @@ class Screens {
   // Pops up an error box near the cursor, beeps unless /S, waits for a key or
   // about 10 seconds, and puts the screen back.  0 when it was shown.
   // `detail` names the file the message concerns and, where known, why
-  // ("NODEDIFF.Z52: ARJ archives are not read"); the box shows `message`
-  // alone, and the detail is for where there is no screen to show it on.
+  // ("NODEDIFF.Z52: ARJ archives are not read"); the box shows it on a row
+  // of its own under `message` (cut to what the screen holds).
   // Without a terminal: no bell, no wait; writes the message's line and
   // returns 0 at once.
   virtual int error_box(const std::string& message, const std::string& detail = {}) = 0;

@@ -240,7 +240,9 @@ TEST(CalendarWeeks, AYearOldListOfLastWeeksNumberIsNotLastWeeks) {
                 (std::vector<std::string>{
                     "error_box Error loading Previous NodeList, continuing to next pass"}));
       ASSERT_EQ(out.details.size(), 1u);
-      EXPECT_EQ(out.details[0].rfind("NODELIST.358 is the list of 2025, not last week's", 0), 0u)
+      EXPECT_EQ(out.details[0].rfind(
+                    "NODEDIFF.365: NODELIST.358 is the list of 2025, not last week's", 0),
+                0u)
           << out.details[0];
       EXPECT_TRUE(out.skipped);
     }

@@ -218,8 +218,9 @@ TEST(NewestWeek, AWeekThatCannotBeReachedNamesWhy) {
             std::vector<std::string>{
                 "error_box Error loading Previous NodeList, continuing to next pass"});
   EXPECT_EQ(t.screens.error_details,
-            std::vector<std::string>{"NODELIST.345 not found; no earlier list reaches it; "
-                                     "NODEDIFF.345: its first line is not NODELIST.338's"});
+            std::vector<std::string>{"NODEDIFF.352: NODELIST.345 not found; no earlier list "
+                                     "reaches it; NODEDIFF.345: its first line is not "
+                                     "NODELIST.338's"});
   EXPECT_TRUE(t.run.pass_skipped);
   EXPECT_EQ(t.disk.find("NODELIST.345"), nullptr);
   EXPECT_EQ(t.disk.find("NODELIST.352"), nullptr);

@@ -191,10 +191,20 @@ void place(const PassPlan& plan, Candidate& c, int day) {
       c.week = by_clock;
     }
     // The start its first line names, when it lies within the span of the
-    // weeks a pass catches up.
-    if (named && c.dated) {
-      const int span = days_between(*named, c.week);
-      if (span >= 1 && span <= 7 * (kMaxMissedWeeks + 1)) c.from = named;
+    // weeks a pass catches up: its date, or for a header that names no
+    // year its day number, the latest such day before the nodediff's own.
+    std::optional<WeekKey> start = named;
+    const int first_day = c.first.has_line ? header_day(line).value_or(0) : 0;
+    const int written_day =
+        c.makes && c.makes->has_line ? header_day(c.makes->text).value_or(0) : 0;
+    if (!start && !has_year && first_day != 0 && (written_day == 0 || written_day == day)) {
+      WeekKey earlier{c.week.year, first_day};
+      if (!(earlier < c.week)) earlier = {c.week.year - 1, first_day};
+      if (earlier.day <= days_in_year(earlier.year)) start = earlier;
+    }
+    if (start && (c.dated || !has_year)) {
+      const int span = days_between(*start, c.week);
+      if (span >= 1 && span <= 7 * (kMaxMissedWeeks + 1)) c.from = start;
     }
     return;
   }
@@ -607,6 +617,9 @@ struct Chain {
   bool reached = false;
   std::vector<PassFiles> steps;
   WeekKey gap;
+  // Why the week cannot be made though the way to it is there: its name is
+  // taken by another year's list.
+  std::string blocked;
 };
 
 // Installs the full list as the list of `week`, replacing the newest list
@@ -638,6 +651,14 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool dated, bool quiet) {
   Chain chain;
   const std::string target_list = plan.new_prefix + day_text(target.day);
   if (plan.listing.exists(target_list)) {
+    // Another year's list under this week's name: the week cannot be made
+    // (a list is never written over), and it is not done either.
+    const Candidate* record = list_record(plan, target_list);
+    if (dated && record != nullptr && record->dated && record->week != target) {
+      chain.blocked = shown_name(plan, target_list) + name_taken_by_list_of(record->week.year);
+      chain.gap = target;
+      return chain;
+    }
     chain.reached = true;
     if (quiet || plan.made_weeks.count(target) != 0) return chain;
     PassFiles f = week_step(plan, target);
@@ -732,6 +753,38 @@ std::string joined_reasons(const PassPlan& plan) {
     if (!c.reason.empty()) text += kReasonSeparator + c.reason;
   }
   return text;
+}
+
+// The files on the way to `target` that the pass cannot use either: every
+// usable nodediff or full list newer than the week it ends with (the newest
+// list there, or the week `below` makes) and older than `target`, which no
+// step of `below` uses; "; NODEDIFF.003, NODEDIFF.010: not reached either",
+// or empty.
+std::string not_reached_either(const PassPlan& plan, WeekKey target,
+                               const std::vector<PassFiles>& below, const PassFiles& failed) {
+  std::optional<WeekKey> end = newest_list(plan);
+  for (const PassFiles& f : below) {
+    const WeekKey made{f.new_year, f.new_day};
+    if (!end || *end < made) end = made;
+  }
+  std::vector<const Candidate*> left;
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind == Kind::LIST || !live(c) || !c.has_week || !(c.week < target)) continue;
+    if (end && !(*end < c.week)) continue;
+    if (c.path == failed.nodediff_path) continue;
+    bool used = false;
+    for (const PassFiles& f : below) used = used || f.nodediff_path == c.path;
+    if (!used) left.push_back(&c);
+  }
+  if (left.empty()) return {};
+  std::sort(left.begin(), left.end(), [](const Candidate* a, const Candidate* b) {
+    return a->week != b->week ? a->week < b->week : a->path < b->path;
+  });
+  std::string names;
+  for (const Candidate* c : left) {
+    names += (names.empty() ? "" : ", ") + DirectoryListing::name_of(c->path);
+  }
+  return kReasonSeparator + names + kNotReachedEither;
 }
 
 // The step that names what the pass leaves unused though it is newer than
@@ -931,8 +984,15 @@ void decide_steps(PassPlan& plan) {
     gap = lower.gap;
   }
   plan.steps = below;
-  failed.skip_message = kPreviousError;
+  failed.skip_message = chain.blocked.empty() ? kPreviousError : kCreateError;
   failed.skip_counts = true;
+  // The file of the week that cannot be made is named first.
+  std::string named_file;
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind != Kind::LIST && c.path == failed.nodediff_path) {
+      named_file = DirectoryListing::name_of(c.path) + ": ";
+    }
+  }
   // A path too long for its field cannot name the list: said as such.  A
   // list of that name whose header names another date is not last week's.
   const Candidate* record = list_record(plan, previous_path);
@@ -944,8 +1004,14 @@ void decide_steps(PassPlan& plan) {
     why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
           ": " + plan.list_dir_failure;
   }
-  failed.skip_detail = previous_path.size() > kMaxPathChars ? previous_path + kLongerThanField
-                                                            : missing + why + joined_reasons(plan);
+  if (!chain.blocked.empty()) {
+    failed.skip_detail = named_file + chain.blocked;
+  } else if (previous_path.size() > kMaxPathChars) {
+    failed.skip_detail = previous_path + kLongerThanField;
+  } else {
+    failed.skip_detail = named_file + missing + why;
+  }
+  failed.skip_detail += not_reached_either(plan, *target, below, failed) + joined_reasons(plan);
   plan.steps.push_back(failed);
 }
 

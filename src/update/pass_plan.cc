@@ -500,8 +500,9 @@ bool chosen_over(const Candidate& a, const Candidate& b) {
 }
 
 // The week's nodediffs: those known to belong to a file of the week they
-// start from first, then the ones of exactly that week, plain before
-// archived, then by name: the same choice whatever the listing order.
+// start from first, then the ones of exactly that week, then as
+// chosen_over orders two files of one week: the same choice whatever the
+// listing order.
 std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
   std::vector<const Candidate*> found;
   for (const Candidate& c : plan.candidates) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/calendar.h"
 #include "platform/dos_names.h"
 #include "update/path_text.h"
 
@@ -155,9 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   int year = static_cast<int>(size % 200) + 1900;
-  for (int d : {0, 6, 7, 364, 999}) {
-    int previous = previous_day_of(d, year);
-    require(previous >= 0 && previous <= 999);
+  for (int d : {1, 6, 7, 8, 364, 365, 366}) {
+    if (d > days_in_year(year)) continue;
+    const WeekKey previous = days_before({year, d}, 7);
+    require(previous.day >= 1 && previous.day <= days_in_year(previous.year));
+    require(days_between(previous, {year, d}) == 7);
   }
   return 0;
 }

@@ -15,20 +15,16 @@ command -v zip >/dev/null || skip_all "zip is not installed"
 
 work="$(new_scratch)"
 # One directory per week: FSXNET.Zdd (the week zipped), the list before it
-# under the name zelt gives last week (when the data has it), want (the
+# under its own name (when the data has it), want (the
 # week's list), kind (week, first, badcrc or chain).
 python3 - "$data" "$work" "$SRC/tools" <<'PY'
-import datetime, os, re, subprocess, sys
+import os, re, subprocess, sys
 data, work, tools = sys.argv[1:4]
 sys.path.insert(0, tools)
 import make_nodediff
 
 def days_in(year):
     return 366 if (year % 4 == 0 and year % 100 != 0) or year % 400 == 0 else 365
-
-# zelt wraps last week's day number by the run's year.
-run_year = datetime.date.today().year
-wrap = 366 if run_year % 4 == 1 else 365
 
 lists = {}
 root = os.path.join(data, "fsxnet")
@@ -63,8 +59,7 @@ for (year, day), path in sorted(lists.items()):
     zipped(d, day, path)
     prev = before(year, day)
     if prev in lists:
-        prev_day = day - 7 if day >= 7 else day - 7 + wrap
-        with open(lists[prev], "rb") as f, open(os.path.join(d, "FSXNET.%03d" % prev_day), "wb") as g:
+        with open(lists[prev], "rb") as f, open(os.path.join(d, "FSXNET.%03d" % prev[1]), "wb") as g:
             g.write(f.read())
     with open(path, "rb") as f, open(os.path.join(d, "want"), "wb") as g:
         g.write(f.read())
@@ -81,8 +76,7 @@ d = case("badcrc", 0)
 raw = open(lists[(year, day)], "rb").read()
 cut = raw.index(b"\n") + 10
 zipped(d, day, None, raw[:cut] + raw[cut + 1:])
-prev_day = day - 7 if day >= 7 else day - 7 + wrap
-open(os.path.join(d, "FSXNET.%03d" % prev_day), "wb").write(open(lists[before(year, day)], "rb").read())
+open(os.path.join(d, "FSXNET.%03d" % before(year, day)[1]), "wb").write(open(lists[before(year, day)], "rb").read())
 
 # Four weeks in a row within one year: the first zipped, three nodediffs.
 chains = 0

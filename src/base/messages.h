@@ -128,6 +128,12 @@ inline std::string first_lines_differ(const std::string& nodediff, const std::st
 
 // "NODEDIFF.352: its first line is not NODELIST.345's" (a nodediff passed
 // over because it belongs to another list).
+// A list of last week's number whose header names another year: "NODELIST.358"
+// + this gives "NODELIST.358 is the list of 2025, not last week's".
+inline std::string another_weeks_list(int year) {
+  return " is the list of " + std::to_string(year) + ", not last week's";
+}
+
 inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {
   return nodediff + ": its first line is not " + list + "'s";
 }
@@ -138,6 +144,12 @@ inline std::string memory_ran_out_making(const std::string& list, const std::str
   std::string detail = list + ": memory ran out while it was made";
   if (!nodediff.empty()) detail += " from " + nodediff;
   return detail;
+}
+
+// "NODEDIFF.*: memory ran out while the pass's files were read": memory ran
+// out before the pass knew its files, while it read those of `pattern`.
+inline std::string memory_ran_out_reading(const std::string& pattern) {
+  return pattern + ": memory ran out while the pass's files were read";
 }
 
 // "FDNC.EXE: COMSPEC is unset or empty": why the compiler's command processor

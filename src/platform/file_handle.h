@@ -34,6 +34,11 @@ class FileHandle {
   // whole file into a buffer of the right size at once.
   virtual std::int64_t size() { return -1; }
 
+  // When the file's contents were last changed, in nanoseconds since the
+  // epoch, or -1 when it cannot be told; of two issues of one week, the
+  // newer is chosen.
+  virtual std::int64_t modified() { return -1; }
+
   // Closes the handle; later calls do nothing.  Every other operation on a
   // closed handle fails.
   virtual void close() = 0;

@@ -85,6 +85,12 @@ class FileSystem {
   // them.  Empty when there is none or the directory cannot be read.
   virtual std::vector<DirectoryEntry> matching_entries(const std::string& path) = 0;
 
+  // Why the directory `directory` (as for list_directory) cannot be read, in
+  // a few lower-case words ("directory not found", "not a directory",
+  // "permission denied", or the system's own words); empty when it can.  An
+  // empty listing of a directory that cannot be read is no empty directory.
+  virtual std::string directory_failure(const std::string& directory) = 0;
+
   // Free space of the file system of the current directory, in bytes.
   virtual std::uint64_t free_bytes() = 0;
 

@@ -140,6 +140,12 @@ std::int64_t size_fd(int fd) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t modified_fd(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat_fd(fd, st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 int stat_path(const std::string& path, struct stat& st) {
   return retry_interrupted([&] { return ::stat(path.c_str(), &st); });
 }
@@ -182,6 +188,7 @@ class PosixFile : public FileHandle {
   }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
+  std::int64_t modified() override { return modified_fd(fd_); }
   std::string last_failure() const override { return failure_; }
 
   void close() override {
@@ -375,6 +382,7 @@ class PosixNewFile : public NewFile {
   }
   bool at_eof() override { return at_eof_fd(fd_); }
   std::int64_t size() override { return size_fd(fd_); }
+  std::int64_t modified() override { return modified_fd(fd_); }
   std::string last_failure() const override { return failure_; }
 
   void close() override {
@@ -733,6 +741,21 @@ class PosixFileSystem : public FileSystem {
       }
     }
     return found;
+  }
+
+  std::string directory_failure(const std::string& directory) override {
+    const std::string dir = resolved_directory(to_posix_path(directory));
+    if (readings_->read(dir) != nullptr) return {};
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat_path(path, st) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? "directory not found" : failure_words(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "not a directory";
+    const int fd = open_path(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure_words(errno);
+    close_descriptor(fd);
+    return "cannot be read to its end";
   }
 
   std::uint64_t free_bytes() override {

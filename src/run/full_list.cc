@@ -14,6 +14,7 @@
 #include "update/archived_nodediff.h"
 #include "update/change_report.h"
 #include "update/directory_listing.h"
+#include "update/pass_plan.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ bool install_full_list(Run& run, const PassFiles& files) {
   MemoryFile reader(list);
   const NodelistCrc crc = nodelist_crc(reader);
   if (!crc.matches()) {
+    // Another issue of the week whose CRC may hold is tried first.
+    if (pass_over_full_list(files,
+                            full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
+                                          crc.computed, crc.claimed))) {
+      return false;
+    }
     run.screens.show_crc_values(crc.claimed, crc.computed);
     run.screens.error_box(kCrcMismatch,
                           full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),

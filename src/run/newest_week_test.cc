@@ -41,7 +41,9 @@ struct Outcome {
   std::vector<std::string> names;  // the directory afterwards, sorted
   std::vector<std::string> removed;
   std::vector<std::string> boxes;
-  std::vector<std::string> shown;  // the nodediff of each step shown
+  std::vector<std::string> shown;    // the nodediff of each step shown
+  std::vector<std::string> details;  // of the boxes
+  bool skipped = false;              // a pass /E reports
 };
 
 Outcome run_over(const std::vector<File>& files, bool reversed, const std::string& nodediff = "~",
@@ -61,6 +63,8 @@ Outcome run_over(const std::vector<File>& files, bool reversed, const std::strin
   out.removed = t.disk.removed;
   std::sort(out.removed.begin(), out.removed.end());
   out.boxes = t.screens.calls_starting("error_box");
+  out.details = t.screens.error_details;
+  out.skipped = t.run.pass_skipped;
   for (const std::string& call : t.screens.calls_starting("show_pass_names")) {
     const std::size_t bar = call.find('|');
     out.shown.push_back(call.substr(bar + 1, call.rfind('|') - bar - 1));
@@ -77,20 +81,41 @@ std::vector<std::string> directory(std::vector<File> files) {
   return out;
 }
 
-TEST(NewestWeek, AStaleNodediffOfAnotherListIsPassedOver) {
-  // Last year's NODEDIFF.359 of another network's list: its first line is
-  // not NODELIST.352's, so it is never applied and never erased.
-  const std::vector<File> files = {{"NODELIST.345", list_of(345)},
-                                   {"NODEDIFF.352", diff_of(352, 345)},
-                                   {"NODEDIFF.359", diff_of(359, 352, 'X')}};
-  for (bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed);
-    const Outcome out = run_over(files, reversed, "~", true);
-    EXPECT_EQ(out.exit, std::nullopt);
-    EXPECT_EQ(out.names, directory({{"NODEDIFF.359", diff_of(359, 352, 'X')},
-                                    {"NODELIST.352", list_of(352)}}));
-    EXPECT_EQ(out.removed, (std::vector<std::string>{"NODEDIFF.352", "NODELIST.345"}));
-    EXPECT_TRUE(out.boxes.empty());
+TEST(NewestWeek, ANodediffOfAnotherListIsPassedOverAndNamedWhenNewer) {
+  // NODEDIFF.359 of another network's list: its first line is not
+  // NODELIST.352's, so it is never applied and never erased.  Last year's
+  // (its header says 2025) is older than the list the pass ends with and
+  // stays silent; one of this year's is the newest week the directory
+  // names, so the pass that ends without it says so, for /E as well.
+  struct Case {
+    const char* name;
+    std::string stale;
+    bool named;
+  };
+  const std::vector<Case> cases = {
+      {"last year's", "X352 2025\r\nD1\r\nA1\r\nX359 2025\r\nC1\r\n", false},
+      {"this year's", diff_of(359, 352, 'X'), true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<File> files = {{"NODELIST.345", list_of(345)},
+                                     {"NODEDIFF.352", diff_of(352, 345)},
+                                     {"NODEDIFF.359", c.stale}};
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+      const Outcome out = run_over(files, reversed, "~", true);
+      EXPECT_EQ(out.exit, std::nullopt);
+      EXPECT_EQ(out.names, directory({{"NODEDIFF.359", c.stale}, {"NODELIST.352", list_of(352)}}));
+      EXPECT_EQ(out.removed, (std::vector<std::string>{"NODEDIFF.352", "NODELIST.345"}));
+      if (c.named) {
+        EXPECT_EQ(out.boxes, (std::vector<std::string>{
+                                 "error_box Error loading NodeDiff, continuing to next pass"}));
+        EXPECT_EQ(out.details,
+                  (std::vector<std::string>{"NODEDIFF.359: its first line is not NODELIST.352's"}));
+      } else {
+        EXPECT_TRUE(out.boxes.empty());
+      }
+      EXPECT_EQ(out.skipped, c.named);
+    }
   }
 }
 

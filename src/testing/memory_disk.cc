@@ -124,6 +124,7 @@ class MemoryDisk::Handle : public NewFile {
   std::int64_t size() override {
     return closed_ ? -1 : static_cast<std::int64_t>(file().data.size());
   }
+  std::int64_t modified() override { return closed_ ? -1 : file().modified; }
 
   void close() override {
     if (closed_) return;
@@ -281,6 +282,7 @@ std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& direct
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   note_reading(dir);
   std::vector<DirectoryEntry> found;
+  if (unreadable(dir)) return found;
   for (const Entry& e : entries) {
     if (directory_of(e.path) != dir) continue;
     const std::string name = name_of(e.path);
@@ -310,9 +312,21 @@ std::vector<DirectoryEntry> MemoryDisk::matching_entries(const std::string& path
   return found;
 }
 
+bool MemoryDisk::unreadable(const std::string& directory_key) const {
+  for (const std::string& d : unreadable_directories) {
+    if (directory_of(d + "x") == directory_key) return true;
+  }
+  return false;
+}
+
+std::string MemoryDisk::directory_failure(const std::string& directory) {
+  return unreadable(directory_of(directory + "x")) ? "permission denied" : "";
+}
+
 std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
   std::string dir = directory_of(pattern);
   note_reading(dir);
+  if (unreadable(dir)) return {};
   std::string wanted = name_of(pattern);
   std::vector<std::string> names;
   for (const Entry& e : entries) {

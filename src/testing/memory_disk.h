@@ -25,6 +25,8 @@ class MemoryDisk : public FileSystem {
     bool read_only = false;  // open_existing and remove refuse it (open_for_reading does
                              // not), as for a file nobody may write
     bool directory = false;  // found by exists and as a directory of new files, never opened
+    // What a handle's modified() answers (nanoseconds since the epoch).
+    std::int64_t modified = 0;
     // Reads through a handle fail once this many bytes have been read;
     // negative: never.
     long fail_reads_after = -1;
@@ -57,6 +59,10 @@ class MemoryDisk : public FileSystem {
   int syncs = 0;
   // A file of the new file's name appears between create_new and commit.
   bool name_taken_at_commit = false;
+  // Directories (as directory parts are stored: "" or "../in/") that cannot
+  // be read: their listings and searches are empty, and directory_failure
+  // says "permission denied".
+  std::set<std::string> unreadable_directories;
   // What free_bytes answers.
   std::uint64_t free = 1u << 30;
 
@@ -100,6 +106,7 @@ class MemoryDisk : public FileSystem {
   std::uint64_t free_bytes() override { return free; }
   // "not found", "a directory", "read-only" or "directory not found".
   std::string last_open_failure() const override { return failure_; }
+  std::string directory_failure(const std::string& directory) override;
   void close_all() override;
 
   // A handle; it registers itself here while it lives.
@@ -114,6 +121,8 @@ class MemoryDisk : public FileSystem {
   // it is not read yet or changed by `add` since.
   void note_reading(const std::string& dir);
   std::set<std::string> read_;  // directories read and not changed by `add` since
+  // True when the directory of that key is among unreadable_directories.
+  bool unreadable(const std::string& directory_key) const;
   // Keeps `words` for last_open_failure; no handle.
   std::unique_ptr<FileHandle> refuse(const char* words);
   std::vector<Handle*> live_;

@@ -71,10 +71,12 @@ void end_out_of_memory(Run& run, const std::string& detail) {
   end_process(EXIT_NO_MEMORY);
 }
 
-bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::uint64_t limit) {
+bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::uint64_t limit,
+                     std::int64_t* modified) {
   bytes.clear();
   std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(path);
   if (!file) return false;
+  if (modified != nullptr) *modified = file->modified();
   try {
     return read_into(*file, bytes, limit);
   } catch (const std::bad_alloc&) {

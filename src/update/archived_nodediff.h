@@ -35,9 +35,10 @@ bool archive_extension(const std::string& name);
 // cannot be opened or read, or is larger than `limit` bytes.  The buffer
 // grows on `bytes`' own resource (make it on run_memory(run)); when that
 // cannot give it, the run ends with EXIT_NO_MEMORY ("MEMORY ALLOCATION
-// ERROR", naming the file).
+// ERROR", naming the file).  `modified`, when not null, receives the file's
+// modification time (FileHandle::modified) once it is open.
 bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes,
-                     std::uint64_t limit = kMaxArchiveBytes);
+                     std::uint64_t limit = kMaxArchiveBytes, std::int64_t* modified = nullptr);
 
 // The run's allocator as the resource of the archive path's buffers, so that
 // they fail where the run's allocations are made to fail.

@@ -12,6 +12,7 @@
 #include "platform/text_reader.h"
 #include "text/ascii.h"
 #include "update/archived_nodediff.h"
+#include "update/command_loop.h"
 #include "update/path_text.h"
 #include "update/weeks.h"
 
@@ -21,6 +22,11 @@ namespace {
 // day number when the file is an archive (a 7z named NODEDIFF.752).
 constexpr int kLastDayOfYear = 366;
 constexpr std::size_t kSniffBytes = 16;
+// How long after its header's date a list may be republished unchanged
+// under a later week's name and still be dated by that header: eight weeks,
+// the longest a network that publishes only when something changed has been
+// seen to wait.
+constexpr int kRepublishedDays = 56;
 
 using Kind = Candidate::Kind;
 
@@ -42,39 +48,126 @@ bool starts_with_case_blind(const std::string& name, const std::string& stem, st
   return true;
 }
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int day_of_year(const LocalTime& date) {
-  static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  if (date.month < 1 || date.month > 12) return kLastDayOfYear;
-  return kBefore[date.month - 1] + date.day + (date.month > 2 && is_leap(date.year) ? 1 : 0);
+FirstLine read_line_of(TextReader& reader) {
+  FirstLine line;
+  line.has_line = reader.read_line(line.text) && !reader.failed();
+  line.line_feed = reader.line_had_line_feed();
+  if (!line.has_line) line.text.clear();
+  return line;
 }
 
-// The week before `week` by the run's year rule.
-WeekKey previous_week(WeekKey week, int run_year) {
-  const int day = previous_day_of(week.day, run_year);
-  return {day > week.day ? week.year - 1 : week.year, day};
+// The first line that a nodediff's commands write, read on from behind its
+// first line: the first line an A command adds, or the first line of the
+// list it applies to (`first`, when the nodediff belongs) when a C copies it
+// before anything is dropped.  None when the commands write nothing, or
+// copy a later line of the list first.
+std::optional<FirstLine> first_line_written(TextReader& reader, const FirstLine& first) {
+  std::string line;
+  bool dropped = false;
+  while (reader.read_line(line)) {
+    if (line.empty() || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) continue;
+    if (parse_count(line) <= 0) continue;
+    if (line[0] == 'D') {
+      dropped = true;
+    } else if (line[0] == 'C') {
+      if (dropped) return std::nullopt;
+      return first;
+    } else {
+      FirstLine added = read_line_of(reader);
+      if (!added.has_line) return std::nullopt;
+      return added;
+    }
+  }
+  return std::nullopt;
 }
 
-// The first line of `file`, read as text (CR dropped, ended by a Ctrl-Z).
-void read_first_line(FileHandle& file, Candidate& c) {
+// Reads the candidate's first line and what list it gives.  False when the
+// file could not be read.
+bool read_lines(FileHandle& file, Candidate& c) {
   TextReader reader(file);
-  c.has_line = reader.read_line(c.first_line) && !reader.failed();
-  c.line_feed = reader.line_had_line_feed();
-  if (!c.has_line) c.first_line.clear();
+  c.first = read_line_of(reader);
+  if (reader.failed()) return false;
+  if (c.kind == Kind::NODEDIFF) {
+    c.makes = first_line_written(reader, c.first);
+    if (reader.failed()) return false;
+  } else {
+    c.makes = c.first;
+  }
+  return true;
 }
 
-// Places the candidate's week: the day in the year its first line names,
-// else by the run's date.  A nodediff's first line is the header of the
-// list before it, which lies in the year before when the day wrapped.
+// Places the candidate's week at day `day` of the year its lines name,
+// else by the run's date.  A nodediff makes the week whose header it writes
+// and starts from the one its first line names; a list is the week its name
+// gives, at or after its header's date (a list republished unchanged under
+// a later week's name keeps its old header).  A header whose day is not the
+// name's (a list or nodediff copied under another day's name) says nothing
+// but its year.
 void place(const PassPlan& plan, Candidate& c, int day) {
-  std::optional<int> year = c.has_line ? header_year(c.first_line) : std::nullopt;
-  if (year && day <= kLastDayOfYear) {
-    const bool wrapped = c.kind == Kind::NODEDIFF && day < 7;
-    c.week = {*year + (wrapped ? 1 : 0), day};
+  const std::string& line = c.first.text;
+  const std::optional<int> named_year = c.first.has_line ? header_year(line) : std::nullopt;
+  const bool has_year = named_year.has_value();
+  const int year = named_year.value_or(plan.run_year);
+  const std::optional<WeekKey> named = c.first.has_line ? header_week(line) : std::nullopt;
+  c.dated = false;
+  c.from.reset();
+  if (day > kLastDayOfYear) {
+    c.week = {year, day};
+    c.dated = has_year;
+    return;
+  }
+  const WeekKey by_clock = place_day(day, plan.run_year, plan.today);
+  if (c.kind == Kind::NODEDIFF) {
+    const std::optional<WeekKey> writes =
+        c.makes && c.makes->has_line ? header_week(c.makes->text) : std::nullopt;
+    if (writes && writes->day == day) {
+      c.week = *writes;
+      c.dated = true;
+    } else if (writes) {
+      // Copied under another day's name: the year of its first line, as a
+      // header that names no day gives it.
+      c.week = has_year ? WeekKey{year + (day < 7 ? 1 : 0), day} : by_clock;
+      c.dated = has_year;
+      return;
+    } else if (named) {
+      c.week = {named->year + (day <= named->day ? 1 : 0), day};
+      c.dated = true;
+    } else if (has_year) {
+      // A header with a year but no day number: the list before a day of
+      // the first week lies in the year before.
+      c.week = {year + (day <= 7 ? 1 : 0), day};
+      c.dated = true;
+    } else {
+      c.week = by_clock;
+    }
+    // The start its first line names, when it lies within the span of the
+    // weeks a pass catches up.
+    if (named && c.dated) {
+      const int span = days_between(*named, c.week);
+      if (span >= 1 && span <= 7 * (kMaxMissedWeeks + 1)) c.from = named;
+    }
+    return;
+  }
+  if (named) {
+    const WeekKey same{named->year, day};
+    const WeekKey next{named->year + 1, day};
+    if (day <= days_in_year(named->year) && days_between(*named, same) >= 0 &&
+        days_between(*named, same) <= kRepublishedDays) {
+      c.week = same;
+      c.dated = true;
+    } else if (days_between(*named, next) <= kRepublishedDays) {
+      c.week = next;
+      c.dated = true;
+    } else {
+      // Copied under another day's name: its header's year.
+      c.week = {named->year, day};
+      c.dated = true;
+    }
+  } else if (has_year) {
+    c.week = {year, day};
     c.dated = true;
   } else {
-    c.week = place_day(day, plan.run_year, plan.today);
+    c.week = by_clock;
   }
 }
 
@@ -88,15 +181,45 @@ bool archive_by_bytes(Run& run, const std::string& path) {
   return detect_archive_format({head, static_cast<std::size_t>(got)}) != ArchiveFormat::NONE;
 }
 
+// Keeps `c` among the candidates: usable, or refused with its reason.
+// Returns true when it is usable.
+bool keep(PassPlan& plan, Candidate c, std::string reason = {}) {
+  c.reason = std::move(reason);
+  const bool usable = c.reason.empty();
+  plan.candidates.push_back(std::move(c));
+  return usable;
+}
+
+// A plain nodediff named with a letter and the last two digits of the day
+// it makes (tqwnet.d02), its bytes read whole: placed by the header it
+// writes when that header's day ends in those digits.
+bool read_letter_named(const PassPlan& plan, Candidate& c, const ByteBuffer& bytes,
+                       const std::string& extension) {
+  auto copy = std::make_shared<ByteBuffer>(bytes);
+  MemoryFile file(copy);
+  Candidate plain = c;
+  plain.archived = false;
+  plain.has_week = true;
+  if (!read_lines(file, plain)) return false;
+  const std::optional<int> made =
+      plain.makes && plain.makes->has_line ? header_day(plain.makes->text) : std::nullopt;
+  if (!made || *made % 100 != std::stoi(extension.substr(1))) return false;
+  place(plan, plain, *made);
+  c = plain;
+  return true;
+}
+
 // Reads the archive `c.path` once: the member of the name `stem` + "." and
 // three digits ending in the archive's two; on success the candidate's week
 // and first line come from the member, which the plan keeps when it can.
-bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& stem) {
+// An archive that cannot be read or used is kept with its reason, weekless;
+// a file that is no archive at all is only noted among the unusable.
+bool read_archive(Run& run, PassPlan& plan, Candidate c, const std::string& stem) {
   const std::string name = DirectoryListing::name_of(c.path);
+  c.has_week = false;
   ByteBuffer bytes(run_memory(run));
-  if (!read_whole_file(run, c.path, bytes)) {
-    plan.passed_over.push_back(name + kUnreadableOrTooBig);
-    return false;
+  if (!read_whole_file(run, c.path, bytes, kMaxArchiveBytes, &c.modified)) {
+    return keep(plan, c, name + kUnreadableOrTooBig);
   }
   const std::string extension = name.substr(name.rfind('.') + 1);
   const NodediffInArchive found =
@@ -107,37 +230,51 @@ bool read_archive(Run& run, PassPlan& plan, Candidate& c, const std::string& ste
   if (found.error.code == ArchiveErrorCode::NO_LIBRARY) {
     run.screens.error_box(kArchiveLibraryMissing, name + ": " + found.error.message);
   }
-  if (!found.error.ok()) {
-    plan.passed_over.push_back(name + ": " + found.error.message);
+  if (found.error.code == ArchiveErrorCode::NOT_AN_ARCHIVE && c.kind == Kind::NODEDIFF &&
+      read_letter_named(plan, c, bytes, extension)) {
+    return keep(plan, c);
+  }
+  if (found.error.code == ArchiveErrorCode::NOT_AN_ARCHIVE) {
+    const std::string reason = name + ": " + found.error.message;
+    if (std::find(plan.unusable.begin(), plan.unusable.end(), reason) == plan.unusable.end()) {
+      plan.unusable.push_back(reason);
+    }
     return false;
   }
+  if (!found.error.ok()) return keep(plan, c, name + ": " + found.error.message);
   std::string why;
   std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, why);
-  if (!member) {
-    plan.passed_over.push_back(why);
-    return false;
-  }
+  if (!member) return keep(plan, c, why);
   MemoryFile file(member);
-  read_first_line(file, c);
+  c.has_week = true;
+  const bool read = read_lines(file, c);
   place(plan, c, found.day);
+  if (!read) return keep(plan, c, name + kReadError);
   if (plan.kept_member_bytes + member->size() <= kMaxKeptMemberBytes) {
     plan.kept_member_bytes += member->size();
     c.member = member;
   }
-  return true;
+  return keep(plan, c);
 }
 
-// Reads a plain file's first line and places it at `day`.
-void read_plain(Run& run, const PassPlan& plan, Candidate& c, int day) {
+// Reads a plain file's lines.  The empty text when it could be read,
+// otherwise the reason.
+std::string read_plain(Run& run, Candidate& c) {
+  const std::string name = DirectoryListing::name_of(c.path);
   std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(c.path);
-  if (file) read_first_line(*file, c);
-  place(plan, c, day);
+  if (!file) {
+    const std::string why = run.platform.files.last_open_failure();
+    return name + ": " + (why.empty() ? "cannot be opened" : why);
+  }
+  c.modified = file->modified();
+  if (!read_lines(*file, c)) return name + kReadError;
+  return {};
 }
 
 // A file named `stem` + "." + `extension` in `directory`, as a candidate of
-// `kind`: a three-digit day (an archive by its bytes above 366), or an
-// archive named with one character and two digits.  False when it gives no
-// week.
+// `kind`: a three-digit day (an archive by its bytes above 366), an archive
+// named with one character and two digits, or a plain nodediff named so,
+// placed by the header it writes.  False when it gives no usable week.
 bool add_candidate(Run& run, PassPlan& plan, Kind kind, const std::string& path,
                    const std::string& stem, const std::string& extension) {
   Candidate c;
@@ -151,16 +288,18 @@ bool add_candidate(Run& run, PassPlan& plan, Kind kind, const std::string& path,
   // taken by its number.
   if (day && *day > kLastDayOfYear && kind != Kind::NODEDIFF) return false;
   if (day) {
-    read_plain(run, plan, c, *day);
-  } else if (archive_named || three_digits(extension)) {
+    const std::string why = read_plain(run, c);
+    place(plan, c, *day);
+    return keep(plan, c, why);
+  }
+  if (archive_named || three_digits(extension)) {
     c.archived = true;
     if (kind == Kind::LIST) c.kind = Kind::FULL_LIST;
-    if (!read_archive(run, plan, c, stem)) return false;
-  } else {
-    return false;
+    c.first = {};
+    c.makes.reset();
+    return read_archive(run, plan, c, stem);
   }
-  plan.candidates.push_back(std::move(c));
-  return true;
+  return false;
 }
 
 // The name of a list file in `name`: `own` (a prefix's name part) followed
@@ -226,8 +365,15 @@ void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
       std::string stem, extension;
       if (!list_name(own, name, stem, extension)) continue;
       const std::string path = directory + name;
+      // A directory scanned twice (the /I and /O names share it) gives the
+      // same names; two names that differ only in case are two files.
       bool known = false;
-      for (const std::string& s : seen) known = known || names_equal_case_blind(s, path);
+      for (const std::string& s : seen) {
+        known = known || (DirectoryListing::name_of(s) == name &&
+                          names_equal_case_blind(DirectoryListing::directory_of(s), directory));
+      }
+      // A file the nodediff pattern took (tqwnet.d02) is not a list too.
+      for (const Candidate& c : plan.candidates) known = known || c.path == path;
       if (known) continue;
       seen.push_back(path);
       add_candidate(run, plan, kind, path, stem, extension);
@@ -247,62 +393,141 @@ void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
   }
 }
 
-bool live(const Candidate& c) { return !c.passed_over && !c.gone; }
+bool live(const Candidate& c) { return c.reason.empty() && !c.gone; }
 
 // A file serves for `week` when it is of that week; one whose year is not
-// known from its first line, by its day alone (the walk back may place the
-// turn of a year otherwise than the run's date does).
+// known from its lines, by its day alone (the walk back may place the turn
+// of a year otherwise than the run's date does).
 bool of_week(const Candidate& c, WeekKey week) {
-  return c.week == week || (!c.dated && c.week.day == week.day);
+  return c.has_week && (c.week == week || (!c.dated && c.week.day == week.day));
 }
 
-// The week's nodediffs, the ones of exactly that week first, plain before
+// The week before `week` by the calendar: seven days earlier; for a
+// nodediff, the week its first line names when the pass has a file of that
+// week (otherwise a nodediff made for another list than last week's meets
+// last week's list, and its check, as a sysop's own nodediff does).  A day
+// number beyond any year's (a plain NODEDIFF.752) counts back by its number.
+WeekKey week_before(const PassPlan& plan, WeekKey week, const Candidate* nodediff = nullptr) {
+  if (nodediff != nullptr && nodediff->from) {
+    for (const Candidate& c : plan.candidates) {
+      if (live(c) && of_week(c, *nodediff->from)) return *nodediff->from;
+    }
+  }
+  if (week.day > kLastDayOfYear) return {week.year, week.day - 7};
+  return days_before(week, 7);
+}
+
+// True when a file of the nodediff's start week is known to give the very
+// first line that the nodediff names: it belongs to a list there or to be
+// made there.
+bool fits(const PassPlan& plan, const Candidate& nodediff, WeekKey start) {
+  for (const Candidate& c : plan.candidates) {
+    if (live(c) && of_week(c, start) && c.makes && same_first_line(*c.makes, nodediff.first)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when `a` is chosen over `b`, two files of one week: plain before
+// archived, then the newer, then by name; the same choice whatever the
+// listing order.
+bool chosen_over(const Candidate& a, const Candidate& b) {
+  if (a.archived != b.archived) return !a.archived;
+  if (a.modified != b.modified) return a.modified > b.modified;
+  return a.path < b.path;
+}
+
+// The week's nodediffs: those known to belong to a file of the week they
+// start from first, then the ones of exactly that week, plain before
 // archived, then by name: the same choice whatever the listing order.
 std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
   std::vector<const Candidate*> found;
   for (const Candidate& c : plan.candidates) {
     if (c.kind == Kind::NODEDIFF && live(c) && of_week(c, week)) found.push_back(&c);
   }
+  auto fits_start = [&](const Candidate* c) { return fits(plan, *c, week_before(plan, week, c)); };
   std::sort(found.begin(), found.end(), [&](const Candidate* a, const Candidate* b) {
+    const bool a_fits = fits_start(a), b_fits = fits_start(b);
+    if (a_fits != b_fits) return a_fits;
     const bool a_exact = a->week == week, b_exact = b->week == week;
     if (a_exact != b_exact) return a_exact;
-    if (a->archived != b->archived) return !a->archived;
-    return a->path < b->path;
+    return chosen_over(*a, *b);
   });
   return found;
 }
 
-// The week's full list: plain before archived, then by name.
+// The week's full list (one whose CRC failed was passed over).
 const Candidate* full_list_of(const PassPlan& plan, WeekKey week) {
   const Candidate* best = nullptr;
   for (const Candidate& c : plan.candidates) {
     if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
-    if (best == nullptr || (best->archived && !c.archived) ||
-        (best->archived == c.archived && c.path < best->path)) {
-      best = &c;
-    }
+    if (best == nullptr || chosen_over(c, *best)) best = &c;
   }
   return best;
 }
 
+// The pass's record of the list at `path`, when it has one.
+const Candidate* list_record(const PassPlan& plan, const std::string& path) {
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind == Kind::LIST && !c.gone && names_equal_case_blind(c.path, path)) return &c;
+  }
+  return nullptr;
+}
+
 // A list of the week on disk, named as resolved: the /I name's first, then
-// the new list's.
-std::optional<std::string> list_of(PassPlan& plan, int day) {
+// the new list's.  When the week is known by its date (`dated`), a list
+// whose header names another date is another week's, whatever its number.
+// A name too long for a path field is given as it is, for the step to
+// refuse.
+std::optional<std::string> list_at(PassPlan& plan, WeekKey week, bool dated) {
+  // An /I name too long for its field is never replaced by the /O name:
+  // the step names it and says why.
+  if ((plan.list_prefix + day_text(week.day)).size() > kMaxPathChars) {
+    return plan.list_prefix + day_text(week.day);
+  }
   for (const std::string& prefix : {plan.list_prefix, plan.new_prefix}) {
-    if (plan.listing.exists(prefix + day_text(day))) return prefix + day_text(day);
+    const std::string path = prefix + day_text(week.day);
+    if (!plan.listing.exists(path)) continue;
+    const Candidate* record = list_record(plan, path);
+    if (dated && record != nullptr && record->dated && record->week != week) continue;
+    return path;
   }
   return std::nullopt;
+}
+
+// The newest list there older than `week`: the one a new list of `week`
+// replaces.
+const Candidate* newest_list_before(PassPlan& plan, WeekKey week) {
+  const Candidate* newest = nullptr;
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind != Kind::LIST || !live(c) || !c.has_week || !(c.week < week)) continue;
+    if (!plan.listing.exists(c.path)) continue;
+    if (newest == nullptr || newest->week < c.week) newest = &c;
+  }
+  return newest;
+}
+
+// The newest list there: the week below which the pass never goes.
+std::optional<WeekKey> newest_list(const PassPlan& plan) {
+  std::optional<WeekKey> newest;
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind == Kind::LIST && live(c) && c.has_week && (!newest || *newest < c.week)) {
+      newest = c.week;
+    }
+  }
+  return newest;
 }
 
 std::string shown_name(PassPlan& plan, const std::string& path) {
   return DirectoryListing::name_of(plan.listing.find(path).value_or(path));
 }
 
-// The names of a step for `week` before it is known how it is made.
-PassFiles week_step(PassPlan& plan, WeekKey week) {
+// The names of a step for `week` before it is known how it is made: its
+// list is built on the list of the week before.
+PassFiles week_step(PassPlan& plan, WeekKey week, WeekKey previous) {
   PassFiles f;
-  const int previous = previous_day_of(week.day, plan.run_year);
-  f.previous_nodelist_path = plan.list_prefix + day_text(previous);
+  f.previous_nodelist_path = plan.list_prefix + day_text(previous.day);
   f.new_nodelist_path = plan.new_prefix + day_text(week.day);
   f.nodediff_path = plan.diff_base + day_text(week.day);
   const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
@@ -315,9 +540,14 @@ PassFiles week_step(PassPlan& plan, WeekKey week) {
     f.nodediff_archived = full->archived;
   }
   f.new_day = static_cast<std::int16_t>(week.day);
-  f.previous_day = static_cast<std::int16_t>(previous);
+  f.previous_day = static_cast<std::int16_t>(previous.day);
   f.new_year = week.year;
   return f;
+}
+
+PassFiles week_step(PassPlan& plan, WeekKey week) {
+  const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
+  return week_step(plan, week, week_before(plan, week, diffs.empty() ? nullptr : diffs.front()));
 }
 
 // How the week's list is reached, as steps; or the week where the way back
@@ -328,22 +558,36 @@ struct Chain {
   WeekKey gap;
 };
 
+// Installs the full list as the list of `week`, replacing the newest list
+// older than it (which /K erases), whatever the distance.
 PassFiles install_step(PassPlan& plan, const Candidate& full, WeekKey week) {
-  PassFiles f = week_step(plan, week);
+  PassFiles f = week_step(plan, week, days_before(week, 7));
+  if (const Candidate* replaced = newest_list_before(plan, week)) {
+    f.previous_nodelist_path = replaced->path;
+    f.previous_day = static_cast<std::int16_t>(replaced->week.day);
+  }
   f.full_list = true;
   f.nodediff_path = full.path;
   f.nodediff_archived = full.archived;
   return f;
 }
 
+// True when the list at `path` is known to have another first line than
+// the nodediff names.
+bool known_not_to_belong(const PassPlan& plan, const Candidate& nodediff, const std::string& path) {
+  const Candidate* record = list_record(plan, path);
+  return record != nullptr && record->makes && !same_first_line(*record->makes, nodediff.first);
+}
+
 // `quiet`: a week below the one the pass could not reach; its list being
 // there needs no box, and every step to it is one the pass chose.
-Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
+// `dated`: the target's date is known from its file's lines.
+Chain chain_to(PassPlan& plan, WeekKey target, bool dated, bool quiet) {
   Chain chain;
   const std::string target_list = plan.new_prefix + day_text(target.day);
   if (plan.listing.exists(target_list)) {
     chain.reached = true;
-    if (quiet || plan.made_days.count(target.day) != 0) return chain;
+    if (quiet || plan.made_weeks.count(target) != 0) return chain;
     PassFiles f = week_step(plan, target);
     f.skip_message = kAlreadyExists;
     f.skip_detail = shown_name(plan, target_list) + kAlreadyThere;
@@ -360,7 +604,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
   WeekKey week = target;
   for (int i = 0; i <= kMaxMissedWeeks && !start && !install; ++i) {
     if (i > 0) {
-      start = list_of(plan, week.day);
+      start = list_at(plan, week, dated);
       if (start) break;
     }
     const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
@@ -376,9 +620,16 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
       }
     }
     if (full != nullptr) {
-      // Last week's list and this week's nodediff: the nodediff, as always.
-      const bool classic = i == 0 && !diffs.empty() &&
-                           list_of(plan, previous_week(week, plan.run_year).day).has_value();
+      // Last week's list and this week's nodediff that belongs to it: the
+      // nodediff, as always.  One known to belong elsewhere never wins over
+      // the week's full list.
+      bool classic = false;
+      if (i == 0 && !diffs.empty()) {
+        const Candidate& d = *diffs.front();
+        const std::optional<std::string> last =
+            list_at(plan, week_before(plan, week, &d), dated || d.from.has_value());
+        classic = last && !known_not_to_belong(plan, d, *last);
+      }
       if (!classic) {
         install = install_step(plan, *full, week);
         break;
@@ -389,7 +640,8 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
       return chain;
     }
     back.push_back({week, diffs.front()});
-    week = previous_week(week, plan.run_year);
+    dated = dated || diffs.front()->from.has_value();
+    week = week_before(plan, week, diffs.front());
   }
   if (!start && !install) {
     chain.gap = week;
@@ -408,7 +660,7 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
   const bool one_step =
       !quiet && !install && back.size() == 1 && nodediffs_of(plan, back.front().week).size() == 1;
   for (auto it = back.rbegin(); it != back.rend(); ++it) {
-    PassFiles f = week_step(plan, it->week);
+    PassFiles f = week_step(plan, it->week, week_before(plan, it->week, it->nodediff));
     f.previous_nodelist_path = previous;
     f.nodediff_path = it->nodediff->path;
     f.nodediff_archived = it->nodediff->archived;
@@ -419,13 +671,51 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool quiet) {
   return chain;
 }
 
+// The reasons of the files passed over, those that match but give nothing
+// first.
 std::string joined_reasons(const PassPlan& plan) {
   std::string text;
-  for (const std::string& reason : plan.passed_over) text += kReasonSeparator + reason;
+  for (const std::string& reason : plan.unusable) text += kReasonSeparator + reason;
+  for (const Candidate& c : plan.candidates) {
+    if (!c.reason.empty()) text += kReasonSeparator + c.reason;
+  }
   return text;
 }
 
+// The step that names what the pass leaves unused though it is newer than
+// `end`, the week the pass ends with (or every such file when `end` is
+// none): a nodediff or full list that does not belong, cannot be read, or
+// an archive that cannot be used.  None when there is no such file.
+std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end) {
+  std::string detail;
+  const Candidate* first = nullptr;
+  for (const Candidate& c : plan.candidates) {
+    if (c.reason.empty() || c.kind == Kind::LIST) continue;
+    if (end && c.has_week && c.week <= *end) continue;
+    detail += (first == nullptr ? "" : kReasonSeparator) + c.reason;
+    if (first == nullptr) first = &c;
+  }
+  if (first == nullptr) return std::nullopt;
+  const WeekKey week = first->has_week ? first->week : end.value_or(WeekKey{plan.run_year, 1});
+  PassFiles f = week_step(plan, week, end && *end < week ? *end : week_before(plan, week, first));
+  if (const Candidate* list = newest_list_before(plan, first->has_week ? week : WeekKey{9999, 1})) {
+    f.previous_nodelist_path = list->path;
+  }
+  if (!first->has_week) f.new_nodelist_path = f.previous_nodelist_path;
+  f.nodediff_path = first->path;
+  f.nodediff_archived = first->archived;
+  f.skip_message = kNodediffError;
+  f.skip_detail = detail;
+  f.skip_counts = true;
+  return f;
+}
+
 }  // namespace
+
+bool same_first_line(const FirstLine& a, const FirstLine& b) {
+  return a.has_line == b.has_line && a.line_feed == b.line_feed &&
+         names_equal_case_blind(a.text, b.text);
+}
 
 std::optional<int> header_year(const std::string& line) {
   for (std::size_t i = 0; i < line.size();) {
@@ -444,10 +734,30 @@ std::optional<int> header_year(const std::string& line) {
   return std::nullopt;
 }
 
+std::optional<int> header_day(const std::string& line) {
+  const std::size_t colon = line.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::size_t end = colon;
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  std::size_t begin = end;
+  while (begin > 0 && is_digit(line[begin - 1])) --begin;
+  if (begin == end || end - begin > 3) return std::nullopt;
+  const int day = std::stoi(line.substr(begin, end - begin));
+  if (day < 1 || day > kLastDayOfYear) return std::nullopt;
+  return day;
+}
+
+std::optional<WeekKey> header_week(const std::string& line) {
+  const std::optional<int> year = header_year(line);
+  const std::optional<int> day = header_day(line);
+  if (!year || !day || *day > days_in_year(*year)) return std::nullopt;
+  return WeekKey{*year, *day};
+}
+
 WeekKey place_day(int day, int run_year, int today) {
   if (day > kLastDayOfYear) return {run_year, day};
   const int horizon = today + kDaysAhead;
-  const int length = is_leap(run_year) ? 366 : 365;
+  const int length = days_in_year(run_year);
   if (horizon > length && day <= horizon - length) return {run_year + 1, day};
   if (day <= horizon) return {run_year, day};
   return {run_year - 1, day};
@@ -460,7 +770,7 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
   plan->new_prefix = resolve_nodelist_field(run.slots.output_nodelist[index]);
   const NodediffField field = resolve_nodediff_field(run.slots.input_nodediff[index]);
   plan->run_year = run.run_date.year;
-  plan->today = day_of_year(run.run_date);
+  plan->today = day_of_year(run.run_date.year, run.run_date.month, run.run_date.day);
   const std::string& pattern = field.pattern;
   if (pattern.size() > kMaxPathChars) {
     no_nodediff(run, kNoNodediffFile, pattern + kLongerThanField);
@@ -472,15 +782,28 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
                                                 wanted.substr(0, wanted.rfind('.') + 1)
                                           : field.base;
 
+  plan->list_dir_failure =
+      run.platform.files.directory_failure(DirectoryListing::directory_of(plan->list_prefix));
   bool any_match = false;
   gather_nodediffs(run, *plan, pattern, any_match);
   gather_lists(run, *plan, pattern);
   bool any_nodediff = false, any_full_list = false;
   for (const Candidate& c : plan->candidates) {
+    if (!live(c)) continue;
     any_nodediff = any_nodediff || c.kind == Kind::NODEDIFF;
     any_full_list = any_full_list || c.kind == Kind::FULL_LIST;
   }
-  if (!any_match && !any_full_list) no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
+  bool any_refused = false;
+  for (const Candidate& c : plan->candidates) any_refused = any_refused || !c.reason.empty();
+  if (!any_match && !any_full_list && !any_refused) {
+    // A directory that cannot be read is not an empty one.
+    const std::string directory = DirectoryListing::directory_of(pattern);
+    const std::string failure = run.platform.files.directory_failure(directory);
+    if (!failure.empty()) {
+      no_nodediff(run, kNoNodediffFile, (directory.empty() ? "." : directory) + ": " + failure);
+    }
+    no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
+  }
   if (!any_nodediff && !any_full_list) {
     const std::string reasons = joined_reasons(*plan);
     no_nodediff(run, kNoValidNodediff, wanted + kNoDayNumberOrArchive + reasons);
@@ -493,37 +816,60 @@ void decide_steps(PassPlan& plan) {
   plan.steps.clear();
   plan.next = 0;
   std::optional<WeekKey> target;
+  bool dated = false;
   if (plan.named) {
     target = plan.named_week;
+    for (const Candidate& c : plan.candidates) {
+      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == *target) dated = dated || c.dated;
+    }
   } else {
     for (const Candidate& c : plan.candidates) {
-      if (live(c) && (!target || c.week > *target)) target = c.week;
+      if (live(c) && c.has_week && (!target || c.week > *target)) {
+        target = c.week;
+        dated = c.dated;
+      }
     }
   }
-  if (!target) return;
-  if (plan.made_days.count(target->day) != 0) return;
-  Chain chain = chain_to(plan, *target, false);
+  if (!target || plan.made_weeks.count(*target) != 0) {
+    // The pass is at its end: what it leaves that is newer is named.
+    if (std::optional<PassFiles> unused = unused_step(plan, target ? target : newest_list(plan))) {
+      plan.steps.push_back(*unused);
+    }
+    return;
+  }
+  Chain chain = chain_to(plan, *target, dated, false);
   if (chain.reached) {
+    std::optional<PassFiles> unused = unused_step(plan, target);
+    // A list already there is not what the pass has to say when a newer
+    // file could not be used.
+    const bool only_there =
+        chain.steps.size() == 1 && chain.steps[0].skip_message == kAlreadyExists;
+    if (unused && only_there) chain.steps.clear();
     plan.steps = chain.steps;
+    if (unused) plan.steps.push_back(*unused);
     return;
   }
   // The newest week cannot be reached: the weeks below the gap that can be
   // made are, then the pass ends for the newest week as without its list.
+  // No week older than the newest list there is made.
   PassFiles failed = week_step(plan, *target);
-  const std::string previous_path =
-      plan.list_prefix + day_text(previous_day_of(target->day, plan.run_year));
+  const std::string previous_path = failed.previous_nodelist_path;
   const std::string missing = shown_name(plan, previous_path);
+  const std::optional<WeekKey> floor = newest_list(plan);
   WeekKey gap = chain.gap;
   std::vector<PassFiles> below;
   for (int tries = 0; tries <= kMaxMissedWeeks; ++tries) {
     std::optional<WeekKey> newest;
+    bool newest_dated = false;
     for (const Candidate& c : plan.candidates) {
-      if (live(c) && c.kind != Kind::LIST && c.week < gap && (!newest || c.week > *newest)) {
+      if (live(c) && c.has_week && c.kind != Kind::LIST && c.week < gap &&
+          (!floor || *floor < c.week) && (!newest || c.week > *newest)) {
         newest = c.week;
+        newest_dated = c.dated;
       }
     }
-    if (!newest || plan.made_days.count(newest->day) != 0) break;
-    Chain lower = chain_to(plan, *newest, true);
+    if (!newest || plan.made_weeks.count(*newest) != 0) break;
+    Chain lower = chain_to(plan, *newest, newest_dated, true);
     if (lower.reached) {
       below = lower.steps;
       break;
@@ -533,10 +879,19 @@ void decide_steps(PassPlan& plan) {
   plan.steps = below;
   failed.skip_message = kPreviousError;
   failed.skip_counts = true;
-  // A path too long for its field cannot name the list: said as such.
-  failed.skip_detail = previous_path.size() > kMaxPathChars
-                           ? previous_path + kLongerThanField
-                           : missing + kNoEarlierList + joined_reasons(plan);
+  // A path too long for its field cannot name the list: said as such.  A
+  // list of that name whose header names another date is not last week's.
+  const Candidate* record = list_record(plan, previous_path);
+  std::string why = kNoEarlierList;
+  const std::string list_dir = DirectoryListing::directory_of(previous_path);
+  if (record != nullptr && record->dated && plan.listing.exists(previous_path)) {
+    why = another_weeks_list(record->week.year);
+  } else if (!plan.list_dir_failure.empty()) {
+    why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
+          ": " + plan.list_dir_failure;
+  }
+  failed.skip_detail = previous_path.size() > kMaxPathChars ? previous_path + kLongerThanField
+                                                            : missing + why + joined_reasons(plan);
   plan.steps.push_back(failed);
 }
 
@@ -559,12 +914,21 @@ bool next_step(PassFiles& files) {
 void step_made(const PassFiles& files) {
   if (!files.plan) return;
   PassPlan& plan = *files.plan;
-  plan.made_days.insert(files.new_day);
+  const WeekKey week{files.new_year, files.new_day};
+  plan.made_weeks.insert(week);
   plan.last = PassPlan::Outcome::MADE;
   Candidate made;
   made.kind = Kind::LIST;
   made.path = files.new_nodelist_path;
-  made.week = {files.new_year, files.new_day};
+  made.week = week;
+  made.dated = true;
+  // Its first line is the one the file it was made from gives.
+  for (const Candidate& c : plan.candidates) {
+    if (c.kind != Kind::LIST && c.path == files.nodediff_path && c.makes) {
+      made.first = *c.makes;
+      made.makes = c.makes;
+    }
+  }
   plan.candidates.push_back(made);
 }
 
@@ -584,25 +948,41 @@ bool step_belongs(Run& run, const PassFiles& files) {
   PassPlan& plan = *files.plan;
   Candidate* nodediff = nullptr;
   for (Candidate& c : plan.candidates) {
-    if (c.kind == Kind::NODEDIFF && c.path == files.nodediff_path) nodediff = &c;
+    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) nodediff = &c;
   }
   if (nodediff == nullptr) return true;
   std::unique_ptr<FileHandle> file =
       run.platform.files.open_for_reading(files.previous_nodelist_path);
   if (!file) return true;
-  Candidate previous;
-  read_first_line(*file, previous);
-  if (previous.has_line == nodediff->has_line && previous.line_feed == nodediff->line_feed &&
-      names_equal_case_blind(previous.first_line, nodediff->first_line)) {
-    return true;
-  }
-  nodediff->passed_over = true;
-  plan.passed_over.push_back(
-      first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
-                        DirectoryListing::name_of(files.previous_nodelist_path)));
+  TextReader reader(*file);
+  const FirstLine previous = read_line_of(reader);
+  if (reader.failed() || same_first_line(previous, nodediff->first)) return true;
+  nodediff->reason = first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
+                                       DirectoryListing::name_of(files.previous_nodelist_path));
   plan.decide_again = true;
   plan.last = PassPlan::Outcome::PASSED_OVER;
   return false;
+}
+
+bool pass_over_full_list(const PassFiles& files, const std::string& reason) {
+  if (!files.plan || !files.full_list) return false;
+  PassPlan& plan = *files.plan;
+  const WeekKey week{files.new_year, files.new_day};
+  Candidate* used = nullptr;
+  bool other = false;
+  for (Candidate& c : plan.candidates) {
+    if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
+    if (c.path == files.nodediff_path) {
+      used = &c;
+    } else {
+      other = true;
+    }
+  }
+  if (used == nullptr || !other) return false;
+  used->reason = reason;
+  plan.decide_again = true;
+  plan.last = PassPlan::Outcome::PASSED_OVER;
+  return true;
 }
 
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {

@@ -5,15 +5,17 @@
 // to belong to its list is passed over and the steps are decided again from
 // what is there then.
 //
-// The newest week is chosen by date, never by the order in which a
-// directory lists its files: a day number is placed in the run's year when
-// it is at most kDaysAhead days after the run's date (a nodediff may come a
-// little early) and in the year before otherwise, unless the file's first
-// line (a list's header, or the header of the list a nodediff applies to)
-// names its year.
+// A week is a calendar date (base/calendar.h).  A file's date is the one its
+// first line names: a list's header ("...Friday, December 18, 2026 -- Day
+// number 352 : 12345"), or for a nodediff the header of the list it applies
+// to, which is where its step starts, and the header it writes, which is
+// the week it makes.  Only a file whose lines name no year is placed from
+// the run's date: its day number in the run's year when that is at most
+// kDaysAhead days after the run's date (a nodediff may come a little early),
+// in the year before otherwise.  The newest week is chosen by date, never by
+// the order in which a directory lists its files.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/calendar.h"
 #include "base/pass_files.h"
 #include "base/run.h"
 #include "platform/memory.h"
@@ -34,14 +37,19 @@ constexpr int kDaysAhead = 21;
 // member beyond this is unpacked again when its step runs.
 constexpr std::uint64_t kMaxKeptMemberBytes = 64ull * 1024 * 1024;
 
-// A week: a day number placed in a year.  Ordered by date.
-struct WeekKey {
-  int year = 0;
-  int day = 0;
-  auto operator<=>(const WeekKey&) const = default;
+// A first line as /Q compares it: its text without the line feed, and
+// whether there was a line and whether it ended in a line feed.
+struct FirstLine {
+  bool has_line = false;
+  bool line_feed = false;
+  std::string text;
 };
 
-// A file the pass may use.
+// True when the two lines are equal as /Q compares them: letters a-z
+// case-blind, the line feed counted.
+bool same_first_line(const FirstLine& a, const FirstLine& b);
+
+// A file the pass may use, or one it looked at and cannot use (`reason`).
 struct Candidate {
   enum class Kind {
     NODEDIFF,   // a nodediff, plain or archived
@@ -51,16 +59,25 @@ struct Candidate {
   Kind kind = Kind::NODEDIFF;
   std::string path;  // the file as found (its name spelt as on disk)
   bool archived = false;
+  std::int64_t modified = -1;  // FileHandle::modified of the file
+  // The week it makes (a nodediff) or is (a list); none for an archive that
+  // could not be read.
+  bool has_week = true;
   WeekKey week;
-  bool dated = false;  // the year is the one its first line names
-  // The first line (without its line feed), read as text.
-  bool has_line = false;
-  bool line_feed = false;
-  std::string first_line;
+  bool dated = false;  // the year is the one its lines name
+  // A nodediff's start: the week of the list its first line names.
+  std::optional<WeekKey> from;
+  FirstLine first;  // its first line, read as text
+  // The first line of the list it gives, when known: a list's own, or the
+  // first line a nodediff's commands write (an added line, or the first
+  // line of the list it applies to copied).
+  std::optional<FirstLine> makes;
   // An archive's unpacked member, when the plan keeps it.
   std::shared_ptr<const ByteBuffer> member;
-  bool passed_over = false;  // it did not belong: never applied, never erased
-  bool gone = false;         // erased by this pass
+  // Why the pass does not use it ("NODEDIFF.359: its first line is not
+  // NODELIST.352's", "FSXNET.Z52: damaged ..."); empty while it may be used.
+  std::string reason;
+  bool gone = false;  // erased by this pass
 };
 
 struct PassPlan {
@@ -76,10 +93,12 @@ struct PassPlan {
   int run_year = 0;
   int today = 0;  // the run's day of the year, 1-366
   std::vector<Candidate> candidates;
-  // Why files were passed over ("NODEDIFF.359: its first line is not
-  // NODELIST.352's"), for the box that ends the pass.
-  std::vector<std::string> passed_over;
-  std::set<int> made_days;  // weeks whose lists this pass made
+  // Files that match but are nothing the pass can use (no day number, no
+  // archive): named only when nothing else is usable.
+  std::vector<std::string> unusable;
+  // Why the /I name's directory cannot be read; empty when it can.
+  std::string list_dir_failure;
+  std::set<WeekKey> made_weeks;  // weeks whose lists this pass made
   std::vector<PassFiles> steps;
   std::size_t next = 0;
   enum class Outcome { PENDING, MADE, PASSED_OVER } last = Outcome::PENDING;
@@ -114,6 +133,13 @@ void step_erased(const PassFiles& files);
 // over, its reason kept, and the steps are decided again before the next.
 bool step_belongs(Run& run, const PassFiles& files);
 
+// For a step that installs a full list whose CRC does not hold: when the
+// plan has another full list of the same week, this one is passed over with
+// `reason` (never installed, never erased), the steps are decided again
+// before the next, and the result is true.  Otherwise false: the step ends
+// as a CRC mismatch does.
+bool pass_over_full_list(const PassFiles& files, const std::string& reason);
+
 // The unpacked member of the step's archive when the plan keeps it; null
 // otherwise.
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files);
@@ -122,6 +148,15 @@ std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files);
 // number 352 : 12345"): the first number of exactly four digits from 1980 to
 // 2099.
 std::optional<int> header_year(const std::string& line);
+
+// The day number a nodelist header names: the number of one to three digits
+// directly before its last colon ("Day number 352 : 12345" gives 352), when
+// it lies in 1-366.
+std::optional<int> header_day(const std::string& line);
+
+// The date a nodelist header names: its year and its day number, when it
+// names both.
+std::optional<WeekKey> header_week(const std::string& line);
 
 // Where a day number without a year in its file lies: see the top.
 WeekKey place_day(int day, int run_year, int today);

@@ -90,9 +90,3 @@ std::string day_text(int day) {
   std::snprintf(digits, sizeof digits, "%03d", day);
   return digits;
 }
-
-int previous_day_of(int new_day, int run_year) {
-  int day = new_day - 7;
-  if (day < 0) day += run_year % 4 == 1 ? 366 : 365;
-  return day;
-}

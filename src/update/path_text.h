@@ -50,8 +50,3 @@ std::optional<int> day_from_entry(const std::string& name);
 
 // Three digits with leading zeros: 7 -> "007".  `day` is 0-999.
 std::string day_text(int day);
-
-// Last week's day number: new_day - 7, wrapped into the year before when
-// negative.  That year had 366 days when `run_year` % 4 == 1 (the run's year
-// follows a leap year), otherwise 365.  0 stays 0.
-int previous_day_of(int new_day, int run_year);

@@ -111,18 +111,4 @@ TEST(DayNumbers, TextHasThreeDigits) {
   EXPECT_EQ(day_text(999), "999");
 }
 
-TEST(DayNumbers, PreviousDayWrapsIntoTheYearBefore) {
-  struct Case {
-    int new_day, year, previous;
-  };
-  const std::vector<Case> cases = {
-      {130, 1994, 123}, {7, 1994, 0},     {7, 1993, 0},   {3, 1993, 362},
-      {3, 1994, 361},   {0, 1994, 358},   {0, 1993, 359}, {6, 1997, 365},
-      {6, 1998, 364},   {999, 2026, 992}, {3, 2025, 362}, {1, 2021, 360},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(previous_day_of(c.new_day, c.year), c.previous) << c.new_day << " in " << c.year;
-  }
-}
-
 }  // namespace

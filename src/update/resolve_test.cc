@@ -238,16 +238,21 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
   }
 }
 
-TEST(ResolvePassFiles, PreviousDayUsesTheRunYear) {
+TEST(ResolvePassFiles, TheWeekBeforeIsSevenDaysEarlierByTheCalendar) {
+  // A nodediff whose lines name no year lies in the run's year: the list
+  // before day 3 is seven days earlier, in a year of 366 days when that one
+  // was a leap year by the Gregorian rule (2000 was, 2100 is not).
   struct Case {
     int year;
     const char* previous;
   };
-  for (const Case& c : {Case{1993, "NODELIST.362"}, Case{1994, "NODELIST.361"}}) {
+  for (const Case& c :
+       {Case{1993, "NODELIST.362"}, Case{1994, "NODELIST.361"}, Case{2001, "NODELIST.362"},
+        Case{2025, "NODELIST.362"}, Case{2026, "NODELIST.361"}, Case{2101, "NODELIST.361"}}) {
     TestRun t;
-    t.run.run_date.year = c.year;
+    t.run.run_date = {c.year, 1, 10};
     t.disk.add("NODEDIFF.003", "");
-    EXPECT_EQ(first_step(t).previous_nodelist_path, c.previous);
+    EXPECT_EQ(first_step(t).previous_nodelist_path, c.previous) << c.year;
   }
 }
 

@@ -36,13 +36,16 @@ struct Week {
   int day;
 };
 
-// A directory in the order given; a nodediff of day d is made for the week
-// before d under the year rule of a run in `year`.
-void fill(TestRun& t, const std::vector<Week>& weeks, int year = 2026) {
-  t.run.run_date.year = year;
+// A directory in the order given, for a run on `date`; the headers name no
+// year, so a nodediff of day d is made for the list seven days before d by
+// the calendar, d placed in the year the run's date gives it.
+void fill(TestRun& t, const std::vector<Week>& weeks, LocalTime date = {2026, 12, 31}) {
+  t.run.run_date = date;
+  const int today = day_of_year(date.year, date.month, date.day);
   for (const Week& w : weeks) {
     if (w.kind == 'D') {
-      t.disk.add("NODEDIFF." + day_text(w.day), diff_of(w.day, previous_day_of(w.day, year)));
+      const WeekKey week = place_day(w.day, date.year, today);
+      t.disk.add("NODEDIFF." + day_text(w.day), diff_of(w.day, days_before(week, 7).day));
     } else {
       t.disk.add("NODELIST." + day_text(w.day), list_of(w.day)).read_only = w.kind == 'R';
     }
@@ -90,7 +93,7 @@ struct ChainCase {
   std::vector<Week> directory;
   std::vector<int> made;  // the lists the run makes, each checked byte for byte
   std::vector<std::string> boxes;
-  int year = 2026;
+  LocalTime date{2026, 12, 31};  // the run's
 };
 
 TEST(MissedWeeks, ChainsOfWeeklySteps) {
@@ -133,17 +136,22 @@ TEST(MissedWeeks, ChainsOfWeeklySteps) {
        {}},
       {"into the new year (2025 has 365 days)", {{'L', 355}, {'D', 4}, {'D', 362}}, {362, 4}, {}},
       {"back across the new year", {{'L', 355}, {'D', 362}, {'D', 4}, {'D', 11}}, {362, 4, 11}, {}},
-      {"back across the new year after a leap year (run in 2025)",
+      {"back across the new year after a leap year (run in January 2025)",
        {{'L', 362}, {'D', 3}, {'D', 10}},
        {3, 10},
        {},
-       2025},
+       {2025, 1, 14}},
+      {"into the new year from a leap year's last day (run on its eve)",
+       {{'L', 359}, {'D', 366}, {'D', 7}},
+       {366, 7},
+       {},
+       {2032, 12, 31}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestRun t(kPasses);
     t.run.options.quick_crc = 1;
-    fill(t, c.directory, c.year);
+    fill(t, c.directory, c.date);
     const std::vector<std::string> before = lists(t);
     EXPECT_EQ(run_all(t), std::nullopt);
     std::vector<std::string> expected = before;
@@ -175,28 +183,28 @@ TEST(MissedWeeks, EachStepShowsItsNamesAndErasesOnlyItsOwnInputs) {
 }
 
 TEST(MissedWeeks, LooksBackAtMostAYear) {
-  // Day 364 of 2026 and a nodediff for every week back to day 0 (52 weeks);
-  // the week before day 0 is day 358 of 2025 (53 weeks back).  The headers
+  // Day 365 of 2026 and a nodediff for every week back to day 1 (52 weeks);
+  // the week before day 1 is day 359 of 2025 (53 weeks back).  The headers
   // name their years, as real ones do, so the days lie in the years said.
   auto header = [](int year, int day) { return "Y" + std::to_string(year) + " H" + day_text(day); };
-  for (int start : {0, 358}) {
+  for (int start : {1, 359}) {
     SCOPED_TRACE(start);
     TestRun t(kPasses);
-    t.run.run_date = {2026, 12, 30};
-    const int start_year = start == 0 ? 2026 : 2025;
+    t.run.run_date = {2026, 12, 31};
+    const int start_year = start == 1 ? 2026 : 2025;
     t.disk.add("NODELIST." + day_text(start), header(start_year, start) + "\r\nL\r\n");
-    for (int day = 0; day <= 364; day += 7) {
-      const int previous = day == 0 ? 358 : day - 7;
-      t.disk.add("NODEDIFF." + day_text(day), header(day == 0 ? 2025 : 2026, previous) +
+    for (int day = 1; day <= 365; day += 7) {
+      const int previous = day == 1 ? 359 : day - 7;
+      t.disk.add("NODEDIFF." + day_text(day), header(day == 1 ? 2025 : 2026, previous) +
                                                   "\r\nD1\r\nA1\r\n" + header(2026, day) +
                                                   "\r\nC1\r\n");
     }
     EXPECT_EQ(run_all(t), std::nullopt);
-    if (start == 0) {
-      EXPECT_NE(t.disk.find("NODELIST.364"), nullptr);
-      EXPECT_EQ(lists(t).size(), 53u);  // day 0 and the 52 weeks after it
+    if (start == 1) {
+      EXPECT_NE(t.disk.find("NODELIST.365"), nullptr);
+      EXPECT_EQ(lists(t).size(), 53u);  // day 1 and the 52 weeks after it
     } else {
-      EXPECT_EQ(lists(t), std::vector<std::string>{"NODELIST.358"});
+      EXPECT_EQ(lists(t), std::vector<std::string>{"NODELIST.359"});
     }
   }
 }
@@ -206,8 +214,11 @@ TEST(MissedWeeks, LooksBackAtMostAYear) {
 void add_archived(TestRun& t, int day, char letter = 'Z', int member_day = -1) {
   const int inside = member_day < 0 ? day : member_day;
   const std::string name = "NODEDIFF." + std::string(1, letter) + day_text(day).substr(1);
-  t.disk.add(name, stored_zip({{"NODEDIFF." + day_text(inside),
-                                diff_of(inside, previous_day_of(inside, t.run.run_date.year))}}));
+  const LocalTime& date = t.run.run_date;
+  const WeekKey week = place_day(inside, date.year, day_of_year(date.year, date.month, date.day));
+  t.disk.add(
+      name,
+      stored_zip({{"NODEDIFF." + day_text(inside), diff_of(inside, days_before(week, 7).day)}}));
 }
 
 TEST(MissedWeeks, ArchivesAndPlainFilesMixed) {

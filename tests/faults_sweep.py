@@ -270,6 +270,7 @@ def erase_order_faults(calls, inputs):
 class Sweep:
     def __init__(self, zelt, scratch, shim, show=None):
         self.show = show  # "KIND:NTH:ERROR": that one case, its run kept and shown
+        self.lines = None  # {line: first case} when the lines are to be listed
         self.keep = False
         self.runner = Runner(zelt, scratch)
         self.failures = 0
@@ -364,6 +365,8 @@ class Sweep:
             print("run in %s, exit %s\nstdout %r\nstderr %r\ntrace %s" % (d, code, out, err, log))
         said = err.decode("ascii", "replace").strip().replace("\n", " | ")
         found = []
+        if self.lines is not None and err:
+            self.lines.setdefault(said, where)
 
         def fault(what, detail=""):
             found.append((what, "%s%s" % (where, (" (" + detail + ")") if detail else "")))
@@ -431,14 +434,19 @@ def main():
     parser.add_argument("--shim")
     parser.add_argument("--only")
     parser.add_argument("--show", help="KIND:NTH:ERROR, one case of the --only scenario, kept")
+    parser.add_argument("--lines", action="store_true", help="list every line zelt wrote")
     parser.add_argument("--jobs", type=int, default=max(2, min(16, os.cpu_count() or 2)))
     a = parser.parse_args()
     shim = os.path.abspath(a.shim) if a.shim else None
     sweep = Sweep(os.path.abspath(a.zelt), a.scratch, shim, a.show)
+    if a.lines:
+        sweep.lines = {}
     for name, files, args, newest, env_extra in scenarios(a.src, shim):
         if a.only and a.only != name:
             continue
         sweep.scenario(name, files, args, newest, env_extra, a.jobs)
+    for line, where in sorted((sweep.lines or {}).items()):
+        print("line - %s: %s" % (where, line))
     print("%d check(s), %d failed" % (sweep.checks, sweep.failures))
     sys.exit(1 if sweep.failures else 0)
 

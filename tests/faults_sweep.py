@@ -152,6 +152,9 @@ def scenarios(src, shim):
     if shim:
         found.append(("without hard links", plain, ["/E", "/C", "/K"], "NODELIST.352",
                       {"LD_PRELOAD": shim}))
+        found.append(("without hard links, with the exclusive rename", plain,
+                      ["/E", "/C", "/K"], "NODELIST.352",
+                      {"LD_PRELOAD": shim, "ZELT_SHIM_KEEP_RENAME": "1"}))
     return found
 
 

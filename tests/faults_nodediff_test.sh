@@ -114,9 +114,9 @@ else
   (cd "$d" && ulimit -v 60000 && exec setsid -w "$ZELT" /K </dev/null >/dev/null 2>"$d.err") ||
     status=$?
   check "a line too long for memory: exit 3" [ "$status" -eq 3 ]
-  check "a line too long for memory: its line on standard error names the list and the nodediff" \
+  check "a line too long for memory: its line on standard error names the files" \
     [ "$(cat "$d.err")" = \
-    "zelt: MEMORY ALLOCATION ERROR (NODELIST.352: memory ran out while it was made from NODEDIFF.352)" ]
+    "zelt: MEMORY ALLOCATION ERROR (NODEDIFF.*: memory ran out while the pass's files were read)" ]
   check_nothing_lost "$d" "a line too long for memory"
   put_diff 'diff'
   status=0

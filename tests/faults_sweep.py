@@ -75,7 +75,7 @@ ORDER_CALLS = ["open", "openat", "close", "fsync", "link", "linkat", "rename", "
                "renameat2", "unlink", "unlinkat", "write"]
 # At most this many of the calls of one kind are made to fail (evenly spread,
 # the first and the last among them).
-CAP = 48
+CAP = 128
 EXIT_CODES = set(range(0, 9))
 LINE = re.compile(r"^(\w+)\((.*)\)\s+=\s+(-?\d+|\?)")
 
@@ -129,25 +129,32 @@ def scenarios(src, shim):
     list_359 = list_with(";A ZeltNet Nodelist for Friday, December 25, 2026 -- Day number 359",
                          body_352 + [b",9,Late_Owl_BBS,Lakeside_XX,Ann_Other,-Unpublished-,300,IBN"])
     plain = {"NODELIST.345": list_345, "NODEDIFF.352": diff_352}
+    # /E as the cron recipe gives it: a pass skipped because one of its files
+    # could not be opened or read ends the run with 5, not 0.  Without /E
+    # such a pass leaves the exit code at 0 (the DOS contract), with its line.
     found = [
-        ("a plain week", plain, ["/C"], "NODELIST.352", {}),
-        ("/K", plain, ["/C", "/K"], "NODELIST.352", {}),
+        ("a plain week", plain, ["/E", "/C"], "NODELIST.352", {}),
+        ("a plain week without /E", plain, ["/C"], "NODELIST.352", {}),
+        ("/K", plain, ["/E", "/C", "/K"], "NODELIST.352", {}),
         ("a zipped nodediff", {"NODELIST.345": list_345,
                                "NODEDIFF.Z52": zip_of("NODEDIFF.352", diff_352)},
-         ["/C", "/K"], "NODELIST.352", {}),
+         ["/E", "/C", "/K"], "NODELIST.352", {}),
         ("a zipped full list", {"NODELIST.345": list_345,
                                 "NODELIST.Z52": zip_of("NODELIST.352", list_352)},
-         ["/C", "/K"], "NODELIST.352", {}),
+         ["/E", "/C", "/K"], "NODELIST.352", {}),
         ("a catch-up of three weeks", {"NODELIST.338": list_338,
                                        "NODEDIFF.345": nodediff(src, list_338, list_345),
                                        "NODEDIFF.352": diff_352,
                                        "NODEDIFF.359": nodediff(src, list_352, list_359)},
-         ["/C", "/K"], "NODELIST.359", {}),
-        ("/R", plain, ["/R"], "NODELIST.352", {}),
+         ["/E", "/C", "/K"], "NODELIST.359", {}),
+        ("/R", plain, ["/E", "/R"], "NODELIST.352", {}),
     ]
     if shim:
-        found.append(("without hard links", plain, ["/C", "/K"], "NODELIST.352",
+        found.append(("without hard links", plain, ["/E", "/C", "/K"], "NODELIST.352",
                       {"LD_PRELOAD": shim}))
+        found.append(("without hard links, with the exclusive rename", plain,
+                      ["/E", "/C", "/K"], "NODELIST.352",
+                      {"LD_PRELOAD": shim, "ZELT_SHIM_KEEP_RENAME": "1"}))
     return found
 
 
@@ -266,6 +273,7 @@ def erase_order_faults(calls, inputs):
 class Sweep:
     def __init__(self, zelt, scratch, shim, show=None):
         self.show = show  # "KIND:NTH:ERROR": that one case, its run kept and shown
+        self.lines = None  # {line: first case} when the lines are to be listed
         self.keep = False
         self.runner = Runner(zelt, scratch)
         self.failures = 0
@@ -331,8 +339,12 @@ class Sweep:
             details = findings[what]
             self.check("%s: %s" % (name, what), False,
                        "%d case(s), e.g. %s" % (len(details), "; ".join(details[:3])))
-        print("ok   - %s: %d runs (%d kinds of call), each ending checked" %
-              (name, len(cases), len({c[0] for c in cases})), flush=True)
+        kinds = {}
+        for kind, _, nth, _ in cases:
+            kinds[kind] = max(kinds.get(kind, 0), nth)
+        print("ok   - %s: %d runs, each ending checked; calls made to fail: %s" %
+              (name, len(cases), ", ".join("%s %d" % k for k in sorted(kinds.items()))),
+              flush=True)
 
     def one(self, name, files, args, newest, env_extra, clean, clean_out, initial, expected,
             case):
@@ -356,6 +368,8 @@ class Sweep:
             print("run in %s, exit %s\nstdout %r\nstderr %r\ntrace %s" % (d, code, out, err, log))
         said = err.decode("ascii", "replace").strip().replace("\n", " | ")
         found = []
+        if self.lines is not None and err:
+            self.lines.setdefault(said, where)
 
         def fault(what, detail=""):
             found.append((what, "%s%s" % (where, (" (" + detail + ")") if detail else "")))
@@ -379,7 +393,7 @@ class Sweep:
         for fault_text in erase_order_faults(calls, set(files)):
             fault("an input erased before the new list was durable", fault_text)
         if error == "KILL":
-            if code != -9 and code != 0:
+            if code != -9:
                 fault("ended with %s instead of SIGKILL" % code, said)
             # The week was done when the run was killed after its last
             # erasure: the next run then finds no nodediff (exit 1).
@@ -402,7 +416,8 @@ class Sweep:
         if code != 0 and not err and not line_lost:
             fault("exit %d without a line on standard error" % code)
         if code == 0 and (newest not in after or after[newest] != clean[newest]):
-            fault("exit 0 without the newest list in place", said)
+            if "/E" in args or not err:
+                fault("exit 0 without the newest list in place", said)
         if code == 0 and not err and (after != clean or out != clean_out):
             fault("exit 0 and silence, but not the clean run's files",
                   "left %s" % sorted(set(after) ^ set(clean)))
@@ -422,14 +437,19 @@ def main():
     parser.add_argument("--shim")
     parser.add_argument("--only")
     parser.add_argument("--show", help="KIND:NTH:ERROR, one case of the --only scenario, kept")
+    parser.add_argument("--lines", action="store_true", help="list every line zelt wrote")
     parser.add_argument("--jobs", type=int, default=max(2, min(16, os.cpu_count() or 2)))
     a = parser.parse_args()
     shim = os.path.abspath(a.shim) if a.shim else None
     sweep = Sweep(os.path.abspath(a.zelt), a.scratch, shim, a.show)
+    if a.lines:
+        sweep.lines = {}
     for name, files, args, newest, env_extra in scenarios(a.src, shim):
         if a.only and a.only != name:
             continue
         sweep.scenario(name, files, args, newest, env_extra, a.jobs)
+    for line, where in sorted((sweep.lines or {}).items()):
+        print("line - %s: %s" % (where, line))
     print("%d check(s), %d failed" % (sweep.checks, sweep.failures))
     sys.exit(1 if sweep.failures else 0)
 

@@ -54,7 +54,8 @@ check "the installed zelt writes the expected list" \
   cmp -s "$d/NODELIST.352" "$SRC/examples/expected/NODELIST.352"
 
 # The installed program and the one in the build tree do the same: same exit
-# code, same files left behind (names and bytes), same output.
+# code, same files left behind (names and bytes), same output (but for the
+# free space a /D line reports, which other programs change between runs).
 installed="$(under_runner "$stage/usr/bin/zelt")"
 same_run() {  # same_run DESCRIPTION ARGS...
   local what="$1"
@@ -65,11 +66,10 @@ same_run() {  # same_run DESCRIPTION ARGS...
   put_example "$a"
   put_example "$b"
   run_headless "$a" "$@"
-  # The free space /D reports moves between two runs.
-  local status_a="$status" out_a
-  out_a="$(sed -E 's/[0-9]+ KB free/N KB free/' <<<"$out")"
+  local status_a="$status" out_a="$out"
   ZELT="$installed" run_headless "$b" "$@"
-  out="$(sed -E 's/[0-9]+ KB free/N KB free/' <<<"$out")"
+  out_a="$(sed -E 's/: [0-9]+ KB free\)/: N KB free)/' <<<"$out_a")"
+  out="$(sed -E 's/: [0-9]+ KB free\)/: N KB free)/' <<<"$out")"
   check "installed and build-tree zelt agree: $what" \
     bash -c "[ '$status_a' = '$status' ] && [ \"\$1\" = \"\$2\" ] && diff -r '$a' '$b' >/dev/null" \
     _ "$out_a" "$out"

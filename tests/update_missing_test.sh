@@ -43,14 +43,14 @@ for kept in NODELIST.345 NODEDIFF.352; do
   put_example "$d/a"
   put_example "$d/b"
   chmod a-w "$d/a/$kept"
-  sum="$(sha256sum <"$d/a/$kept")"
+  sum="$(sha256sum <"$d/a/$kept") $(stat -c %a "$d/a/$kept")"
   two_passes "$d"
   check "read-only $kept: exit 0" [ "$status" -eq 0 ]
   check "read-only $kept: the list is made from it" \
     cmp -s "$d/a/NODELIST.352" <(expected_without_ctrl_z)
   check_shown "read-only $kept: /K says it is kept" "Old file kept, not erased"
   check "read-only $kept: /K kept it as it was" \
-    [ "$(sha256sum <"$d/a/$kept")" = "$sum" -a "$(stat -c %a "$d/a/$kept")" = 444 ]
+    [ "$(sha256sum <"$d/a/$kept") $(stat -c %a "$d/a/$kept")" = "$sum" ]
   check "read-only $kept: /K erased the other input" [ ! -e "$d/a/$other" ]
   check "read-only $kept: pass 2 ran" cmp -s "$d/b/NODELIST.352" <(expected_without_ctrl_z)
 

@@ -161,6 +161,12 @@ inline std::string memory_ran_out_making(const std::string& list, const std::str
   return detail;
 }
 
+// "NODEDIFF.*: memory ran out while the pass's files were read": memory ran
+// out before the pass knew its files, while it read those of `pattern`.
+inline std::string memory_ran_out_reading(const std::string& pattern) {
+  return pattern + ": memory ran out while the pass's files were read";
+}
+
 // "FDNC.EXE: COMSPEC is unset or empty": why the compiler's command processor
 // could not be started.
 inline std::string compiler_not_started(const std::string& compiler, const std::string& why) {

@@ -179,9 +179,12 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   if (file) scan = scan_nodelist(*file, buffer.bytes());
   buffer.release();
   if (!file || scan.read_failed) {
-    screens.error_box(
-        kCrcReadErrorMessage,
-        file ? path + kReadError : path + ": " + run.platform.files.last_open_failure());
+    std::string detail = path + ": " + run.platform.files.last_open_failure();
+    if (file) {
+      const std::string why = file->last_failure();
+      detail = why.empty() ? path + kReadError : path + kReadError + ": " + why;
+    }
+    screens.error_box(kCrcReadErrorMessage, detail);
     end_on_crc_failure(file.get());
   }
 

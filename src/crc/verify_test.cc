@@ -322,7 +322,8 @@ TEST(VerifyNewNodelist, ReadFailureEndsTheRunWithoutMarking) {
     EXPECT_EQ(rig.verify("NODELIST.002"), EXIT_CRC_FAILURE);
     EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{
                                      "begin_crc_check", "error_box Error reading New NodeList"}));
-    EXPECT_EQ(rig.screens.error_details, std::vector<std::string>{"NODELIST.002: read error"});
+    EXPECT_EQ(rig.screens.error_details,
+              std::vector<std::string>{"NODELIST.002: read error: input/output error"});
     EXPECT_EQ(rig.disk.bytes("NODELIST.002"), bytes);
     EXPECT_EQ(rig.disk.open_handles, 0);
     EXPECT_EQ(rig.memory.live_blocks(), 0);

@@ -778,9 +778,12 @@ class PosixFileSystem : public FileSystem {
     if (name.empty() || name == "." || name == "..") return fail("not a file name");
     dir = resolved_directory(dir);
     struct stat st;
-    if (stat_path(dir.empty() ? "." : dir, st) != 0 || !S_ISDIR(st.st_mode)) {
-      return fail("directory not found");
+    if (stat_path(dir.empty() ? "." : dir, st) != 0) {
+      // A directory that is there but cannot be examined is not a missing one.
+      return fail(errno == ENOENT || errno == ENOTDIR ? "directory not found"
+                                                      : "directory: " + failure_words(errno));
     }
+    if (!S_ISDIR(st.st_mode)) return fail("directory not found");
     return true;
   }
 

@@ -6,6 +6,7 @@
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
+#include "update/path_text.h"
 
 namespace {
 
@@ -43,11 +44,14 @@ void run_pass(Run& run, const PassSteps& steps, int slot) {
       go = steps.begin_step(run, files);
     }
   } catch (const std::bad_alloc&) {
-    run.screens.error_box(
-        kMemoryAllocationError,
+    // Before the pass knows its files, the files it was reading are those
+    // its nodediff field names.
+    const std::string detail =
         files.new_nodelist_path.empty()
-            ? std::string(kMemoryRanOut)
-            : memory_ran_out_making(files.new_nodelist_path, files.nodediff_path));
+            ? memory_ran_out_reading(
+                  resolve_nodediff_field(run.slots.input_nodediff[slot - 1]).pattern)
+            : memory_ran_out_making(files.new_nodelist_path, files.nodediff_path);
+    run.screens.error_box(kMemoryAllocationError, detail);
     end_process(EXIT_NO_MEMORY);
   }
 }

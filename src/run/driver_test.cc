@@ -380,7 +380,7 @@ TEST(Driver, MemoryRunningOutInAPassEndsTheRunNamingItsList) {
        true,
        "",
        {"resolve 2"},
-       "memory ran out while a pass was applied"},
+       "NODEDIFF.*: memory ran out while the pass's files were read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

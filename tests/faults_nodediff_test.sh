@@ -116,7 +116,7 @@ else
   check "a line too long for memory: exit 3" [ "$status" -eq 3 ]
   check "a line too long for memory: its line on standard error names the files" \
     [ "$(cat "$d.err")" = \
-    "zelt: MEMORY ALLOCATION ERROR (NODEDIFF.*: memory ran out while the pass's files were read)" ]
+    "zelt: MEMORY ALLOCATION ERROR (NODELIST.352: memory ran out while it was made from NODEDIFF.352)" ]
   check_nothing_lost "$d" "a line too long for memory"
   put_diff 'diff'
   status=0

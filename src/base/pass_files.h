@@ -36,6 +36,9 @@ struct PassFiles {
   std::string skip_message;
   std::string skip_detail;
   bool skip_counts = false;
+  // The skip names a file that a failing system call kept the pass from
+  // using (a read error): the run is never a success then (Run::call_failed).
+  bool skip_call_failed = false;
   // The pass's plan; null for files made by hand (tests of one step).
   std::shared_ptr<PassPlan> plan;
 };

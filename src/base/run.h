@@ -33,6 +33,10 @@ struct Run {
   // opened or created (not when its new list already existed); under /E
   // the run then ends with EXIT_PASS_SKIPPED.
   bool pass_skipped = false;
+  // Set when a pass ended because a system call failed (an I/O error, not a
+  // missing file or a permission): the run then ends with EXIT_PASS_SKIPPED
+  // whether or not /E is given, since a failing call is never a success.
+  bool call_failed = false;
   // Under /R the report that every week's made or installed list adds its
   // section to; null without /R, and then nothing is recorded.
   RunReport* report = nullptr;

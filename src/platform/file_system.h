@@ -99,6 +99,21 @@ class FileSystem {
   virtual void close_all() = 0;
 };
 
+// True when `words`, as last_open_failure or a handle's last_failure give
+// them, say that a system call failed (an I/O error, a full disk, no
+// memory), not that the file is missing, of another kind, or not permitted:
+// a pass that ends for such a reason is not a file that is simply not there.
+inline bool is_call_failure(const std::string& words) {
+  for (const char* kind :
+       {"", "not found", "directory not found", "permission denied", "read-only",
+        "read-only file system", "directory not writable", "a directory", "not a directory",
+        "not a regular file", "not a file name", "file name too long",
+        "too many levels of symbolic links", "cannot be created"}) {
+    if (words == kind) return false;
+  }
+  return true;
+}
+
 // The real file system of this machine.
 std::unique_ptr<FileSystem> make_posix_file_system();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/calendar.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
 #include "testing/dated_lists.h"
@@ -546,6 +547,43 @@ TEST(SilentWeeks, ANodediffOfAnotherIssueAppliedWithoutQIsNotSilent) {
                                  "NODEDIFF.352 and NODELIST.345: their first lines differ"});
       EXPECT_FALSE(out.skipped);
     }
+  }
+}
+
+TEST(SilentWeeks, AFailingSystemCallIsNeverASuccessWithOrWithoutE) {
+  // This week's nodediff exists but cannot be read (an I/O error): last
+  // week's list is made from the week before and the pass names the one it
+  // could not read; the run ends with 5 whether or not /E is given.  A list
+  // that is simply not there keeps the documented exit code 0 without /E.
+  const std::string l338 = list_of(2026, 338), l345 = list_of(2026, 345);
+  const std::string l352 = list_of(2026, 352);
+  struct Case {
+    const char* name;
+    bool failing_read;  // NODEDIFF.352's reads fail; otherwise last week's list is missing
+    bool e;
+    int exit;
+  };
+  const std::vector<Case> cases = {
+      {"a read error, no /E", true, false, EXIT_PASS_SKIPPED},
+      {"a read error, /E", true, true, EXIT_PASS_SKIPPED},
+      {"last week's list missing, no /E", false, false, EXIT_OK},
+      {"last week's list missing, /E", false, true, EXIT_PASS_SKIPPED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t(kPasses);
+    t.clock.now = {2026, 12, 19, 6, 30, 0};
+    t.run.options.report_skips = c.e;
+    if (c.failing_read) {
+      t.disk.add("NODELIST.338", l338);
+      t.disk.add("NODEDIFF.345", diff_of(l338, l345));
+    }
+    t.disk.add("NODEDIFF.352", diff_of(l345, l352)).reads_before_failure = c.failing_read ? 0 : -1;
+    const PassSteps steps;
+    EXPECT_EQ(exit_code_of([&] { run_zelt(t.run, CommandLineEnd::READ_ALL, steps); }), c.exit);
+    EXPECT_EQ(t.screens.calls_starting("error_box").size(), 1u);
+    EXPECT_EQ(t.disk.find("NODELIST.345") != nullptr, c.failing_read);
+    EXPECT_EQ(t.disk.find("NODELIST.352"), nullptr);
   }
 }
 

@@ -75,6 +75,9 @@ ExitCode run_on_screen(Run& run, const PassSteps& steps) {
   }
   if (run.options.call_imnc) run_compiler(run, "IMNC.EXE", kCallingImnc, kImncNotFound);
   if (run.options.call_fdnc) run_compiler(run, "FDNC.EXE", kCallingFdnc, kFdncNotFound);
+  // A pass that ended because a system call failed is never a success, /E
+  // or not.
+  if (run.call_failed) return EXIT_PASS_SKIPPED;
   return run.options.report_skips && run.pass_skipped ? EXIT_PASS_SKIPPED : EXIT_OK;
 }
 

@@ -32,8 +32,10 @@ bool abandon_pass(Run& run, const char* message, bool file_unusable = true,
 }
 
 // The detail of a read of `path` through `file` that failed: "NODEDIFF.352:
-// read error", and the reason when the file gave one.
-std::string read_failed(const std::string& path, const FileHandle& file) {
+// read error", and the reason when the file gave one.  A read that fails is
+// a failing system call: the run is told (Run::call_failed).
+std::string read_failed(Run& run, const std::string& path, const FileHandle& file) {
+  run.call_failed = true;
   const std::string why = file.last_failure();
   return why.empty() ? path + kReadError : path + kReadError + ": " + why;
 }
@@ -54,11 +56,12 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, FileHan
   const bool previous_has_line = previous.read_line(previous_first);
   const bool previous_line_feed = previous.line_had_line_feed();
   if (nodediff.failed() || !nodediff.rewind()) {
-    return abandon_pass(run, kNodediffError, true, read_failed(files.nodediff_path, nodediff_file));
+    return abandon_pass(run, kNodediffError, true,
+                        read_failed(run, files.nodediff_path, nodediff_file));
   }
   if (previous.failed() || !previous.rewind()) {
     return abandon_pass(run, kPreviousError, true,
-                        read_failed(files.previous_nodelist_path, previous_file));
+                        read_failed(run, files.previous_nodelist_path, previous_file));
   }
   if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
       !names_equal_case_blind(nodediff_first, previous_first)) {
@@ -86,8 +89,11 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
                                                   ? unpack_nodediff(run, files)
                                                   : fs.open_for_reading(files.nodediff_path);
   // The detail of an open that failed: the file and why, "NODELIST.345: read-only".
-  auto refused = [&fs](const std::string& path) {
+  // An open that fails for another reason than the file's absence, kind or
+  // permissions is a failing system call: the run is told.
+  auto refused = [&fs, &run](const std::string& path) {
     const std::string why = fs.last_open_failure();
+    if (is_call_failure(why)) run.call_failed = true;
     return why.empty() ? path : path + ": " + why;
   };
   if (!nodediff_file) {
@@ -128,11 +134,11 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   }
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
     return abandon_pass(run, kNodediffError, true,
-                        read_failed(files.nodediff_path, *nodediff_file));
+                        read_failed(run, files.nodediff_path, *nodediff_file));
   }
   if (end == LoopEnd::PREVIOUS_READ_FAILED) {
     return abandon_pass(run, kPreviousError, true,
-                        read_failed(files.previous_nodelist_path, *previous_file));
+                        read_failed(run, files.previous_nodelist_path, *previous_file));
   }
 
   // The Ctrl-Z is not checked: a list whose only missing byte is its final

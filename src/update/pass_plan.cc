@@ -324,10 +324,15 @@ std::string read_plain(Run& run, Candidate& c) {
   std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(c.path);
   if (!file) {
     const std::string why = run.platform.files.last_open_failure();
+    c.call_failed = is_call_failure(why);
     return name + ": " + (why.empty() ? "cannot be opened" : why);
   }
   c.modified = file->modified();
-  if (!read_lines(*file, c)) return name + kReadError;
+  if (!read_lines(*file, c)) {
+    c.call_failed = true;
+    const std::string why = file->last_failure();
+    return name + kReadError + (why.empty() ? "" : ": " + why);
+  }
   return {};
 }
 
@@ -795,11 +800,13 @@ std::string not_reached_either(const PassPlan& plan, WeekKey target,
 std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end) {
   std::string detail;
   const Candidate* first = nullptr;
+  bool call_failed = false;
   for (const Candidate& c : plan.candidates) {
     if (c.reason.empty() || c.kind == Kind::LIST) continue;
     if (end && c.has_week && c.week <= *end) continue;
     detail += (first == nullptr ? "" : kReasonSeparator) + c.reason;
     if (first == nullptr) first = &c;
+    call_failed = call_failed || c.call_failed;
   }
   if (first == nullptr) return std::nullopt;
   const WeekKey week = first->has_week ? first->week : end.value_or(WeekKey{plan.run_year, 1});
@@ -813,6 +820,7 @@ std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end)
   f.skip_message = kNodediffError;
   f.skip_detail = detail;
   f.skip_counts = true;
+  f.skip_call_failed = call_failed;
   return f;
 }
 
@@ -1013,6 +1021,7 @@ void decide_steps(PassPlan& plan) {
     failed.skip_detail = named_file + missing + why;
   }
   failed.skip_detail += not_reached_either(plan, *target, below, failed) + joined_reasons(plan);
+  for (const Candidate& c : plan.candidates) failed.skip_call_failed |= c.call_failed;
   plan.steps.push_back(failed);
 }
 

@@ -85,7 +85,8 @@ struct Candidate {
   // Why the pass does not use it ("NODEDIFF.359: its first line is not
   // NODELIST.352's", "FSXNET.Z52: damaged ..."); empty while it may be used.
   std::string reason;
-  bool gone = false;  // erased by this pass
+  bool call_failed = false;  // the reason is a failing system call (a read error)
+  bool gone = false;         // erased by this pass
 };
 
 struct PassPlan {

@@ -37,6 +37,7 @@ bool step_can_run(Run& run, const PassFiles& files) {
     return skip(run, kCreateError, files.new_nodelist_path + kLongerThanField, true);
   }
   if (!files.skip_message.empty()) {
+    if (files.skip_call_failed) run.call_failed = true;
     return skip(run, files.skip_message.c_str(), files.skip_detail, files.skip_counts);
   }
   if (new_list_exists(run, files)) {

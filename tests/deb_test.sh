@@ -2,9 +2,10 @@
 # The Debian package: cpack builds zelt_<version>-<revision>_<arch>.deb from
 # the build directory; it holds exactly the program, the gzip-compressed
 # manual page, the README and its pictures, the machine-readable copyright
-# file and both changelogs, depends on the libraries the program links, passes
-# lintian (when installed) with no error and no warning but the one the README
-# explains, and the program it carries runs the bundled example.  Skipped
+# file, both changelogs and the systemd units of the weekly run, depends on
+# the libraries the program links, passes lintian (when installed) with no
+# error and no warning but the one the README explains, and the program it
+# carries runs the bundled example.  Skipped
 # without cpack, dpkg-deb and gzip, and for the sanitizer build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
@@ -40,9 +41,10 @@ dpkg-deb -c "$deb" >"$out/contents"
 files="$(awk '$1 !~ /^d/ {print $6}' "$out/contents" | LC_ALL=C sort | tr '\n' ' ')"
 doc=./usr/share/doc/zelt
 wanted="$( (printf '%s\n' ./usr/bin/zelt ./usr/share/man/man1/zelt.1.gz $doc/README.md $doc/copyright \
-  $doc/changelog.gz $doc/changelog.Debian.gz
+  $doc/changelog.gz $doc/changelog.Debian.gz $doc/examples/zelt-weekly@.service \
+  $doc/examples/zelt-weekly@.timer
   cd "$SRC" && ls docs/screens/*.svg | sed "s|^|$doc/|") | LC_ALL=C sort | tr '\n' ' ')"
-check "the package holds the program, the manual page, the README and its pictures, the copyright and changelogs, nothing else" \
+check "the package holds the program, the manual page, the README and its pictures, the copyright, changelogs and systemd units, nothing else" \
   test "$files" = "$wanted"
 check "the program is installed executable" \
   grep -q '^-rwxr-xr-x root/root .* ./usr/bin/zelt$' "$out/contents"
@@ -92,6 +94,14 @@ check "the packaged program names the libarchive soname it loads" \
   grep -q 'libarchive\.so\.13' "$root/usr/bin/zelt"
 check "the manual page in the package is doc/zelt.1" \
   bash -c "gzip -dc '$root/usr/share/man/man1/zelt.1.gz' | cmp -s - '$SRC/doc/zelt.1'"
+# The systemd units, for the sysop to copy: as packaging/systemd has them,
+# readable by everyone.
+for unit in zelt-weekly@.service zelt-weekly@.timer; do
+  check "examples/$unit in the package is packaging/systemd/$unit" \
+    cmp -s "$root/usr/share/doc/zelt/examples/$unit" "$SRC/packaging/systemd/$unit"
+  check "examples/$unit is installed -rw-r--r--" \
+    grep -q "^-rw-r--r-- root/root .* \./usr/share/doc/zelt/examples/$unit\$" "$out/contents"
+done
 
 # The copyright file in Debian's machine-readable format: its Format line, a
 # Files: * paragraph under the Expat (MIT) licence, and that licence's text

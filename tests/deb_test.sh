@@ -5,8 +5,8 @@
 # file, both changelogs and the systemd units of the weekly run, depends on
 # the libraries the program links, passes lintian (when installed) with no
 # error and no warning but the one the README explains, and the program it
-# carries runs the bundled example.  Skipped
-# without cpack, dpkg-deb and gzip, and for the sanitizer build.
+# carries runs the bundled example.  Skipped without cpack, dpkg-deb and
+# gzip, and for the sanitizer build.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
 

@@ -33,10 +33,16 @@ built="$(cd "$ZELT_BUILD" && pwd)/zelt"
 sed -i "s|^ExecStart=/usr/bin/zelt |ExecStart=$built |" "$copy/zelt-weekly@.service"
 require "the copy's ExecStart runs the built zelt" \
   grep -q "^ExecStart=$built /" "$copy/zelt-weekly@.service" || finish
-verify() {  # verify UNIT...: sets $status and $messages
+# It also loads the units of this machine that they depend on (timers.target
+# and what that pulls in): a warning about one of those is this machine's,
+# shown but not counted.
+verify() {  # verify UNIT...: sets $status, and $messages to the warnings about these units
+  local all
   status=0
-  messages="$(cd "$copy" && SYSTEMD_LOG_LEVEL=warning SYSTEMD_LOG_TARGET=console \
+  all="$(cd "$copy" && SYSTEMD_LOG_LEVEL=warning SYSTEMD_LOG_TARGET=console \
     systemd-analyze verify "${man_switch[@]}" "$@" 2>&1)" || status=$?
+  messages="$(grep -F -e "$copy/" -e zelt- <<<"$all" || true)"
+  grep -v -F -e "$copy/" -e zelt- <<<"$all" | sed 's/^/note: this machine: /' | grep -v '^note: this machine: $' || true
 }
 # Documentation=man:zelt(1): verify runs man for it, which finds the page
 # in a manual directory of the scratch.
@@ -138,11 +144,16 @@ echo "compiled with $*" >compiled.txt
 echo "FDNC: compiled"
 EOF
 chmod +x "$d/FDNC.EXE"
+# The sanitizer build keeps its options (a finding ends the run with 99).
+sanitizer=()
+for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+  [ -z "${!name:-}" ] || sanitizer+=("$name=${!name}")
+done
 unit_run() {  # sets $status, $stdout_text, $stderr_text
   status=0
   stdout_text="$(cd "$d" && env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin \
-    "${environment[@]}" setsid -w "$ZELT" "${command[@]:1}" </dev/null 2>"$copy/stderr")" ||
-    status=$?
+    "${sanitizer[@]}" "${environment[@]}" setsid -w "$ZELT" "${command[@]:1}" \
+    </dev/null 2>"$copy/stderr")" || status=$?
   stderr_text="$(cat "$copy/stderr")"
 }
 unit_run

@@ -571,7 +571,7 @@ TEST(SilentWeeks, AFailingSystemCallIsNeverASuccessWithOrWithoutE) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t(kPasses);
+    TestRun t;  // run_zelt allocates the stream buffers itself
     t.clock.now = {2026, 12, 19, 6, 30, 0};
     t.run.options.report_skips = c.e;
     if (c.failing_read) {

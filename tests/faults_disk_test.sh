@@ -120,7 +120,8 @@ if [ "$(id -u)" -ne 0 ] || [ "${#as_user[@]}" -ne 0 ]; then
   status=0
   (cd "$d" && exec "${as_user[@]}" setsid -w "$ZELT" /O1out/NODELIST /K </dev/null >/dev/null \
     2>"$d.err") || status=$?
-  check "output directory not readable: exit 4" [ "$status" -eq 4 ]
+  require "output directory not readable: exit 4" [ "$status" -eq 4 ] ||
+    echo "       exit $status, standard error: $(cat "$d.err")" >&2
   check "output directory not readable: the line names the directory and why" [ "$(cat "$d.err")" = \
     "zelt: Disk Write Error.  You might have run out of disk space. (out/NODELIST.352: opening its directory out to sync it failed: permission denied)" ]
   check "output directory not readable: /K erased nothing" inputs_untouched "$d"

@@ -49,7 +49,8 @@ under_runner() {
   local wrapper
   wrapper="$(mktemp -d "$scratch_root/runner.XXXXXX")/$(basename "$1")"
   { printf '#!%s\nexec' "$BASH"; printf ' %q' "${runner[@]}" "$1"; printf ' "$@"\n'; } >"$wrapper"
-  chmod 755 "$wrapper"
+  # Its directory too: a test may run zelt as another user (nobody).
+  chmod 755 "$wrapper" "$(dirname "$wrapper")"
   echo "$wrapper"
 }
 ZELT="$(under_runner "$ZELT")"

@@ -1,0 +1,343 @@
+#include "check/check_files.h"
+
+#include <errno.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "archive/archive.h"
+#include "archive/detect.h"
+#include "archive/select_member.h"
+#include "check/list_check.h"
+#include "platform/tty.h"
+#include "text/ascii.h"
+#include "text/path_parts.h"
+
+namespace {
+
+// Output is handed on in pieces of about this size.
+constexpr std::size_t kFlushAt = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// The words of the check's own lines on standard error.
+constexpr char kNotChecked[] = "List not checked";
+constexpr char kNotWritten[] = "Unable to write the check";
+
+// A path as the lines name it: a byte that is not printable ASCII as '?'.
+std::string shown_path(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f) c = '?';
+  }
+  return shown;
+}
+
+void json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// The check's standard output: kept in a buffer and handed on in large
+// pieces; after a failed write nothing more is written and the error stays.
+class Writer {
+ public:
+  explicit Writer(TextOutput& out) : out_(out) {}
+
+  std::string& buffer() { return buffer_; }
+  void line_done() {
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+  void flush() {
+    if (error_ == 0 && !buffer_.empty()) error_ = out_.write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  int error() const { return error_; }
+
+ private:
+  TextOutput& out_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+// Writes the problems of one list as they are found.
+class ProblemLines : public ProblemSink {
+ public:
+  ProblemLines(Writer& writer, const std::string& path, bool json)
+      : writer_(writer), shown_(shown_path(path)), json_(json) {
+    if (json_) {
+      json_string(json_file_, path);
+    }
+  }
+
+  void problem(const Problem& found) override {
+    std::string& out = writer_.buffer();
+    const ProblemClass& kind = problem_class(found.code);
+    if (json_) {
+      out += "{\"kind\":\"problem\",\"file\":";
+      out += json_file_;
+      out += ",\"line\":";
+      out += std::to_string(found.line);
+      out += ",\"code\":\"";
+      out += kind.name;
+      out += "\",\"severity\":\"";
+      out += severity_name(kind.severity);
+      out += "\",\"text\":";
+      json_string(out, found.text);
+      out += "}\n";
+    } else {
+      out += shown_;
+      out += ':';
+      out += std::to_string(found.line);
+      out += ": ";
+      out += kind.name;
+      out += ": ";
+      out += severity_name(kind.severity);
+      out += ": ";
+      out += found.text;
+      out += '\n';
+    }
+    writer_.line_done();
+  }
+
+ private:
+  Writer& writer_;
+  std::string shown_;
+  std::string json_file_;
+  bool json_;
+};
+
+std::string crc_text(std::uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(value));
+  return text;
+}
+
+const char* crc_state(const ListSummary& s) {
+  if (!s.header_crc) return "none";
+  return s.crc_differs() ? "differs" : "ok";
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void summary_line(Writer& writer, const std::string& path, const LoadedList& list,
+                  const ListSummary& s, bool json) {
+  std::string& out = writer.buffer();
+  if (json) {
+    out += "{\"kind\":\"summary\",\"file\":";
+    json_string(out, path);
+    if (!list.member.empty()) {
+      out += ",\"member\":";
+      json_string(out, list.member);
+    }
+    out += ",\"header_crc\":";
+    out += s.header_crc ? std::to_string(*s.header_crc) : "null";
+    out += ",\"computed_crc\":" + std::to_string(s.computed_crc);
+    out += ",\"crc\":\"";
+    out += crc_state(s);
+    out += "\",\"lines\":" + std::to_string(s.lines);
+    out += ",\"entries\":" + std::to_string(s.entries);
+    out += ",\"errors\":" + std::to_string(s.errors);
+    out += ",\"warnings\":" + std::to_string(s.warnings);
+    out += ",\"notes\":" + std::to_string(s.notes);
+    out += "}\n";
+  } else {
+    out += shown_path(path);
+    if (!list.member.empty()) out += " (member " + shown_path(list.member) + ")";
+    out += ": CRC header ";
+    out += s.header_crc ? crc_text(*s.header_crc) : std::string("none");
+    out += ", computed " + crc_text(s.computed_crc) + " (" + crc_state(s) + "); ";
+    out += counted(s.entries, "entry", "entries") + "; ";
+    out += counted(s.errors, "error", "errors") + ", ";
+    out += counted(s.warnings, "warning", "warnings") + ", ";
+    out += counted(s.notes, "note", "notes") + "\n";
+  }
+  writer.line_done();
+}
+
+void error_line(TextOutput& err, const char* message, const std::string& detail) {
+  const std::string line = std::string("zelt: ") + message + " (" + detail + ")\n";
+  err.write(line.data(), line.size());
+}
+
+// Reads `file` to its end into `bytes`; false when a read fails.
+bool read_all(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes) {
+  const std::int64_t size = file.size();
+  std::size_t filled = 0;
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : kReadChunk);
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
+    const long got = file.read(bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) return false;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return true;
+}
+
+// A member sink that appends to a byte vector.
+class VectorSink : public MemberSink {
+ public:
+  explicit VectorSink(std::pmr::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool write(const std::uint8_t* data, std::size_t n) override {
+    bytes_.insert(bytes_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::pmr::vector<std::uint8_t>& bytes_;
+};
+
+std::optional<int> day_of_name(std::string_view name) {
+  const DotSplit parts = split_at_last_dot(name);
+  if (!parts.has_dot) return std::nullopt;
+  return three_digits(parts.extension);
+}
+
+// The member of `listing` that is the list, or the reason there is none.
+std::optional<std::string> choose_member(const ArchiveListing& listing, std::string_view name,
+                                         ArchiveMember& chosen) {
+  const DotSplit parts = split_at_last_dot(name);
+  if (parts.has_dot) {
+    NodediffMember by_name = select_nodediff_member(listing, parts.stem, parts.extension);
+    if (by_name.error.ok()) {
+      chosen = by_name.member;
+      return std::nullopt;
+    }
+  }
+  const ArchiveMember* only = nullptr;
+  int regular = 0;
+  for (const ArchiveMember& m : listing.members) {
+    if (!m.regular || (m.size_known && m.size == 0)) continue;
+    ++regular;
+    only = &m;
+  }
+  if (regular == 1) {
+    chosen = *only;
+    return std::nullopt;
+  }
+  if (regular == 0) return std::string("the archive holds no file");
+  return "the archive holds " + std::to_string(regular) + " files and none is named " +
+         std::string(parts.stem) + ".nnn with the day of its name";
+}
+
+}  // namespace
+
+int StandardOutput::write(const char* bytes, std::size_t n) {
+  return write_standard_output_text(bytes, n);
+}
+
+int StandardError::write(const char* bytes, std::size_t n) {
+  return write_standard_error_text(bytes, n);
+}
+
+std::optional<std::string> load_list(FileSystem& files, const std::string& path,
+                                     LoadedList& list) {
+  std::unique_ptr<FileHandle> file = files.open_for_reading(path);
+  if (!file) {
+    const std::string why = files.last_open_failure();
+    return why.empty() ? std::string("cannot be opened") : why;
+  }
+  if (!read_all(*file, list.bytes)) {
+    const std::string why = file->last_failure();
+    return why.empty() ? std::string("read error") : "read error: " + why;
+  }
+  file.reset();
+  const std::string_view name = name_part(path);
+  const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
+  if (detect_archive_format(bytes) == ArchiveFormat::NONE) {
+    list.name_day = day_of_name(name);
+    return std::nullopt;
+  }
+  std::pmr::memory_resource* memory = list.bytes.get_allocator().resource();
+  ArchiveListing listing(memory);
+  const ArchiveError listed = list_archive(bytes, listing);
+  if (listed.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
+  if (!listed.ok()) {
+    return std::string(format_name(listing.format)) + " archive: " + listed.message;
+  }
+  ArchiveMember member(memory);
+  if (std::optional<std::string> none = choose_member(listing, name, member)) return none;
+  std::pmr::vector<std::uint8_t> unpacked(memory);
+  if (member.size_known) {
+    unpacked.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(member.size, kMaxMemberBytes)));
+  }
+  VectorSink sink(unpacked);
+  const ArchiveError extracted =
+      extract_member(bytes, listing.format, member, sink, *memory, kMaxMemberBytes);
+  if (extracted.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
+  if (!extracted.ok()) {
+    return std::string(format_name(listing.format)) + " archive: " + extracted.message;
+  }
+  list.member = std::string(name_part(member.name));
+  list.name_day = day_of_name(list.member);
+  list.bytes = std::move(unpacked);
+  return std::nullopt;
+}
+
+ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
+                     const CheckRequest& request, TextOutput& out, TextOutput& err) {
+  Writer writer(out);
+  bool not_checked = false;
+  bool crc_differs = false;
+  bool errors = false;
+  for (const std::string& path : request.files) {
+    std::optional<std::string> why;
+    try {
+      LoadedList list(&memory);
+      why = load_list(files, path, list);
+      if (!why) {
+        const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
+        if (std::optional<std::string> shape = not_a_list(bytes)) {
+          why = "not a nodelist: " + *shape;
+        } else {
+          ProblemLines lines(writer, path, request.json);
+          const ListSummary summary = check_list(bytes, list.name_day, lines);
+          if (!request.quiet) summary_line(writer, path, list, summary, request.json);
+          crc_differs = crc_differs || summary.crc_differs();
+          errors = errors || summary.errors > 0;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      why = "memory ran out while it was read and checked";
+    }
+    if (why) {
+      // In file order with the other files' lines.
+      writer.flush();
+      not_checked = true;
+      error_line(err, kNotChecked, shown_path(path) + ": " + *why);
+    }
+  }
+  writer.flush();
+  ExitCode code = not_checked  ? EXIT_NOT_CHECKED
+                  : crc_differs ? EXIT_CRC_FAILURE
+                  : errors      ? EXIT_LIST_ERRORS
+                                : EXIT_OK;
+  const int error = writer.error();
+  if (error != 0 && error != EPIPE) {
+    error_line(err, kNotWritten, std::string("standard output: ") + error_number_text(error));
+    if (code == EXIT_OK) code = EXIT_OUTPUT_LOST;
+  }
+  return code;
+}

@@ -1,0 +1,351 @@
+#include "check/list_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "text/ascii.h"
+
+namespace {
+
+// The name of a flag (its text before any ':') upper-cased a-z and packed
+// into a number, first character highest, so that packed names sort as
+// the names do.  Zero for a name of more than 8 characters or none.
+constexpr std::uint64_t packed_name(std::string_view name) {
+  if (name.empty() || name.size() > 8) return 0;
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    packed <<= 8;
+    if (i < name.size()) packed |= static_cast<unsigned char>(fold_a_z(name[i]));
+  }
+  return packed;
+}
+
+// The flags FTS-5001 lists by name (the kinds of flags it describes by a
+// pattern, #nn, !nn, Tyz and Gx, are tested apart).
+constexpr std::string_view kListedFlags[] = {
+    // 5.1 operating condition
+    "CM", "ICM", "MO", "LO", "MN",
+    // 5.2 modem connection protocols
+    "V21", "V22", "V29", "V32", "V32B", "V32T", "V33", "V34", "V90C", "V90S", "X2C", "X2S", "HST",
+    "H14", "H16", "H96", "MAX", "PEP", "CSP", "ZYX", "Z19", "VFC",
+    // 5.3 session-level error correction and compression
+    "MNP", "V42", "V42B",
+    // 5.4 file and update requests
+    "XA", "XB", "XC", "XP", "XR", "XW", "XX",
+    // 5.8 ISDN
+    "ISDN", "V110L", "V110H", "V120L", "V120H", "X75",
+    // 5.9 Internet: protocols, the server address, information, e-mail
+    "IBN", "IFC", "IFT", "ITN", "IVM", "INA", "INO4", "IEM", "IMI", "ISE", "ITX", "IUC",
+    // 5.10 robots
+    "PING",
+    // 6.2 mail-oriented user flags (also seen before the U flag)
+    "ENC", "NC", "NEC", "REC", "ZEC", "SDS", "SMH", "RPK"};
+
+constexpr std::size_t kListedFlagCount = std::size(kListedFlags);
+
+constexpr std::array<std::uint64_t, kListedFlagCount> sorted_listed_flags() {
+  std::array<std::uint64_t, kListedFlagCount> packed{};
+  for (std::size_t i = 0; i < kListedFlagCount; ++i) packed[i] = packed_name(kListedFlags[i]);
+  std::sort(packed.begin(), packed.end());
+  return packed;
+}
+
+constexpr std::array<std::uint64_t, kListedFlagCount> kListedPacked = sorted_listed_flags();
+
+bool listed_by_name(std::string_view name) {
+  const std::uint64_t packed = packed_name(name);
+  return packed != 0 && std::binary_search(kListedPacked.begin(), kListedPacked.end(), packed);
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Tyz: the hours a system is on line, each letter A to X (a to x for the
+// half hour).
+bool online_hours_flag(std::string_view flag) {
+  auto hour_letter = [](char c) { return (c >= 'A' && c <= 'X') || (c >= 'a' && c <= 'x'); };
+  return flag.size() == 3 && flag[0] == 'T' && hour_letter(flag[1]) && hour_letter(flag[2]);
+}
+
+// Gx..x: a gateway to the domain x..x, in letters and digits.
+bool gateway_flag(std::string_view flag) {
+  if (flag.size() < 2 || fold_a_z(flag[0]) != 'G') return false;
+  for (std::size_t i = 1; i < flag.size(); ++i) {
+    if (!is_letter(flag[i]) && !is_digit(flag[i])) return false;
+  }
+  return true;
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+bool is_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool dotted_quad(std::string_view text) {
+  int octets = 0;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t dot = text.find('.', at);
+    const std::string_view octet = text.substr(at, dot == std::string_view::npos ? dot : dot - at);
+    if (!all_digits(octet) || octet.size() > 3) return false;
+    if (octet.size() > 1 && octet[0] == '0') return false;
+    int value = 0;
+    for (char c : octet) value = value * 10 + (c - '0');
+    if (value > 255) return false;
+    ++octets;
+    if (dot == std::string_view::npos) break;
+    at = dot + 1;
+  }
+  return octets == 4;
+}
+
+// The inside of [..]: eight groups of 1 to 4 hex digits separated by ':',
+// one "::" standing for one or more zero groups, the last two groups
+// possibly written as a dotted quad.
+bool ipv6_address(std::string_view text) {
+  if (text.empty()) return false;
+  int groups = 0;
+  bool compressed = false;
+  std::size_t at = 0;
+  if (text.substr(0, 2) == "::") {
+    compressed = true;
+    at = 2;
+    if (at == text.size()) return true;
+  } else if (text[0] == ':') {
+    return false;
+  }
+  for (;;) {
+    std::size_t colon = text.find(':', at);
+    const std::string_view group =
+        text.substr(at, colon == std::string_view::npos ? colon : colon - at);
+    if (colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+      if (!dotted_quad(group)) return false;
+      groups += 2;
+      break;
+    }
+    if (group.empty() || group.size() > 4) return false;
+    for (char c : group) {
+      if (!is_hex(c)) return false;
+    }
+    ++groups;
+    if (colon == std::string_view::npos) break;
+    at = colon + 1;
+    if (at < text.size() && text[at] == ':') {
+      if (compressed) return false;
+      compressed = true;
+      ++at;
+      if (at == text.size()) break;
+    } else if (at == text.size()) {
+      return false;
+    }
+  }
+  return compressed ? groups < 8 : groups == 8;
+}
+
+bool domain_name(std::string_view text) {
+  if (text.empty() || text.size() > 253) return false;
+  int labels = 0;
+  bool all_numeric = true;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t dot = text.find('.', at);
+    const std::string_view label = text.substr(at, dot == std::string_view::npos ? dot : dot - at);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    for (char c : label) {
+      if (!is_letter(c) && !is_digit(c) && c != '-') return false;
+      if (!is_digit(c)) all_numeric = false;
+    }
+    ++labels;
+    if (dot == std::string_view::npos) break;
+    at = dot + 1;
+  }
+  return labels >= 2 && !all_numeric;
+}
+
+// The protocol flags whose value may be an address, a port, or both.
+bool protocol_flag(std::string_view name) {
+  return names_equal_case_blind(name, "IBN") || names_equal_case_blind(name, "IFC") ||
+         names_equal_case_blind(name, "IFT") || names_equal_case_blind(name, "ITN") ||
+         names_equal_case_blind(name, "IVM");
+}
+
+FlagFinding inet_finding(std::string_view flag, const char* why) {
+  return {ProblemCode::INET, "\"" + shown_value(flag) + "\": " + why};
+}
+
+// The value of a protocol flag: port, address, or address:port.
+std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::string_view value) {
+  std::string_view address = value;
+  std::string_view port;
+  bool has_port = false;
+  if (!value.empty() && value[0] == '[') {
+    const std::size_t close = value.find(']');
+    if (close == std::string_view::npos) return inet_finding(flag, "an IPv6 address without ]");
+    address = value.substr(0, close + 1);
+    const std::string_view rest = value.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') return inet_finding(flag, "text after the IPv6 address");
+      port = rest.substr(1);
+      has_port = true;
+    }
+  } else if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) {
+    address = value.substr(0, colon);
+    port = value.substr(colon + 1);
+    has_port = true;
+  } else if (all_digits(value)) {
+    if (!port_number(value)) return inet_finding(flag, "a port outside 1-65535");
+    return std::nullopt;
+  }
+  if (address.empty() && !has_port) return inet_finding(flag, "an empty value after the colon");
+  if (!address.empty() && !server_address(address)) {
+    return inet_finding(flag, "not an FQDN, [IPv6] or dotted quad");
+  }
+  if (has_port && !port_number(port)) return inet_finding(flag, "a port outside 1-65535");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Keyword> keyword_of(std::string_view field) {
+  if (field.empty()) return Keyword::NODE;
+  struct Named {
+    const char* name;
+    Keyword keyword;
+  };
+  static constexpr Named kNamed[] = {
+      {"Zone", Keyword::ZONE}, {"Region", Keyword::REGION}, {"Host", Keyword::HOST},
+      {"Hub", Keyword::HUB},   {"Pvt", Keyword::PVT},       {"Hold", Keyword::HOLD},
+      {"Down", Keyword::DOWN}};
+  for (const Named& n : kNamed) {
+    if (names_equal_case_blind(field, n.name)) return n.keyword;
+  }
+  return std::nullopt;
+}
+
+const char* keyword_name(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::NODE:
+      return "node";
+    case Keyword::ZONE:
+      return "Zone";
+    case Keyword::REGION:
+      return "Region";
+    case Keyword::HOST:
+      return "Host";
+    case Keyword::HUB:
+      return "Hub";
+    case Keyword::PVT:
+      return "Pvt";
+    case Keyword::HOLD:
+      return "Hold";
+    case Keyword::DOWN:
+      return "Down";
+  }
+  return "node";
+}
+
+std::optional<int> entry_number(std::string_view field) {
+  if (!all_digits(field)) return std::nullopt;
+  std::size_t first = 0;
+  while (first + 1 < field.size() && field[first] == '0') ++first;
+  if (field.size() - first > 5) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = first; i < field.size(); ++i) value = value * 10 + (field[i] - '0');
+  if (value < 1 || value > 32767) return std::nullopt;
+  return value;
+}
+
+bool unpublished_phone(std::string_view field) {
+  return names_equal_case_blind(field, "-Unpublished-");
+}
+
+bool listed_phone(std::string_view field) {
+  if (field.size() < 3 || field.size() > 29) return false;
+  if (!is_digit(field.front()) || !is_digit(field.back())) return false;
+  bool dash = false;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c == '-') {
+      if (field[i - 1] == '-') return false;
+      dash = true;
+    } else if (!is_digit(c)) {
+      return false;
+    }
+  }
+  return dash;
+}
+
+bool common_speed(std::string_view field) {
+  static constexpr std::string_view kSpeeds[] = {
+      "300",   "1200",  "2400",  "4800",  "9600",  "14400", "16800",
+      "19200", "28800", "33600", "38400", "57600", "64000", "115200"};
+  for (std::string_view speed : kSpeeds) {
+    if (field == speed) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> sysop_problem(std::string_view field) {
+  if (field.empty()) return std::string("sysop name empty");
+  if (field.size() > 36) {
+    return "sysop name of " + std::to_string(field.size()) + " characters, over 36";
+  }
+  return std::nullopt;
+}
+
+bool server_address(std::string_view text) {
+  if (!text.empty() && text.front() == '[') {
+    return text.size() > 2 && text.back() == ']' && ipv6_address(text.substr(1, text.size() - 2));
+  }
+  return dotted_quad(text) || domain_name(text);
+}
+
+bool port_number(std::string_view text) {
+  if (!all_digits(text) || text.size() > 5 || text[0] == '0') return false;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value <= 65535;
+}
+
+std::optional<FlagFinding> check_flag(std::string_view flag) {
+  if (flag[0] == '#' || flag[0] == '!') {
+    const bool hour = flag.size() == 3 && is_digit(flag[1]) && is_digit(flag[2]) &&
+                      (flag[1] - '0') * 10 + (flag[2] - '0') <= 23;
+    if (hour) return std::nullopt;
+    return FlagFinding{ProblemCode::HOUR, "\"" + shown_value(flag) + "\": not an hour 00 to 23"};
+  }
+  const std::size_t colon = flag.find(':');
+  const std::string_view name = flag.substr(0, colon);
+  if (names_equal_case_blind(name, "INA")) {
+    if (colon == std::string_view::npos) return inet_finding(flag, "INA without an address");
+    if (!server_address(flag.substr(colon + 1))) {
+      return inet_finding(flag, "not an FQDN, [IPv6] or dotted quad");
+    }
+    return std::nullopt;
+  }
+  if (protocol_flag(name)) {
+    if (colon == std::string_view::npos) return std::nullopt;
+    return check_protocol_value(flag, flag.substr(colon + 1));
+  }
+  if (listed_by_name(name) || online_hours_flag(flag) || gateway_flag(flag)) return std::nullopt;
+  return FlagFinding{ProblemCode::FLAG,
+                     "flag \"" + shown_value(flag) + "\" is not one FTS-5001 lists"};
+}
+
+std::optional<FlagFinding> check_user_flag(std::string_view flag) {
+  if (flag.size() <= 32) return std::nullopt;
+  return FlagFinding{ProblemCode::USER_FLAG, "user flag \"" + shown_value(flag) + "\" of " +
+                                                 std::to_string(flag.size()) +
+                                                 " characters, over 32"};
+}
+
+bool user_flags_begin(std::string_view flag) { return flag == "U" || flag == "u"; }

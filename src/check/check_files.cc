@@ -11,7 +11,6 @@
 
 #include "archive/archive.h"
 #include "archive/detect.h"
-#include "archive/select_member.h"
 #include "check/list_check.h"
 #include "platform/tty.h"
 #include "text/ascii.h"
@@ -77,22 +76,34 @@ class Writer {
   int error_ = 0;
 };
 
+// How the lines of one list name it: the path as given, an archive's
+// member as ARCHIVE(MEMBER); in JSON the path and the member apart.
+struct ListName {
+  ListName(const std::string& path, const std::string& member) {
+    shown = shown_path(path);
+    if (!member.empty()) shown += "(" + shown_path(member) + ")";
+    json_string(json, path);
+    if (!member.empty()) {
+      json += ",\"member\":";
+      json_string(json, member);
+    }
+  }
+  std::string shown;  // FILE of the text lines
+  std::string json;   // "PATH" or "PATH","member":"MEMBER"
+};
+
 // Writes the problems of one list as they are found.
 class ProblemLines : public ProblemSink {
  public:
-  ProblemLines(Writer& writer, const std::string& path, bool json)
-      : writer_(writer), shown_(shown_path(path)), json_(json) {
-    if (json_) {
-      json_string(json_file_, path);
-    }
-  }
+  ProblemLines(Writer& writer, const ListName& name, bool json)
+      : writer_(writer), name_(name), json_(json) {}
 
   void problem(const Problem& found) override {
     std::string& out = writer_.buffer();
     const ProblemClass& kind = problem_class(found.code);
     if (json_) {
       out += "{\"kind\":\"problem\",\"file\":";
-      out += json_file_;
+      out += name_.json;
       out += ",\"line\":";
       out += std::to_string(found.line);
       out += ",\"code\":\"";
@@ -103,7 +114,7 @@ class ProblemLines : public ProblemSink {
       json_string(out, found.text);
       out += "}\n";
     } else {
-      out += shown_;
+      out += name_.shown;
       out += ':';
       out += std::to_string(found.line);
       out += ": ";
@@ -119,8 +130,7 @@ class ProblemLines : public ProblemSink {
 
  private:
   Writer& writer_;
-  std::string shown_;
-  std::string json_file_;
+  const ListName& name_;
   bool json_;
 };
 
@@ -139,16 +149,11 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void summary_line(Writer& writer, const std::string& path, const LoadedList& list,
-                  const ListSummary& s, bool json) {
+void summary_line(Writer& writer, const ListName& name, const ListSummary& s, bool json) {
   std::string& out = writer.buffer();
   if (json) {
     out += "{\"kind\":\"summary\",\"file\":";
-    json_string(out, path);
-    if (!list.member.empty()) {
-      out += ",\"member\":";
-      json_string(out, list.member);
-    }
+    out += name.json;
     out += ",\"header_crc\":";
     out += s.header_crc ? std::to_string(*s.header_crc) : "null";
     out += ",\"computed_crc\":" + std::to_string(s.computed_crc);
@@ -161,8 +166,7 @@ void summary_line(Writer& writer, const std::string& path, const LoadedList& lis
     out += ",\"notes\":" + std::to_string(s.notes);
     out += "}\n";
   } else {
-    out += shown_path(path);
-    if (!list.member.empty()) out += " (member " + shown_path(list.member) + ")";
+    out += name.shown;
     out += ": CRC header ";
     out += s.header_crc ? crc_text(*s.header_crc) : std::string("none");
     out += ", computed " + crc_text(s.computed_crc) + " (" + crc_state(s) + "); ";
@@ -214,28 +218,40 @@ std::optional<int> day_of_name(std::string_view name) {
   return three_digits(parts.extension);
 }
 
-// The member of `listing` that is the list, or the reason there is none.
-std::optional<std::string> choose_member(const ArchiveListing& listing, std::string_view name,
-                                         ArchiveMember& chosen) {
+// True when `name` is `stem`, a dot and three digits whose last two are
+// `last_two` (compared case-blind in a-z).
+bool member_of_day(std::string_view name, std::string_view stem, std::string_view last_two) {
+  if (name.size() != stem.size() + 4 || name[stem.size()] != '.') return false;
+  if (!names_equal_case_blind(name.substr(0, stem.size()), stem)) return false;
+  const std::string_view digits = name.substr(stem.size() + 1);
+  return three_digits(digits) && digits.substr(1) == last_two;
+}
+
+bool holds_bytes(const ArchiveMember& m) { return m.regular && !(m.size_known && m.size == 0); }
+
+// The members of `listing` that are lists to check (see load_lists), or
+// the reason there is none.
+std::optional<std::string> choose_members(const ArchiveListing& listing, std::string_view name,
+                                          std::vector<const ArchiveMember*>& chosen) {
   const DotSplit parts = split_at_last_dot(name);
-  if (parts.has_dot) {
-    NodediffMember by_name = select_nodediff_member(listing, parts.stem, parts.extension);
-    if (by_name.error.ok()) {
-      chosen = by_name.member;
-      return std::nullopt;
+  const std::string_view last_two =
+      parts.extension.size() >= 2 ? parts.extension.substr(parts.extension.size() - 2) : "";
+  if (parts.has_dot && last_two.size() == 2 && is_digit(last_two[0]) && is_digit(last_two[1])) {
+    for (const ArchiveMember& m : listing.members) {
+      if (holds_bytes(m) && member_of_day(name_part(m.name), parts.stem, last_two)) {
+        chosen.push_back(&m);
+      }
     }
+    if (!chosen.empty()) return std::nullopt;
   }
-  const ArchiveMember* only = nullptr;
   int regular = 0;
   for (const ArchiveMember& m : listing.members) {
-    if (!m.regular || (m.size_known && m.size == 0)) continue;
+    if (!holds_bytes(m)) continue;
     ++regular;
-    only = &m;
+    chosen.assign(1, &m);
   }
-  if (regular == 1) {
-    chosen = *only;
-    return std::nullopt;
-  }
+  if (regular == 1) return std::nullopt;
+  chosen.clear();
   if (regular == 0) return std::string("the archive holds no file");
   return "the archive holds " + std::to_string(regular) + " files and none is named " +
          std::string(parts.stem) + ".nnn with the day of its name";
@@ -251,48 +267,54 @@ int StandardError::write(const char* bytes, std::size_t n) {
   return write_standard_error_text(bytes, n);
 }
 
-std::optional<std::string> load_list(FileSystem& files, const std::string& path,
-                                     LoadedList& list) {
+std::optional<std::string> load_lists(FileSystem& files, const std::string& path,
+                                      std::pmr::memory_resource& memory,
+                                      std::vector<LoadedList>& lists) {
   std::unique_ptr<FileHandle> file = files.open_for_reading(path);
   if (!file) {
     const std::string why = files.last_open_failure();
     return why.empty() ? std::string("cannot be opened") : why;
   }
-  if (!read_all(*file, list.bytes)) {
+  LoadedList whole(&memory);
+  if (!read_all(*file, whole.bytes)) {
     const std::string why = file->last_failure();
     return why.empty() ? std::string("read error") : "read error: " + why;
   }
   file.reset();
   const std::string_view name = name_part(path);
-  const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
+  const std::span<const std::uint8_t> bytes(whole.bytes.data(), whole.bytes.size());
   if (detect_archive_format(bytes) == ArchiveFormat::NONE) {
-    list.name_day = day_of_name(name);
+    whole.name_day = day_of_name(name);
+    lists.push_back(std::move(whole));
     return std::nullopt;
   }
-  std::pmr::memory_resource* memory = list.bytes.get_allocator().resource();
-  ArchiveListing listing(memory);
+  ArchiveListing listing(&memory);
   const ArchiveError listed = list_archive(bytes, listing);
   if (listed.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
   if (!listed.ok()) {
     return std::string(format_name(listing.format)) + " archive: " + listed.message;
   }
-  ArchiveMember member(memory);
-  if (std::optional<std::string> none = choose_member(listing, name, member)) return none;
-  std::pmr::vector<std::uint8_t> unpacked(memory);
-  if (member.size_known) {
-    unpacked.reserve(
-        static_cast<std::size_t>(std::min<std::uint64_t>(member.size, kMaxMemberBytes)));
+  std::vector<const ArchiveMember*> members;
+  if (std::optional<std::string> none = choose_members(listing, name, members)) return none;
+  std::vector<LoadedList> unpacked;
+  for (const ArchiveMember* member : members) {
+    LoadedList list(&memory);
+    if (member->size_known) {
+      list.bytes.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(member->size, kMaxMemberBytes)));
+    }
+    VectorSink sink(list.bytes);
+    const ArchiveError extracted =
+        extract_member(bytes, listing.format, *member, sink, memory, kMaxMemberBytes);
+    if (extracted.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
+    if (!extracted.ok()) {
+      return std::string(format_name(listing.format)) + " archive: " + extracted.message;
+    }
+    list.member = std::string(name_part(member->name));
+    list.name_day = day_of_name(list.member);
+    unpacked.push_back(std::move(list));
   }
-  VectorSink sink(unpacked);
-  const ArchiveError extracted =
-      extract_member(bytes, listing.format, member, sink, *memory, kMaxMemberBytes);
-  if (extracted.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
-  if (!extracted.ok()) {
-    return std::string(format_name(listing.format)) + " archive: " + extracted.message;
-  }
-  list.member = std::string(name_part(member.name));
-  list.name_day = day_of_name(list.member);
-  list.bytes = std::move(unpacked);
+  for (LoadedList& list : unpacked) lists.push_back(std::move(list));
   return std::nullopt;
 }
 
@@ -305,25 +327,28 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
   for (const std::string& path : request.files) {
     std::optional<std::string> why;
     try {
-      LoadedList list(&memory);
-      why = load_list(files, path, list);
-      if (!why) {
+      std::vector<LoadedList> lists;
+      why = load_lists(files, path, memory, lists);
+      for (const LoadedList& list : lists) {
+        const ListName name(path, list.member);
         const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
         if (std::optional<std::string> shape = not_a_list(bytes)) {
-          why = "not a nodelist: " + *shape;
-        } else {
-          ProblemLines lines(writer, path, request.json);
-          const ListSummary summary = check_list(bytes, list.name_day, lines);
-          if (!request.quiet) summary_line(writer, path, list, summary, request.json);
-          crc_differs = crc_differs || summary.crc_differs();
-          errors = errors || summary.errors > 0;
+          // In file order with the other lists' lines.
+          writer.flush();
+          not_checked = true;
+          error_line(err, kNotChecked, name.shown + ": not a nodelist: " + *shape);
+          continue;
         }
+        ProblemLines lines(writer, name, request.json);
+        const ListSummary summary = check_list(bytes, list.name_day, lines);
+        if (!request.quiet) summary_line(writer, name, summary, request.json);
+        crc_differs = crc_differs || summary.crc_differs();
+        errors = errors || summary.errors > 0;
       }
     } catch (const std::bad_alloc&) {
       why = "memory ran out while it was read and checked";
     }
     if (why) {
-      // In file order with the other files' lines.
       writer.flush();
       not_checked = true;
       error_line(err, kNotChecked, shown_path(path) + ": " + *why);

@@ -45,29 +45,33 @@ class StandardError : public TextOutput {
 struct LoadedList {
   explicit LoadedList(std::pmr::memory_resource* memory) : bytes(memory) {}
   std::pmr::vector<std::uint8_t> bytes;
-  std::string member;         // empty for a plain file
+  std::string member;           // empty for a plain file
   std::optional<int> name_day;  // the (member's) extension when it is three digits
 };
 
-// Reads the file `path` through `files` into `list`: a plain file as it is;
-// an archive (recognised by its first bytes) by its one member that is the
-// list: the member named as the archive with the day's three digits
-// (FSXNET.Z52 holds FSXNET.352, select_nodediff_member's rule), or else
-// its only regular member.  Returns why it could not be read (the file
-// opens or reads with an error, the archive is of an unread format,
-// damaged, holds no such member or several, or the member fails its
-// checksum), or nullopt when `list` holds it.  Memory comes from the
-// list's resource; std::bad_alloc passes through.
-std::optional<std::string> load_list(FileSystem& files, const std::string& path,
-                                     LoadedList& list);
+// Reads the file `path` through `files` and appends to `lists` what it
+// holds to check: a plain file as it is; an archive (recognised by its
+// first bytes) by every member named as the archive with a day's three
+// digits (FSXNET.Z52 holds FSXNET.352; tqwnet.z36 may hold tqwnet.036 and
+// tqwnet.136), in archive order, or when none is named so by its only
+// regular member.  Returns why it could not be read (the file opens or
+// reads with an error, the archive is of an unread format, damaged, holds
+// no list, or a member fails its checksum), `lists` then unchanged; nullopt
+// when `lists` holds it.  Memory comes from `memory`; std::bad_alloc
+// passes through.
+std::optional<std::string> load_lists(FileSystem& files, const std::string& path,
+                                      std::pmr::memory_resource& memory,
+                                      std::vector<LoadedList>& lists);
 
-// Checks every file of `request` in order and writes to `out`, per file,
+// Checks every file of `request` in order and writes to `out`, per list,
 // each problem as "FILE:LINE: CODE: SEVERITY: TEXT" and then (without
-// --quiet) a summary line "FILE: CRC header H, computed C (ok|differs);
-// N entries; E errors, W warnings, N notes"; under --json one object a
-// line per problem ({"kind":"problem","file","line","code","severity",
-// "text"}) and per summary ({"kind":"summary","file","member","header_crc",
-// "computed_crc","crc","lines","entries","errors","warnings","notes"}).
+// --quiet) a summary line "FILE: CRC header H, computed C (ok|differs|
+// none); N entries; E errors, W warnings, N notes", FILE being the path
+// as given, "ARCHIVE(MEMBER)" for a member of an archive; under --json
+// one object a line per problem ({"kind":"problem","file","member","line",
+// "code","severity","text"}) and per summary ({"kind":"summary","file",
+// "member","header_crc","computed_crc","crc","lines","entries","errors",
+// "warnings","notes"}), "member" only for a member of an archive.
 // A file that cannot be read or is not a list gets the line "zelt: List
 // not checked (FILE: why)" on `err` and the next file is checked.  Returns
 // EXIT_NOT_CHECKED when a file was not checked, else EXIT_CRC_FAILURE when

@@ -149,7 +149,10 @@ bool ipv6_address(std::string_view text) {
   return compressed ? groups < 8 : groups == 8;
 }
 
+// A name that ends in a dot is the same name written absolute (the root
+// label after it is empty): "bbs.example.org." is "bbs.example.org".
 bool domain_name(std::string_view text) {
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
   if (text.empty() || text.size() > 253) return false;
   int labels = 0;
   bool all_numeric = true;
@@ -327,7 +330,11 @@ std::optional<FlagFinding> check_flag(std::string_view flag) {
   const std::string_view name = flag.substr(0, colon);
   if (names_equal_case_blind(name, "INA")) {
     if (colon == std::string_view::npos) return inet_finding(flag, "INA without an address");
-    if (!server_address(flag.substr(colon + 1))) {
+    const std::string_view address = flag.substr(colon + 1);
+    if (!address.empty() && address[0] != '[' && address.find(':') != std::string_view::npos) {
+      return inet_finding(flag, "INA takes an address alone, its port goes with a protocol flag");
+    }
+    if (!server_address(address)) {
       return inet_finding(flag, "not an FQDN, [IPv6] or dotted quad");
     }
     return std::nullopt;

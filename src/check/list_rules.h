@@ -48,7 +48,7 @@ std::optional<std::string> sysop_problem(std::string_view field);
 // True for a server address of an Internet flag: a fully qualified domain
 // name (two labels at least, each 1 to 63 letters, digits or hyphens, not
 // beginning or ending with a hyphen, 253 characters at most, not all labels
-// numeric), an IPv4 dotted quad (four decimal octets 0 to 255) or an IPv6
+// numeric; one final dot, the absolute form, allowed), an IPv4 dotted quad (four decimal octets 0 to 255) or an IPv6
 // address in square brackets ("[2001:db8::1]").
 bool server_address(std::string_view text);
 
@@ -63,7 +63,8 @@ struct FlagFinding {
 
 // Checks one flag of the part of a data line before its user flags (an
 // empty flag is not passed): a mail-period hour (#nn, !nn) must be 00 to
-// 23 (HOUR); INA must carry a server address, and IBN, IFC, IFT, ITN and IVM
+// 23 (HOUR); INA must carry a server address and nothing more, and IBN,
+// IFC, IFT, ITN and IVM
 // may carry a server address, a port, or both as address:port (INET); a
 // flag FTS-5001 does not list is a NOTE (FLAG).  Nullopt for a good flag.
 std::optional<FlagFinding> check_flag(std::string_view flag);

@@ -200,11 +200,12 @@ void ListPass::header_line(std::string_view header, std::optional<int> name_day)
   const HeaderParts parts = header_parts(header);
   summary_.header_crc = parts.check_value;
   if (summary_.crc_differs()) {
-    char value[8];
-    std::snprintf(value, sizeof value, "%05u", static_cast<unsigned>(*parts.check_value));
-    report(1, ProblemCode::CRC,
-           std::string("header CRC ") + value + ", computed " +
-               std::to_string(summary_.computed_crc));
+    // Both as five digits, as a header writes them.
+    char values[40];
+    std::snprintf(values, sizeof values, "header CRC %05u, computed %05u",
+                  static_cast<unsigned>(*parts.check_value),
+                  static_cast<unsigned>(summary_.computed_crc));
+    report(1, ProblemCode::CRC, values);
   }
   if (!parts.day) {
     report(1, ProblemCode::HEADER_DAY, "header without a day number of 3 digits before its last colon");

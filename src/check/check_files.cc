@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,7 +21,20 @@ namespace {
 
 // Output is handed on in pieces of about this size.
 constexpr std::size_t kFlushAt = 64 * 1024;
-constexpr std::size_t kReadChunk = 64 * 1024;
+// A plain list is read in pieces of this size.
+constexpr std::size_t kReadBlock = 256 * 1024;
+// The largest archive file read, as the update's archives: the limit of a
+// member.
+constexpr std::size_t kMaxArchiveFileBytes = kMaxMemberBytes;
+
+// A list read for checking out of an archive: its bytes, the member's name,
+// and the day number that name gives.
+struct LoadedList {
+  explicit LoadedList(std::pmr::memory_resource* memory) : bytes(memory) {}
+  std::pmr::vector<std::uint8_t> bytes;
+  std::string member;
+  std::optional<int> name_day;  // the member's extension when it is three digits
+};
 
 // The words of the check's own lines on standard error.
 constexpr char kNotChecked[] = "List not checked";
@@ -183,22 +197,6 @@ void error_line(TextOutput& err, const char* message, const std::string& detail)
   err.write(line.data(), line.size());
 }
 
-// Reads `file` to its end into `bytes`; false when a read fails.
-bool read_all(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes) {
-  const std::int64_t size = file.size();
-  std::size_t filled = 0;
-  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : kReadChunk);
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
-    const long got = file.read(bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) return false;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return true;
-}
-
 // A member sink that appends to a byte vector.
 class VectorSink : public MemberSink {
  public:
@@ -257,37 +255,43 @@ std::optional<std::string> choose_members(const ArchiveListing& listing, std::st
          std::string(parts.stem) + ".nnn with the day of its name";
 }
 
-}  // namespace
+// What the lists checked so far come to.
+struct Outcome {
+  bool not_checked = false;
+  bool crc_differs = false;
+  bool errors = false;
 
-int StandardOutput::write(const char* bytes, std::size_t n) {
-  return write_standard_output_text(bytes, n);
+  void add(const ListSummary& summary) {
+    crc_differs = crc_differs || summary.crc_differs();
+    errors = errors || summary.errors > 0;
+  }
+};
+
+// Fills `bytes` from `file`'s position, up to its size; false when a read
+// fails.  Fewer bytes only at the end of the file.
+bool read_block(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes, std::size_t size) {
+  bytes.resize(size);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const long got = file.read(bytes.data() + filled, size - filled);
+    if (got < 0) return false;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return true;
 }
 
-int StandardError::write(const char* bytes, std::size_t n) {
-  return write_standard_error_text(bytes, n);
+std::string read_failure(FileHandle& file) {
+  const std::string why = file.last_failure();
+  return why.empty() ? std::string("read error") : "read error: " + why;
 }
 
-std::optional<std::string> load_lists(FileSystem& files, const std::string& path,
-                                      std::pmr::memory_resource& memory,
-                                      std::vector<LoadedList>& lists) {
-  std::unique_ptr<FileHandle> file = files.open_for_reading(path);
-  if (!file) {
-    const std::string why = files.last_open_failure();
-    return why.empty() ? std::string("cannot be opened") : why;
-  }
-  LoadedList whole(&memory);
-  if (!read_all(*file, whole.bytes)) {
-    const std::string why = file->last_failure();
-    return why.empty() ? std::string("read error") : "read error: " + why;
-  }
-  file.reset();
-  const std::string_view name = name_part(path);
-  const std::span<const std::uint8_t> bytes(whole.bytes.data(), whole.bytes.size());
-  if (detect_archive_format(bytes) == ArchiveFormat::NONE) {
-    whole.name_day = day_of_name(name);
-    lists.push_back(std::move(whole));
-    return std::nullopt;
-  }
+// Unpacks the lists of the archive `bytes` (the file `name`) into `lists`;
+// returns why it cannot, or nullopt.
+std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes,
+                                         std::string_view name, std::pmr::memory_resource& memory,
+                                         std::vector<LoadedList>& lists) {
   ArchiveListing listing(&memory);
   const ArchiveError listed = list_archive(bytes, listing);
   if (listed.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
@@ -296,7 +300,6 @@ std::optional<std::string> load_lists(FileSystem& files, const std::string& path
   }
   std::vector<const ArchiveMember*> members;
   if (std::optional<std::string> none = choose_members(listing, name, members)) return none;
-  std::vector<LoadedList> unpacked;
   for (const ArchiveMember* member : members) {
     LoadedList list(&memory);
     if (member->size_known) {
@@ -312,53 +315,106 @@ std::optional<std::string> load_lists(FileSystem& files, const std::string& path
     }
     list.member = std::string(name_part(member->name));
     list.name_day = day_of_name(list.member);
-    unpacked.push_back(std::move(list));
+    lists.push_back(std::move(list));
   }
-  for (LoadedList& list : unpacked) lists.push_back(std::move(list));
   return std::nullopt;
+}
+
+// Checks the file `path` and writes its lists' lines; returns why it was
+// not checked, or nullopt.  A list is written only once it is checked
+// whole: a read that fails half-way leaves nothing of it.
+std::optional<std::string> check_file(FileSystem& files, const std::string& path,
+                                      std::pmr::memory_resource& memory,
+                                      const CheckRequest& request, Writer& writer,
+                                      TextOutput& err, Outcome& outcome) {
+  std::unique_ptr<FileHandle> file = files.open_for_reading(path);
+  if (!file) {
+    const std::string why = files.last_open_failure();
+    return why.empty() ? std::string("cannot be opened") : why;
+  }
+  std::pmr::vector<std::uint8_t> block(&memory);
+  if (!read_block(*file, block, kReadBlock)) return read_failure(*file);
+  const std::string_view name = name_part(path);
+  std::span<const std::uint8_t> first(block.data(), block.size());
+  if (detect_archive_format(first) != ArchiveFormat::NONE) {
+    // An archive is read whole, within the limit of every archive.
+    std::pmr::vector<std::uint8_t> more(&memory);
+    while (block.size() <= kMaxArchiveFileBytes) {
+      if (!read_block(*file, more, kReadBlock)) return read_failure(*file);
+      if (more.empty()) break;
+      block.insert(block.end(), more.begin(), more.end());
+    }
+    if (block.size() > kMaxArchiveFileBytes) return std::string("an archive over 64 MiB");
+    file.reset();
+    std::vector<LoadedList> lists;
+    if (std::optional<std::string> why =
+            archive_lists({block.data(), block.size()}, name, memory, lists)) {
+      return why;
+    }
+    for (const LoadedList& list : lists) {
+      const ListName list_name(path, list.member);
+      const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
+      if (std::optional<std::string> shape = not_a_list(bytes)) {
+        writer.flush();
+        outcome.not_checked = true;
+        error_line(err, kNotChecked, list_name.shown + ": not a nodelist: " + *shape);
+        continue;
+      }
+      ProblemLines lines(writer, list_name, request.json);
+      const ListSummary summary = check_list(bytes, list.name_day, lines);
+      if (!request.quiet) summary_line(writer, list_name, summary, request.json);
+      outcome.add(summary);
+    }
+    return std::nullopt;
+  }
+  if (std::optional<std::string> shape = not_a_list(first)) return "not a nodelist: " + *shape;
+  const ListName list_name(path, "");
+  ProblemLines lines(writer, list_name, request.json);
+  ListChecker checker(day_of_name(name), lines);
+  while (!block.empty()) {
+    checker.feed({block.data(), block.size()});
+    if (!read_block(*file, block, kReadBlock)) return read_failure(*file);
+  }
+  file.reset();
+  const ListSummary summary = checker.finish();
+  if (!request.quiet) summary_line(writer, list_name, summary, request.json);
+  outcome.add(summary);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int StandardOutput::write(const char* bytes, std::size_t n) {
+  return write_standard_output_text(bytes, n);
+}
+
+int StandardError::write(const char* bytes, std::size_t n) {
+  return write_standard_error_text(bytes, n);
 }
 
 ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
                      const CheckRequest& request, TextOutput& out, TextOutput& err) {
   Writer writer(out);
-  bool not_checked = false;
-  bool crc_differs = false;
-  bool errors = false;
+  Outcome outcome;
   for (const std::string& path : request.files) {
     std::optional<std::string> why;
     try {
-      std::vector<LoadedList> lists;
-      why = load_lists(files, path, memory, lists);
-      for (const LoadedList& list : lists) {
-        const ListName name(path, list.member);
-        const std::span<const std::uint8_t> bytes(list.bytes.data(), list.bytes.size());
-        if (std::optional<std::string> shape = not_a_list(bytes)) {
-          // In file order with the other lists' lines.
-          writer.flush();
-          not_checked = true;
-          error_line(err, kNotChecked, name.shown + ": not a nodelist: " + *shape);
-          continue;
-        }
-        ProblemLines lines(writer, name, request.json);
-        const ListSummary summary = check_list(bytes, list.name_day, lines);
-        if (!request.quiet) summary_line(writer, name, summary, request.json);
-        crc_differs = crc_differs || summary.crc_differs();
-        errors = errors || summary.errors > 0;
-      }
+      why = check_file(files, path, memory, request, writer, err, outcome);
     } catch (const std::bad_alloc&) {
       why = "memory ran out while it was read and checked";
     }
     if (why) {
+      // In file order with the other files' lines.
       writer.flush();
-      not_checked = true;
+      outcome.not_checked = true;
       error_line(err, kNotChecked, shown_path(path) + ": " + *why);
     }
   }
   writer.flush();
-  ExitCode code = not_checked  ? EXIT_NOT_CHECKED
-                  : crc_differs ? EXIT_CRC_FAILURE
-                  : errors      ? EXIT_LIST_ERRORS
-                                : EXIT_OK;
+  ExitCode code = outcome.not_checked  ? EXIT_NOT_CHECKED
+                  : outcome.crc_differs ? EXIT_CRC_FAILURE
+                  : outcome.errors      ? EXIT_LIST_ERRORS
+                                        : EXIT_OK;
   const int error = writer.error();
   if (error != 0 && error != EPIPE) {
     error_line(err, kNotWritten, std::string("standard output: ") + error_number_text(error));

@@ -2,11 +2,17 @@
 // archived (a zipped full list as a network ships it), checks it
 // (check/list_check.h) and writes what it found, headless, to standard
 // output; a file that is not checked says why on standard error.
+//
+// A plain list is read in pieces and checked as it is read, so that its
+// size takes no memory; an archive is read whole (at most kMaxMemberBytes,
+// as every archive ZELT reads) and each of its lists is checked:
+// every member named as the archive with a day's three digits (FSXNET.Z52
+// holds FSXNET.352; tqwnet.z36 may hold tqwnet.036 and tqwnet.136), in
+// archive order, or when none is named so its only regular member.
 #pragma once
 
 #include <cstddef>
 #include <memory_resource>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,29 +45,6 @@ class StandardError : public TextOutput {
  public:
   int write(const char* bytes, std::size_t n) override;
 };
-
-// A list read for checking: its bytes, the member's name when it came out
-// of an archive, and the day number its name gives.
-struct LoadedList {
-  explicit LoadedList(std::pmr::memory_resource* memory) : bytes(memory) {}
-  std::pmr::vector<std::uint8_t> bytes;
-  std::string member;           // empty for a plain file
-  std::optional<int> name_day;  // the (member's) extension when it is three digits
-};
-
-// Reads the file `path` through `files` and appends to `lists` what it
-// holds to check: a plain file as it is; an archive (recognised by its
-// first bytes) by every member named as the archive with a day's three
-// digits (FSXNET.Z52 holds FSXNET.352; tqwnet.z36 may hold tqwnet.036 and
-// tqwnet.136), in archive order, or when none is named so by its only
-// regular member.  Returns why it could not be read (the file opens or
-// reads with an error, the archive is of an unread format, damaged, holds
-// no list, or a member fails its checksum), `lists` then unchanged; nullopt
-// when `lists` holds it.  Memory comes from `memory`; std::bad_alloc
-// passes through.
-std::optional<std::string> load_lists(FileSystem& files, const std::string& path,
-                                      std::pmr::memory_resource& memory,
-                                      std::vector<LoadedList>& lists);
 
 // Checks every file of `request` in order and writes to `out`, per list,
 // each problem as "FILE:LINE: CODE: SEVERITY: TEXT" and then (without

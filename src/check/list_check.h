@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,32 @@ struct ListSummary {
 
   // True when the header has a check value and it is not the computed CRC.
   bool crc_differs() const { return header_crc && *header_crc != computed_crc; }
+};
+
+// Checks one list whose bytes come in pieces (as a file is read), and
+// passes its problems to a sink: the same as check_list over the pieces
+// joined, in the memory of one line and of the problems found (they are
+// passed at the end, since the CRC's, on line 1, is known only then).
+class ListChecker {
+ public:
+  // A check of the list of the file whose name gives the day `name_day`
+  // (see check_list), whose problems go to `sink`.
+  ListChecker(std::optional<int> name_day, ProblemSink& sink);
+  ~ListChecker();
+  ListChecker(const ListChecker&) = delete;
+  ListChecker& operator=(const ListChecker&) = delete;
+
+  // The next bytes of the list, in order; a piece may end anywhere (in a
+  // line, between a CR and its LF).
+  void feed(std::span<const std::uint8_t> bytes);
+
+  // Once every byte is fed: passes every problem to the sink, in file
+  // order, and gives the summary.  Call it once.
+  ListSummary finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Checks the list `bytes` (for which not_a_list gave nullopt) and passes

@@ -8,17 +8,23 @@
 
 namespace {
 
+// The first `c` in `text`, or npos: a plain loop, for the few bytes of a
+// flag (a library search costs more to start than these take).
+constexpr std::size_t find_byte(std::string_view text, char c) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
 // The name of a flag (its text before any ':') upper-cased a-z and packed
 // into a number, first character highest, so that packed names sort as
 // the names do.  Zero for a name of more than 8 characters or none.
 constexpr std::uint64_t packed_name(std::string_view name) {
   if (name.empty() || name.size() > 8) return 0;
   std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    packed <<= 8;
-    if (i < name.size()) packed |= static_cast<unsigned char>(fold_a_z(name[i]));
-  }
-  return packed;
+  for (char c : name) packed = packed << 8 | static_cast<unsigned char>(fold_a_z(c));
+  return packed << (8 * (8 - name.size()));
 }
 
 // The flags FTS-5001 lists by name (the kinds of flags it describes by a
@@ -44,18 +50,50 @@ constexpr std::string_view kListedFlags[] = {
 
 constexpr std::size_t kListedFlagCount = std::size(kListedFlags);
 
-constexpr std::array<std::uint64_t, kListedFlagCount> sorted_listed_flags() {
-  std::array<std::uint64_t, kListedFlagCount> packed{};
-  for (std::size_t i = 0; i < kListedFlagCount; ++i) packed[i] = packed_name(kListedFlags[i]);
-  std::sort(packed.begin(), packed.end());
-  return packed;
+// What a flag's name is among those FTS-5001 lists.
+enum class FlagKind : std::uint8_t { UNLISTED, LISTED, SERVER_ADDRESS, PROTOCOL };
+
+// The listed names in an open-addressed table of packed names, found in
+// one or two probes.
+constexpr std::size_t kFlagSlots = 256;
+
+constexpr std::size_t flag_slot(std::uint64_t packed) {
+  return static_cast<std::size_t>((packed * 0x9e3779b97f4a7c15ull) >> 56);
 }
 
-constexpr std::array<std::uint64_t, kListedFlagCount> kListedPacked = sorted_listed_flags();
+struct FlagTable {
+  std::uint64_t name[kFlagSlots];
+  FlagKind kind[kFlagSlots];
+};
 
-bool listed_by_name(std::string_view name) {
-  const std::uint64_t packed = packed_name(name);
-  return packed != 0 && std::binary_search(kListedPacked.begin(), kListedPacked.end(), packed);
+constexpr FlagKind listed_kind(std::string_view name) {
+  if (name == "INA") return FlagKind::SERVER_ADDRESS;
+  if (name == "IBN" || name == "IFC" || name == "IFT" || name == "ITN" || name == "IVM") {
+    return FlagKind::PROTOCOL;
+  }
+  return FlagKind::LISTED;
+}
+
+constexpr FlagTable make_flag_table() {
+  FlagTable table{};
+  for (std::string_view name : kListedFlags) {
+    const std::uint64_t packed = packed_name(name);
+    std::size_t slot = flag_slot(packed);
+    while (table.name[slot] != 0) slot = (slot + 1) % kFlagSlots;
+    table.name[slot] = packed;
+    table.kind[slot] = listed_kind(name);
+  }
+  return table;
+}
+
+constexpr FlagTable kFlagTable = make_flag_table();
+
+FlagKind flag_kind(std::uint64_t packed) {
+  if (packed == 0) return FlagKind::UNLISTED;
+  for (std::size_t slot = flag_slot(packed);; slot = (slot + 1) % kFlagSlots) {
+    if (kFlagTable.name[slot] == packed) return kFlagTable.kind[slot];
+    if (kFlagTable.name[slot] == 0) return FlagKind::UNLISTED;
+  }
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -151,34 +189,64 @@ bool ipv6_address(std::string_view text) {
 
 // A name that ends in a dot is the same name written absolute (the root
 // label after it is empty): "bbs.example.org." is "bbs.example.org".
+// What a byte is to a domain name.
+enum NameByte : std::uint8_t { NAME_OTHER, NAME_LETTER, NAME_DIGIT, NAME_HYPHEN, NAME_DOT };
+
+constexpr std::array<std::uint8_t, 256> make_name_bytes() {
+  std::array<std::uint8_t, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      kinds[c] = NAME_LETTER;
+    } else if (c >= '0' && c <= '9') {
+      kinds[c] = NAME_DIGIT;
+    } else if (c == '-') {
+      kinds[c] = NAME_HYPHEN;
+    } else if (c == '.') {
+      kinds[c] = NAME_DOT;
+    } else {
+      kinds[c] = NAME_OTHER;
+    }
+  }
+  return kinds;
+}
+
+constexpr std::array<std::uint8_t, 256> kNameBytes = make_name_bytes();
+
 bool domain_name(std::string_view text) {
   if (!text.empty() && text.back() == '.') text.remove_suffix(1);
   if (text.empty() || text.size() > 253) return false;
-  int labels = 0;
+  int labels = 1;
+  std::size_t label = 0;  // the length of the label so far
   bool all_numeric = true;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.', at);
-    const std::string_view label = text.substr(at, dot == std::string_view::npos ? dot : dot - at);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-      return false;
+  std::uint8_t previous = NAME_DOT;
+  for (char c : text) {
+    const std::uint8_t kind = kNameBytes[static_cast<unsigned char>(c)];
+    switch (kind) {
+      case NAME_DOT:
+        if (label == 0 || previous == NAME_HYPHEN) return false;
+        ++labels;
+        label = 0;
+        break;
+      case NAME_HYPHEN:
+        if (label == 0) return false;
+        all_numeric = false;
+        ++label;
+        break;
+      case NAME_LETTER:
+        all_numeric = false;
+        ++label;
+        break;
+      case NAME_DIGIT:
+        ++label;
+        break;
+      default:
+        return false;
     }
-    for (char c : label) {
-      if (!is_letter(c) && !is_digit(c) && c != '-') return false;
-      if (!is_digit(c)) all_numeric = false;
-    }
-    ++labels;
-    if (dot == std::string_view::npos) break;
-    at = dot + 1;
+    if (label > 63) return false;
+    previous = kind;
   }
+  if (label == 0 || previous == NAME_HYPHEN) return false;
   return labels >= 2 && !all_numeric;
-}
-
-// The protocol flags whose value may be an address, a port, or both.
-bool protocol_flag(std::string_view name) {
-  return names_equal_case_blind(name, "IBN") || names_equal_case_blind(name, "IFC") ||
-         names_equal_case_blind(name, "IFT") || names_equal_case_blind(name, "ITN") ||
-         names_equal_case_blind(name, "IVM");
 }
 
 FlagFinding inet_finding(std::string_view flag, const char* why) {
@@ -191,7 +259,7 @@ std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::stri
   std::string_view port;
   bool has_port = false;
   if (!value.empty() && value[0] == '[') {
-    const std::size_t close = value.find(']');
+    const std::size_t close = find_byte(value, ']');
     if (close == std::string_view::npos) return inet_finding(flag, "an IPv6 address without ]");
     address = value.substr(0, close + 1);
     const std::string_view rest = value.substr(close + 1);
@@ -200,7 +268,7 @@ std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::stri
       port = rest.substr(1);
       has_port = true;
     }
-  } else if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) {
+  } else if (const std::size_t colon = find_byte(value, ':'); colon != std::string_view::npos) {
     address = value.substr(0, colon);
     port = value.substr(colon + 1);
     has_port = true;
@@ -221,15 +289,16 @@ std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::stri
 std::optional<Keyword> keyword_of(std::string_view field) {
   if (field.empty()) return Keyword::NODE;
   struct Named {
-    const char* name;
+    std::string_view name;
     Keyword keyword;
   };
   static constexpr Named kNamed[] = {
       {"Zone", Keyword::ZONE}, {"Region", Keyword::REGION}, {"Host", Keyword::HOST},
       {"Hub", Keyword::HUB},   {"Pvt", Keyword::PVT},       {"Hold", Keyword::HOLD},
       {"Down", Keyword::DOWN}};
+  const char first = fold_a_z(field[0]);
   for (const Named& n : kNamed) {
-    if (names_equal_case_blind(field, n.name)) return n.keyword;
+    if (n.name[0] == first && names_equal_case_blind(field, n.name)) return n.keyword;
   }
   return std::nullopt;
 }
@@ -257,18 +326,22 @@ const char* keyword_name(Keyword keyword) {
 }
 
 std::optional<int> entry_number(std::string_view field) {
-  if (!all_digits(field)) return std::nullopt;
+  if (field.empty()) return std::nullopt;
   std::size_t first = 0;
   while (first + 1 < field.size() && field[first] == '0') ++first;
   if (field.size() - first > 5) return std::nullopt;
   int value = 0;
-  for (std::size_t i = first; i < field.size(); ++i) value = value * 10 + (field[i] - '0');
+  for (std::size_t i = first; i < field.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(field[i]) - '0';
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + static_cast<int>(digit);
+  }
   if (value < 1 || value > 32767) return std::nullopt;
   return value;
 }
 
 bool unpublished_phone(std::string_view field) {
-  return names_equal_case_blind(field, "-Unpublished-");
+  return field == "-Unpublished-" || names_equal_case_blind(field, "-Unpublished-");
 }
 
 bool listed_phone(std::string_view field) {
@@ -309,13 +382,17 @@ bool server_address(std::string_view text) {
   if (!text.empty() && text.front() == '[') {
     return text.size() > 2 && text.back() == ']' && ipv6_address(text.substr(1, text.size() - 2));
   }
-  return dotted_quad(text) || domain_name(text);
+  return domain_name(text) || dotted_quad(text);
 }
 
 bool port_number(std::string_view text) {
-  if (!all_digits(text) || text.size() > 5 || text[0] == '0') return false;
+  if (text.empty() || text.size() > 5 || text[0] == '0') return false;
   int value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
+  for (char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - '0';
+    if (digit > 9) return false;
+    value = value * 10 + static_cast<int>(digit);
+  }
   return value <= 65535;
 }
 
@@ -326,12 +403,12 @@ std::optional<FlagFinding> check_flag(std::string_view flag) {
     if (hour) return std::nullopt;
     return FlagFinding{ProblemCode::HOUR, "\"" + shown_value(flag) + "\": not an hour 00 to 23"};
   }
-  const std::size_t colon = flag.find(':');
-  const std::string_view name = flag.substr(0, colon);
-  if (names_equal_case_blind(name, "INA")) {
+  const std::size_t colon = find_byte(flag, ':');
+  const FlagKind kind = flag_kind(packed_name(flag.substr(0, colon)));
+  if (kind == FlagKind::SERVER_ADDRESS) {
     if (colon == std::string_view::npos) return inet_finding(flag, "INA without an address");
     const std::string_view address = flag.substr(colon + 1);
-    if (!address.empty() && address[0] != '[' && address.find(':') != std::string_view::npos) {
+    if (!address.empty() && address[0] != '[' && find_byte(address, ':') != std::string_view::npos) {
       return inet_finding(flag, "INA takes an address alone, its port goes with a protocol flag");
     }
     if (!server_address(address)) {
@@ -339,11 +416,13 @@ std::optional<FlagFinding> check_flag(std::string_view flag) {
     }
     return std::nullopt;
   }
-  if (protocol_flag(name)) {
+  if (kind == FlagKind::PROTOCOL) {
     if (colon == std::string_view::npos) return std::nullopt;
     return check_protocol_value(flag, flag.substr(colon + 1));
   }
-  if (listed_by_name(name) || online_hours_flag(flag) || gateway_flag(flag)) return std::nullopt;
+  if (kind == FlagKind::LISTED || online_hours_flag(flag) || gateway_flag(flag)) {
+    return std::nullopt;
+  }
   return FlagFinding{ProblemCode::FLAG,
                      "flag \"" + shown_value(flag) + "\" is not one FTS-5001 lists"};
 }

@@ -195,6 +195,7 @@ class ListPass {
   const std::uint8_t* high_ = nullptr;
   const std::uint8_t* control_ = nullptr;
   const std::uint8_t* space_ = nullptr;
+  std::vector<FlagFinding> findings_;  // of the flags of the data line at hand
   // The hierarchy: where the entries stand, and the numbers taken.
   Level level_ = Level::NONE;
   int zone_ = 0;
@@ -482,22 +483,9 @@ void ListPass::entry(std::size_t line, Keyword keyword, int number) {
 }
 
 void ListPass::flags(std::size_t line) {
-  bool user = false;
-  for (std::size_t i = kFixedFields; i < fields_.size(); ++i) {
-    const std::string_view flag = fields_[i];
-    if (user_flags_begin(flag)) {
-      if (user) report(line, ProblemCode::USER_REPEATED, "U flag repeated");
-      user = true;
-      continue;
-    }
-    std::optional<FlagFinding> found;
-    if (flag.empty()) {
-      found = FlagFinding{ProblemCode::FLAG, "an empty flag"};
-    } else {
-      found = user ? check_user_flag(flag) : check_flag(flag);
-    }
-    if (found) report(line, found->code, std::move(found->text));
-  }
+  findings_.clear();
+  check_flags(std::span<const std::string_view>(fields_).subspan(kFixedFields), findings_);
+  for (FlagFinding& found : findings_) report(line, found.code, std::move(found.text));
 }
 
 // The CRC register over the body, fed in pieces: the last byte fed is held

@@ -1,6 +1,5 @@
 #include "check/list_rules.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -286,23 +285,6 @@ std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::stri
 
 }  // namespace
 
-std::optional<Keyword> keyword_of(std::string_view field) {
-  if (field.empty()) return Keyword::NODE;
-  struct Named {
-    std::string_view name;
-    Keyword keyword;
-  };
-  static constexpr Named kNamed[] = {
-      {"Zone", Keyword::ZONE}, {"Region", Keyword::REGION}, {"Host", Keyword::HOST},
-      {"Hub", Keyword::HUB},   {"Pvt", Keyword::PVT},       {"Hold", Keyword::HOLD},
-      {"Down", Keyword::DOWN}};
-  const char first = fold_a_z(field[0]);
-  for (const Named& n : kNamed) {
-    if (n.name[0] == first && names_equal_case_blind(field, n.name)) return n.keyword;
-  }
-  return std::nullopt;
-}
-
 const char* keyword_name(Keyword keyword) {
   switch (keyword) {
     case Keyword::NODE:
@@ -325,75 +307,11 @@ const char* keyword_name(Keyword keyword) {
   return "node";
 }
 
-std::optional<int> entry_number(std::string_view field) {
-  if (field.empty()) return std::nullopt;
-  std::size_t first = 0;
-  while (first + 1 < field.size() && field[first] == '0') ++first;
-  if (field.size() - first > 5) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = first; i < field.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(field[i]) - '0';
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + static_cast<int>(digit);
-  }
-  if (value < 1 || value > 32767) return std::nullopt;
-  return value;
-}
-
-bool unpublished_phone(std::string_view field) {
-  return field == "-Unpublished-" || names_equal_case_blind(field, "-Unpublished-");
-}
-
-bool listed_phone(std::string_view field) {
-  if (field.size() < 3 || field.size() > 29) return false;
-  if (!is_digit(field.front()) || !is_digit(field.back())) return false;
-  bool dash = false;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char c = field[i];
-    if (c == '-') {
-      if (field[i - 1] == '-') return false;
-      dash = true;
-    } else if (!is_digit(c)) {
-      return false;
-    }
-  }
-  return dash;
-}
-
-bool common_speed(std::string_view field) {
-  static constexpr std::string_view kSpeeds[] = {
-      "300",   "1200",  "2400",  "4800",  "9600",  "14400", "16800",
-      "19200", "28800", "33600", "38400", "57600", "64000", "115200"};
-  for (std::string_view speed : kSpeeds) {
-    if (field == speed) return true;
-  }
-  return false;
-}
-
-std::optional<std::string> sysop_problem(std::string_view field) {
-  if (field.empty()) return std::string("sysop name empty");
-  if (field.size() > 36) {
-    return "sysop name of " + std::to_string(field.size()) + " characters, over 36";
-  }
-  return std::nullopt;
-}
-
 bool server_address(std::string_view text) {
   if (!text.empty() && text.front() == '[') {
     return text.size() > 2 && text.back() == ']' && ipv6_address(text.substr(1, text.size() - 2));
   }
   return domain_name(text) || dotted_quad(text);
-}
-
-bool port_number(std::string_view text) {
-  if (text.empty() || text.size() > 5 || text[0] == '0') return false;
-  int value = 0;
-  for (char c : text) {
-    const unsigned digit = static_cast<unsigned char>(c) - '0';
-    if (digit > 9) return false;
-    value = value * 10 + static_cast<int>(digit);
-  }
-  return value <= 65535;
 }
 
 std::optional<FlagFinding> check_flag(std::string_view flag) {
@@ -434,4 +352,19 @@ std::optional<FlagFinding> check_user_flag(std::string_view flag) {
                                                  " characters, over 32"};
 }
 
-bool user_flags_begin(std::string_view flag) { return flag == "U" || flag == "u"; }
+void check_flags(std::span<const std::string_view> flags, std::vector<FlagFinding>& found) {
+  bool user = false;
+  for (const std::string_view flag : flags) {
+    if (user_flags_begin(flag)) {
+      if (user) found.push_back({ProblemCode::USER_REPEATED, "U flag repeated"});
+      user = true;
+      continue;
+    }
+    if (flag.empty()) {
+      found.push_back({ProblemCode::FLAG, "an empty flag"});
+      continue;
+    }
+    std::optional<FlagFinding> finding = user ? check_user_flag(flag) : check_flag(flag);
+    if (finding) found.push_back(std::move(*finding));
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,91 @@ TEST(ListCheck, NodesAreUniqueInTheirNetAndNetsInTheirZone) {
       "11 net 3:2 listed twice (first on line 9)",
   };
   EXPECT_EQ(duplicates, expected);
+}
+
+// A data line whose fields are read whatever the position of each comma,
+// odd byte and line end in the scan's pieces of 16 and 8 bytes, and
+// whatever the pieces the list comes in: random lines against a plain
+// reading of them.
+TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
+  std::mt19937 random(20260104);
+  const std::string head = ";A List -- Day number 001 : 00000\r\nZone,1,Z,Here,Zed,-Unpublished-,300\r\n";
+  const char* kFlags[] = {"CM", "XA", "V34", "IBN", "ITN:23", "INA:bbs.example.org", "#02"};
+  for (int round = 0; round < 400; ++round) {
+    // ",n,Name,Here,Sy,-Unpublished-,300" and flags, one of them the
+    // unknown flag "Q<round>" (a note naming it).
+    const std::string number = std::to_string(2 + round);
+    const std::string name(1 + random() % 19, 'N');
+    std::string line = "," + number + "," + name + ",Here,Sy,-Unpublished-,300";
+    const std::size_t flags = random() % 9;
+    const std::size_t unknown = random() % (flags + 1);
+    for (std::size_t i = 0; i <= flags; ++i) {
+      line += ",";
+      line += i == unknown ? "Q" + std::to_string(round) : kFlags[random() % 7];
+    }
+    line += ",CM";
+    const std::string unknown_flag = "Q" + std::to_string(round);
+    const std::size_t unknown_at = line.find("," + unknown_flag + ",") + 1;
+    // Half of them with one odd byte: not on a comma, nor in the number,
+    // phone or speed (whose rules it would break too).
+    const char kOdd[] = {' ', '\t', '\x7f', '\xe9', '\x01'};
+    const std::size_t flags_at = line.find(",300,") + 5;
+    const std::size_t phone_at = line.find(",-Unpublished-,") + 1;
+    std::size_t odd_at = std::string::npos;
+    char odd = 0;
+    if (random() % 2 == 0) {
+      odd = kOdd[random() % 5];
+      odd_at = 2 + number.size() + random() % (line.size() - 2 - number.size());
+      const bool fixed = odd_at >= phone_at && odd_at < flags_at;
+      if (line[odd_at] == ',' || fixed) odd_at = std::string::npos;
+      if (odd_at != std::string::npos) line[odd_at] = odd;
+    }
+    const bool odd_in_flags = odd_at != std::string::npos && odd_at >= flags_at;
+    const bool odd_in_unknown = odd_in_flags && odd_at >= unknown_at &&
+                                odd_at < unknown_at + unknown_flag.size();
+    const bool lf_alone = random() % 4 == 0;
+    const std::string list = head + line + (lf_alone ? "\n" : "\r\n") + "\x1a";
+    // Fed whole, and in pieces of a random size.
+    for (std::size_t piece : {list.size(), std::size_t{1} + random() % 40}) {
+      Collected found;
+      ListChecker checker(1, found);
+      for (std::size_t at = 0; at < list.size(); at += piece) {
+        checker.feed(bytes_of(list.substr(at, piece)));
+      }
+      const ListSummary summary = checker.finish();
+      SCOPED_TRACE(line + " in pieces of " + std::to_string(piece));
+      EXPECT_EQ(summary.lines, 3u);
+      EXPECT_EQ(summary.entries, 2u);
+      bool note = false;
+      bool odd_seen = odd_at == std::string::npos;
+      for (const Problem& p : found.problems) {
+        if (p.code == ProblemCode::FLAG &&
+            p.text == "flag \"" + unknown_flag + "\" is not one FTS-5001 lists") {
+          note = true;
+        } else if (odd_in_flags && (p.code == ProblemCode::FLAG || p.code == ProblemCode::INET ||
+                                    p.code == ProblemCode::HOUR)) {
+          // The flag the odd byte stands in is another now.
+        } else if (p.code == ProblemCode::SPACE || p.code == ProblemCode::CONTROL ||
+                   p.code == ProblemCode::HIGH_BYTE) {
+          EXPECT_EQ(p.line, 3u);
+          const ProblemCode expected = odd == ' '                      ? ProblemCode::SPACE
+                                       : static_cast<unsigned char>(odd) > 0x7f ? ProblemCode::HIGH_BYTE
+                                                                        : ProblemCode::CONTROL;
+          EXPECT_EQ(p.code, expected);
+          EXPECT_NE(p.text.find("at column " + std::to_string(odd_at + 1)), std::string::npos)
+              << p.text;
+          odd_seen = true;
+        } else if (p.code == ProblemCode::LINE_END) {
+          EXPECT_TRUE(lf_alone);
+          EXPECT_EQ(p.line, 3u);
+        } else if (p.code != ProblemCode::CRC) {
+          ADD_FAILURE() << p.line << ": " << problem_class(p.code).name << ": " << p.text;
+        }
+      }
+      EXPECT_TRUE(note || odd_in_unknown);
+      EXPECT_TRUE(odd_seen);
+    }
+  }
 }
 
 }  // namespace

@@ -289,8 +289,8 @@ std::string read_failure(FileHandle& file) {
 
 // Unpacks the lists of the archive `bytes` (the file `name`) into `lists`;
 // returns why it cannot, or nullopt.
-std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes,
-                                         std::string_view name, std::pmr::memory_resource& memory,
+std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes, std::string_view name,
+                                         std::pmr::memory_resource& memory,
                                          std::vector<LoadedList>& lists) {
   ArchiveListing listing(&memory);
   const ArchiveError listed = list_archive(bytes, listing);
@@ -325,8 +325,8 @@ std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes,
 // whole: a read that fails half-way leaves nothing of it.
 std::optional<std::string> check_file(FileSystem& files, const std::string& path,
                                       std::pmr::memory_resource& memory,
-                                      const CheckRequest& request, Writer& writer,
-                                      TextOutput& err, Outcome& outcome) {
+                                      const CheckRequest& request, Writer& writer, TextOutput& err,
+                                      Outcome& outcome) {
   std::unique_ptr<FileHandle> file = files.open_for_reading(path);
   if (!file) {
     const std::string why = files.last_open_failure();
@@ -411,7 +411,7 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
     }
   }
   writer.flush();
-  ExitCode code = outcome.not_checked  ? EXIT_NOT_CHECKED
+  ExitCode code = outcome.not_checked   ? EXIT_NOT_CHECKED
                   : outcome.crc_differs ? EXIT_CRC_FAILURE
                   : outcome.errors      ? EXIT_LIST_ERRORS
                                         : EXIT_OK;

@@ -7,7 +7,7 @@
 // size takes no memory; an archive is read whole (at most kMaxMemberBytes,
 // as every archive ZELT reads) and each of its lists is checked:
 // every member named as the archive with a day's three digits (FSXNET.Z52
-// holds FSXNET.352; tqwnet.z36 may hold tqwnet.036 and tqwnet.136), in
+// holds FSXNET.352; NODELIST.Z52 may hold NODELIST.052 and NODELIST.152), in
 // archive order, or when none is named so its only regular member.
 #pragma once
 

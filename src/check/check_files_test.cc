@@ -120,8 +120,8 @@ TEST(CheckLists, AGoodListGivesOnlyItsSummaryLineAndNothingWhenQuiet) {
   disk.add("NODELIST.352", list_bytes(good_lines()));
   const Checked loud = run_check(disk, {"NODELIST.352"});
   EXPECT_EQ(loud.code, EXIT_OK);
-  const std::uint16_t crc = body_crc(disk.bytes("NODELIST.352").substr(
-      disk.bytes("NODELIST.352").find('\n') + 1));
+  const std::uint16_t crc =
+      body_crc(disk.bytes("NODELIST.352").substr(disk.bytes("NODELIST.352").find('\n') + 1));
   char digits[8];
   std::snprintf(digits, sizeof digits, "%05u", static_cast<unsigned>(crc));
   EXPECT_EQ(loud.out, std::string("NODELIST.352: CRC header ") + digits + ", computed " + digits +
@@ -172,8 +172,7 @@ std::vector<ClassCase> class_cases() {
   }
   add("header-day", list_bytes(with_line(1, ";A Test Nodelist, no day -- : 00000")),
       "NODELIST.352:1: header-day: error:", EXIT_LIST_ERRORS);
-  add("header-crc",
-      list_bytes(with_line(1, ";A Test Nodelist -- Day number 352 : 1234"), false),
+  add("header-crc", list_bytes(with_line(1, ";A Test Nodelist -- Day number 352 : 1234"), false),
       "NODELIST.352:1: header-crc: error:", EXIT_LIST_ERRORS);
   add("header-name", list_bytes(good), "NODELIST.345:1: header-name: error:", EXIT_LIST_ERRORS,
       "NODELIST.345");
@@ -189,12 +188,11 @@ std::vector<ClassCase> class_cases() {
     add("line-end", bytes, "NODELIST.352:5: line-end: error:", EXIT_LIST_ERRORS);
   }
   add("no-eof", list_bytes(good, true, ""), "NODELIST.352:10: no-eof: error:", EXIT_LIST_ERRORS);
-  add("eof-twice", list_bytes(good, true, "\x1a\x1a"), "NODELIST.352:11: eof-twice: error:",
-      EXIT_LIST_ERRORS);
+  add("eof-twice", list_bytes(good, true, "\x1a\x1a"),
+      "NODELIST.352:11: eof-twice: error:", EXIT_LIST_ERRORS);
   add("after-eof", list_bytes(good, true, "\x1a\r\nmore\r\n"),
       "NODELIST.352:11: after-eof: error:", EXIT_LIST_ERRORS);
-  add("high-byte",
-      list_bytes(with_line(7, ",1,Pl\xe4in_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
+  add("high-byte", list_bytes(with_line(7, ",1,Pl\xe4in_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
       "NODELIST.352:7: high-byte: error: byte 0xe4 above 127 at column 6", EXIT_LIST_ERRORS);
   add("control", list_bytes(with_line(7, ",1,Plain\tBBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
       "NODELIST.352:7: control: error: control character 0x09 at column 9", EXIT_LIST_ERRORS);
@@ -202,11 +200,9 @@ std::vector<ClassCase> class_cases() {
       "NODELIST.352:7: space: error: space at column 9", EXIT_LIST_ERRORS);
   add("fields", list_bytes(with_line(8, "Pvt,2,Private_BBS,Berlin,Pia_Private,-Unpublished-")),
       "NODELIST.352:8: fields: error: 6 fields", EXIT_LIST_ERRORS);
-  add("keyword",
-      list_bytes(with_line(7, "Node,1,Plain_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
+  add("keyword", list_bytes(with_line(7, "Node,1,Plain_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
       "NODELIST.352:7: keyword: error: keyword \"Node\"", EXIT_LIST_ERRORS);
-  add("number",
-      list_bytes(with_line(7, ",32768,Plain_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
+  add("number", list_bytes(with_line(7, ",32768,Plain_BBS,Berlin,Pat_Plain,49-30-4567,2400,XA")),
       "NODELIST.352:7: number: error: number \"32768\"", EXIT_LIST_ERRORS);
   add("duplicate node",
       list_bytes(with_line(9, "Hold,1,Held_BBS,Berlin,Hy_Hold,49-30-5678,14400,CM")),
@@ -236,8 +232,7 @@ std::vector<ClassCase> class_cases() {
       "NODELIST.352:4: place: error: Pvt 7 directly under Zone 2", EXIT_LIST_ERRORS);
   add("sysop", list_bytes(with_line(7, ",1,Plain_BBS,Berlin,,49-30-4567,2400,XA")),
       "NODELIST.352:7: sysop: error: sysop name empty", EXIT_LIST_ERRORS);
-  add("phone",
-      list_bytes(with_line(7, ",1,Plain_BBS,Berlin,Pat_Plain,4930-4567-,300,XA")),
+  add("phone", list_bytes(with_line(7, ",1,Plain_BBS,Berlin,Pat_Plain,4930-4567-,300,XA")),
       "NODELIST.352:7: phone: error: phone \"4930-4567-\"", EXIT_LIST_ERRORS);
   add("speed-unlisted",
       list_bytes(with_line(8, "Pvt,2,Private_BBS,Berlin,Pia_Private,-Unpublished-,9600")),
@@ -248,8 +243,9 @@ std::vector<ClassCase> class_cases() {
       list_bytes(with_line(6, "Hub,100,Hub_North,Berlin,Hub_Op,49-30-3456,9600,CM,U,ENC,U,XYZ")),
       "NODELIST.352:6: user-repeated: error: U flag repeated", EXIT_LIST_ERRORS);
   add("user-flag",
-      list_bytes(with_line(
-          6, "Hub,100,Hub_North,Berlin,Hub_Op,49-30-3456,9600,CM,U,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456")),
+      list_bytes(with_line(6,
+                           "Hub,100,Hub_North,Berlin,Hub_Op,49-30-3456,9600,CM,U,"
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456")),
       "NODELIST.352:6: user-flag: error: user flag \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\" of 33",
       EXIT_LIST_ERRORS);
   add("hour", list_bytes(with_line(6, "Hub,100,Hub_North,Berlin,Hub_Op,49-30-3456,9600,CM,#24")),
@@ -260,7 +256,8 @@ std::vector<ClassCase> class_cases() {
       "NODELIST.352:7: speed: warning: speed \"2401\"", EXIT_OK);
   add("pvt-phone", list_bytes(with_line(8, "Pvt,2,Private_BBS,Berlin,Pia_Private,49-30-9,9600")),
       "NODELIST.352:8: pvt-phone: warning: Pvt entry with the phone number 49-30-9", EXIT_OK);
-  add("region-zone", list_bytes(with_line(4, "Region,2,Region_2,Germany,Rae_Coord,49-30-1234,9600")),
+  add("region-zone",
+      list_bytes(with_line(4, "Region,2,Region_2,Germany,Rae_Coord,49-30-1234,9600")),
       "NODELIST.352:4: region-zone: warning: Region 2 numbered as its Zone", EXIT_OK);
   add("flag", list_bytes(with_line(7, ",1,Plain_BBS,Berlin,Pat_Plain,49-30-4567,2400,V34+")),
       "NODELIST.352:7: flag: note: flag \"V34+\" is not one FTS-5001 lists", EXIT_OK);
@@ -296,10 +293,11 @@ TEST(CheckLists, JsonGivesOneObjectPerProblemAndPerSummary) {
   std::string summary;
   std::getline(in, problem);
   std::getline(in, summary);
-  EXPECT_EQ(problem,
-            "{\"kind\":\"problem\",\"file\":\"NODELIST.352\",\"line\":8,\"code\":\"speed-unlisted\","
-            "\"severity\":\"error\",\"text\":\"speed \\\"9600\\\" on a system without a listed "
-            "phone (300 is due)\"}");
+  EXPECT_EQ(
+      problem,
+      "{\"kind\":\"problem\",\"file\":\"NODELIST.352\",\"line\":8,\"code\":\"speed-unlisted\","
+      "\"severity\":\"error\",\"text\":\"speed \\\"9600\\\" on a system without a listed "
+      "phone (300 is due)\"}");
   EXPECT_TRUE(starts(summary, "{\"kind\":\"summary\",\"file\":\"NODELIST.352\",\"header_crc\":"))
       << summary;
   EXPECT_NE(summary.find("\"crc\":\"ok\",\"lines\":10,\"entries\":8,\"errors\":1,\"warnings\":0,"
@@ -346,9 +344,8 @@ TEST(CheckLists, AFileNotReadOrNotAListIsNamedOnStandardErrorAndEndsWith1) {
   disk.add("BROKEN.Z52", stored_zip_with_bad_crc({"BROKEN.352", list_bytes(good_lines())}));
   disk.add("MANY.Z52", stored_zip({{"a.txt", "x"}, {"b.txt", "y"}}));
   disk.add("UNREADABLE.352", list_bytes(good_lines())).fail_reads_after = 10;
-  const Checked checked =
-      run_check(disk, {"MISSING.352", "EMPTY.352", "NODELIST.352", "DIFF.352", "BROKEN.Z52",
-                       "MANY.Z52", "UNREADABLE.352"});
+  const Checked checked = run_check(disk, {"MISSING.352", "EMPTY.352", "NODELIST.352", "DIFF.352",
+                                           "BROKEN.Z52", "MANY.Z52", "UNREADABLE.352"});
   EXPECT_EQ(checked.code, EXIT_NOT_CHECKED);
   EXPECT_TRUE(starts(checked.out, "NODELIST.352: CRC header ")) << checked.out;
   std::istringstream err(checked.err);

@@ -137,7 +137,10 @@ enum class LineEnd { CR_LF, LF, NONE };
 class ListPass {
  public:
   ListPass(std::optional<int> name_day, ListSummary& summary)
-      : name_day_(name_day), summary_(summary), zones_(kNumbers), nets_(kNumbers),
+      : name_day_(name_day),
+        summary_(summary),
+        zones_(kNumbers),
+        nets_(kNumbers),
         nodes_(kNumbers) {
     fields_.reserve(64);
   }
@@ -292,8 +295,7 @@ const std::uint8_t* ListPass::scan_data(const std::uint8_t* begin, const std::ui
   const __m128i kDel = _mm_set1_epi8(0x7f);
   for (; !found && limit - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto commas =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kCommas)));
+    const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kCommas)));
     const auto other = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmplt_epi8(bytes, kBelowPrintable), _mm_cmpeq_epi8(bytes, kDel))));
     if (other == 0) {
@@ -415,8 +417,8 @@ void ListPass::net_number(std::size_t line, int number) {
   Seen& seen = nets_[static_cast<std::size_t>(number)];
   if (seen.round == zone_round_) {
     report(line, ProblemCode::DUPLICATE,
-           "net " + net_text(number) + " listed twice (first on line " +
-               std::to_string(seen.line) + ")");
+           "net " + net_text(number) + " listed twice (first on line " + std::to_string(seen.line) +
+               ")");
   } else {
     seen = {zone_round_, line_stamp(line)};
   }
@@ -500,7 +502,8 @@ class CrcFeed {
   }
   std::uint16_t value() const {
     std::uint16_t reg = reg_;
-    if (held_ >= 0 && held_ != kCtrlZByte) reg = crc16_update(reg, static_cast<std::uint8_t>(held_));
+    if (held_ >= 0 && held_ != kCtrlZByte)
+      reg = crc16_update(reg, static_cast<std::uint8_t>(held_));
     return crc16_finish(reg);
   }
 
@@ -514,7 +517,8 @@ constexpr std::uint8_t kCr = '\r';
 }  // namespace
 
 struct ListChecker::State {
-  State(std::optional<int> name_day, ProblemSink& sink_in) : pass(name_day, summary), sink(sink_in) {}
+  State(std::optional<int> name_day, ProblemSink& sink_in)
+      : pass(name_day, summary), sink(sink_in) {}
 
   // The bytes [p, end) of the text before the Ctrl-Z, `block` being where
   // the piece they are part of begins.
@@ -530,9 +534,9 @@ struct ListChecker::State {
   ListPass pass;
   ProblemSink& sink;
   CrcFeed crc;
-  bool body = false;      // past the header's line feed: the CRC counts
-  bool in_text = true;    // no Ctrl-Z yet
-  std::uint8_t last_byte = '\n';  // the last byte of the pieces before
+  bool body = false;                // past the header's line feed: the CRC counts
+  bool in_text = true;              // no Ctrl-Z yet
+  std::uint8_t last_byte = '\n';    // the last byte of the pieces before
   std::vector<std::uint8_t> carry;  // a line begun in an earlier piece
   // From the Ctrl-Z on: its line feeds, and the lines of a second Ctrl-Z
   // and of the first other byte (0: none yet).
@@ -667,9 +671,11 @@ ListSummary ListChecker::finish() {
   } else {
     const bool twice = s.second_ctrl_z != 0;
     const bool text = s.text_after != 0;
-    if (twice && s.second_first) pass.report(s.second_ctrl_z, ProblemCode::EOF_TWICE, "a second Ctrl-Z");
+    if (twice && s.second_first)
+      pass.report(s.second_ctrl_z, ProblemCode::EOF_TWICE, "a second Ctrl-Z");
     if (text) pass.report(s.text_after, ProblemCode::AFTER_EOF, "text after the Ctrl-Z");
-    if (twice && !s.second_first) pass.report(s.second_ctrl_z, ProblemCode::EOF_TWICE, "a second Ctrl-Z");
+    if (twice && !s.second_first)
+      pass.report(s.second_ctrl_z, ProblemCode::EOF_TWICE, "a second Ctrl-Z");
   }
   if (summary.crc_differs()) {
     // Both as five digits, as a header writes them; first, on line 1.

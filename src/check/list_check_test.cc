@@ -89,10 +89,9 @@ TEST(ListCheck, ProblemsComeInFileOrderAndAreCounted) {
   std::vector<std::pair<std::size_t, ProblemCode>> seen;
   for (const Problem& p : found.problems) seen.emplace_back(p.line, p.code);
   const std::vector<std::pair<std::size_t, ProblemCode>> expected = {
-      {1, ProblemCode::CRC},          {3, ProblemCode::REGION_ZONE},
-      {3, ProblemCode::HOUR},         {4, ProblemCode::SPACE},
-      {4, ProblemCode::PHONE},        {4, ProblemCode::SPEED_UNLISTED},
-      {4, ProblemCode::FLAG},         {4, ProblemCode::NO_EOF},
+      {1, ProblemCode::CRC},   {3, ProblemCode::REGION_ZONE}, {3, ProblemCode::HOUR},
+      {4, ProblemCode::SPACE}, {4, ProblemCode::PHONE},       {4, ProblemCode::SPEED_UNLISTED},
+      {4, ProblemCode::FLAG},  {4, ProblemCode::NO_EOF},
   };
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(summary.errors, 6u);
@@ -122,7 +121,8 @@ TEST(ListCheck, NodesAreUniqueInTheirNetAndNetsInTheirZone) {
   check_list(bytes_of(list), 1, found);
   std::vector<std::string> duplicates;
   for (const Problem& p : found.problems) {
-    if (p.code == ProblemCode::DUPLICATE) duplicates.push_back(std::to_string(p.line) + " " + p.text);
+    if (p.code == ProblemCode::DUPLICATE)
+      duplicates.push_back(std::to_string(p.line) + " " + p.text);
   }
   const std::vector<std::string> expected = {
       "7 node 1:2/1 listed twice (first on line 6)",
@@ -137,7 +137,8 @@ TEST(ListCheck, NodesAreUniqueInTheirNetAndNetsInTheirZone) {
 // reading of them.
 TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
   std::mt19937 random(20260104);
-  const std::string head = ";A List -- Day number 001 : 00000\r\nZone,1,Z,Here,Zed,-Unpublished-,300\r\n";
+  const std::string head =
+      ";A List -- Day number 001 : 00000\r\nZone,1,Z,Here,Zed,-Unpublished-,300\r\n";
   const char* kFlags[] = {"CM", "XA", "V34", "IBN", "ITN:23", "INA:bbs.example.org", "#02"};
   for (int round = 0; round < 400; ++round) {
     // ",n,Name,Here,Sy,-Unpublished-,300" and flags, one of them the
@@ -169,8 +170,8 @@ TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
       if (odd_at != std::string::npos) line[odd_at] = odd;
     }
     const bool odd_in_flags = odd_at != std::string::npos && odd_at >= flags_at;
-    const bool odd_in_unknown = odd_in_flags && odd_at >= unknown_at &&
-                                odd_at < unknown_at + unknown_flag.size();
+    const bool odd_in_unknown =
+        odd_in_flags && odd_at >= unknown_at && odd_at < unknown_at + unknown_flag.size();
     const bool lf_alone = random() % 4 == 0;
     const std::string list = head + line + (lf_alone ? "\n" : "\r\n") + "\x1a";
     // Fed whole, and in pieces of a random size.
@@ -196,9 +197,10 @@ TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
         } else if (p.code == ProblemCode::SPACE || p.code == ProblemCode::CONTROL ||
                    p.code == ProblemCode::HIGH_BYTE) {
           EXPECT_EQ(p.line, 3u);
-          const ProblemCode expected = odd == ' '                      ? ProblemCode::SPACE
-                                       : static_cast<unsigned char>(odd) > 0x7f ? ProblemCode::HIGH_BYTE
-                                                                        : ProblemCode::CONTROL;
+          const ProblemCode expected = odd == ' ' ? ProblemCode::SPACE
+                                       : static_cast<unsigned char>(odd) > 0x7f
+                                           ? ProblemCode::HIGH_BYTE
+                                           : ProblemCode::CONTROL;
           EXPECT_EQ(p.code, expected);
           EXPECT_NE(p.text.find("at column " + std::to_string(odd_at + 1)), std::string::npos)
               << p.text;

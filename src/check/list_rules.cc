@@ -121,9 +121,7 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-bool is_hex(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool dotted_quad(std::string_view text) {
   int octets = 0;
@@ -326,7 +324,8 @@ std::optional<FlagFinding> check_flag(std::string_view flag) {
   if (kind == FlagKind::SERVER_ADDRESS) {
     if (colon == std::string_view::npos) return inet_finding(flag, "INA without an address");
     const std::string_view address = flag.substr(colon + 1);
-    if (!address.empty() && address[0] != '[' && find_byte(address, ':') != std::string_view::npos) {
+    if (!address.empty() && address[0] != '[' &&
+        find_byte(address, ':') != std::string_view::npos) {
       return inet_finding(flag, "INA takes an address alone, its port goes with a protocol flag");
     }
     if (!server_address(address)) {

@@ -27,10 +27,10 @@ inline std::optional<Keyword> keyword_of(std::string_view field) {
     std::string_view name;
     Keyword keyword;
   };
-  static constexpr Named kNamed[] = {
-      {"Zone", Keyword::ZONE}, {"Region", Keyword::REGION}, {"Host", Keyword::HOST},
-      {"Hub", Keyword::HUB},   {"Pvt", Keyword::PVT},       {"Hold", Keyword::HOLD},
-      {"Down", Keyword::DOWN}};
+  static constexpr Named kNamed[] = {{"Zone", Keyword::ZONE}, {"Region", Keyword::REGION},
+                                     {"Host", Keyword::HOST}, {"Hub", Keyword::HUB},
+                                     {"Pvt", Keyword::PVT},   {"Hold", Keyword::HOLD},
+                                     {"Down", Keyword::DOWN}};
   const char first = fold_a_z(field[0]);
   for (const Named& n : kNamed) {
     if (fold_a_z(n.name[0]) == first && names_equal_case_blind(field, n.name)) return n.keyword;
@@ -87,9 +87,9 @@ inline bool listed_phone(std::string_view field) {
 // 4800, 9600, 14400, 16800, 19200, 28800, 33600, 38400, 57600, 64000,
 // 115200 (decimal, no sign, no leading zero).
 inline bool common_speed(std::string_view field) {
-  static constexpr std::string_view kSpeeds[] = {
-      "300",   "1200",  "2400",  "4800",  "9600",  "14400", "16800",
-      "19200", "28800", "33600", "38400", "57600", "64000", "115200"};
+  static constexpr std::string_view kSpeeds[] = {"300",   "1200",  "2400",  "4800",  "9600",
+                                                 "14400", "16800", "19200", "28800", "33600",
+                                                 "38400", "57600", "64000", "115200"};
   for (std::string_view speed : kSpeeds) {
     if (field == speed) return true;
   }
@@ -109,8 +109,8 @@ inline std::optional<std::string> sysop_problem(std::string_view field) {
 // True for a server address of an Internet flag: a fully qualified domain
 // name (two labels at least, each 1 to 63 letters, digits or hyphens, not
 // beginning or ending with a hyphen, 253 characters at most, not all labels
-// numeric; one final dot, the absolute form, allowed), an IPv4 dotted quad (four decimal octets 0 to 255) or an IPv6
-// address in square brackets ("[2001:db8::1]").
+// numeric; one final dot, the absolute form, allowed), an IPv4 dotted quad (four decimal octets 0
+// to 255) or an IPv6 address in square brackets ("[2001:db8::1]").
 bool server_address(std::string_view text);
 
 // True for a port: decimal digits, no leading zero, 1 to 65535.

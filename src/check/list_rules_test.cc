@@ -72,7 +72,7 @@ TEST(ListRules, PhonesAndSpeeds) {
   for (const char* good : {"1-800-555-0100", "49-30-1234", "1-2", "000-1-2-3-4"}) {
     EXPECT_TRUE(listed_phone(good)) << good;
   }
-  for (const char* bad : {"", "12", "13125002600", "-Unpublished-", "Unpublished", "1--2", "-1-2",
+  for (const char* bad : {"", "12", "15555550100", "-Unpublished-", "Unpublished", "1--2", "-1-2",
                           "1-2-", "1-2 3", "+1-800-555", "1-2345678901234567890123456789"}) {
     EXPECT_FALSE(listed_phone(bad)) << bad;
   }
@@ -151,7 +151,8 @@ TEST(ListRules, Flags) {
            Case{"OBN:abcdef.onion", ProblemCode::FLAG},
        }) {
     const std::optional<FlagFinding> found = check_flag(c.flag);
-    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.flag << (found ? ": " + found->text : "");
+    ASSERT_EQ(found.has_value(), c.found.has_value())
+        << c.flag << (found ? ": " + found->text : "");
     if (found) {
       EXPECT_EQ(found->code, *c.found) << c.flag;
     }

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/exit_codes.h"
-#include "check/check_files.h"
 #include "base/messages.h"
+#include "check/check_files.h"
 #include "update/path_text.h"
 
 namespace {

@@ -47,8 +47,6 @@ constexpr std::string_view kListedFlags[] = {
     // 6.2 mail-oriented user flags (also seen before the U flag)
     "ENC", "NC", "NEC", "REC", "ZEC", "SDS", "SMH", "RPK"};
 
-constexpr std::size_t kListedFlagCount = std::size(kListedFlags);
-
 // What a flag's name is among those FTS-5001 lists.
 enum class FlagKind : std::uint8_t { UNLISTED, LISTED, SERVER_ADDRESS, PROTOCOL };
 

@@ -50,6 +50,8 @@ std::string shown_path(std::string_view path) {
   return shown;
 }
 
+// Appends `text` to `out` as a JSON string: quotes and backslashes escaped,
+// every byte that is not printable ASCII as \u00XX.
 void json_string(std::string& out, std::string_view text) {
   out += '"';
   for (char ch : text) {
@@ -148,21 +150,25 @@ class ProblemLines : public ProblemSink {
   bool json_;
 };
 
+// A CRC as a header writes it: five digits, leading zeros included.
 std::string crc_text(std::uint32_t value) {
   char text[12];
   std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(value));
   return text;
 }
 
+// "ok", "differs" or "none" (no check value in the header).
 const char* crc_state(const ListSummary& s) {
   if (!s.header_crc) return "none";
   return s.crc_differs() ? "differs" : "ok";
 }
 
+// "1 error", "2 errors".
 std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Writes the summary line of the list `name` (see check_lists).
 void summary_line(Writer& writer, const ListName& name, const ListSummary& s, bool json) {
   std::string& out = writer.buffer();
   if (json) {
@@ -192,6 +198,8 @@ void summary_line(Writer& writer, const ListName& name, const ListSummary& s, bo
   writer.line_done();
 }
 
+// Writes "zelt: MESSAGE (DETAIL)" to `err`; a line that cannot be written
+// is lost with nothing else to tell it.
 void error_line(TextOutput& err, const char* message, const std::string& detail) {
   const std::string line = std::string("zelt: ") + message + " (" + detail + ")\n";
   err.write(line.data(), line.size());
@@ -210,6 +218,7 @@ class VectorSink : public MemberSink {
   std::pmr::vector<std::uint8_t>& bytes_;
 };
 
+// The day number of a file name: its extension when that is three digits.
 std::optional<int> day_of_name(std::string_view name) {
   const DotSplit parts = split_at_last_dot(name);
   if (!parts.has_dot) return std::nullopt;
@@ -225,6 +234,7 @@ bool member_of_day(std::string_view name, std::string_view stem, std::string_vie
   return three_digits(digits) && digits.substr(1) == last_two;
 }
 
+// True for a regular member that is not known to be empty.
 bool holds_bytes(const ArchiveMember& m) { return m.regular && !(m.size_known && m.size == 0); }
 
 // The members of `listing` that are lists to check (see load_lists), or
@@ -282,6 +292,7 @@ bool read_block(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes, std::si
   return true;
 }
 
+// Why a read of `file` failed, as the lines say it.
 std::string read_failure(FileHandle& file) {
   const std::string why = file.last_failure();
   return why.empty() ? std::string("read error") : "read error: " + why;

@@ -71,10 +71,12 @@ constexpr ByteMarks mark_bytes(std::uint64_t word) {
   return {commas & ~high, high | below_0x21 | del};
 }
 
+// The bytes [begin, end) as text.
 std::string_view as_text(const std::uint8_t* begin, const std::uint8_t* end) {
   return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
 }
 
+// `byte` as "0x" and two lower-case hex digits.
 std::string hex_byte(std::uint8_t byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
@@ -87,6 +89,7 @@ std::string day_digits(int day) {
   return text;
 }
 
+// `text` without the blanks (spaces, TABs) at either end.
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -100,6 +103,7 @@ struct HeaderParts {
   std::optional<std::uint32_t> check_value;
 };
 
+// The parts of the header line `header` (its line end not included).
 HeaderParts header_parts(std::string_view header) {
   HeaderParts parts;
   const std::size_t colon = header.rfind(':');
@@ -182,11 +186,20 @@ class ListPass {
   std::size_t line_feeds = 0;
 
  private:
+  // The header's rules: its day and check value, and the day against the
+  // file's name.
   void header_line(std::string_view header);
+  // The rules of the data line `line` beginning at `begin`, whose fields
+  // and odd bytes scan_data found.
   void data_rules(std::size_t line, const std::uint8_t* begin);
+  // Where an entry of `keyword` and `number` stands in the hierarchy, and
+  // whether its number is taken.
   void entry(std::size_t line, Keyword keyword, int number);
+  // A Region's or Host's net number, taken in its zone.
   void net_number(std::size_t line, int number);
+  // The rules of the data line's flags.
   void flags(std::size_t line);
+  // "zone:net", or the net alone before any Zone line.
   std::string net_text(int net) const;
 
   std::optional<int> name_day_;
@@ -211,6 +224,7 @@ class ListPass {
   std::vector<Seen> nodes_;  // stamped with net_round_
 };
 
+// A line number as a Seen keeps it (the largest for a line past it).
 std::uint32_t line_stamp(std::size_t line) {
   return line > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(line);
 }

@@ -54,6 +54,7 @@ enum class FlagKind : std::uint8_t { UNLISTED, LISTED, SERVER_ADDRESS, PROTOCOL 
 // one or two probes.
 constexpr std::size_t kFlagSlots = 256;
 
+// The first slot a packed name is looked for in.
 constexpr std::size_t flag_slot(std::uint64_t packed) {
   return static_cast<std::size_t>((packed * 0x9e3779b97f4a7c15ull) >> 56);
 }
@@ -63,6 +64,7 @@ struct FlagTable {
   FlagKind kind[kFlagSlots];
 };
 
+// The kind of a listed name.
 constexpr FlagKind listed_kind(std::string_view name) {
   if (name == "INA") return FlagKind::SERVER_ADDRESS;
   if (name == "IBN" || name == "IFC" || name == "IFT" || name == "ITN" || name == "IVM") {
@@ -71,6 +73,7 @@ constexpr FlagKind listed_kind(std::string_view name) {
   return FlagKind::LISTED;
 }
 
+// The table of every listed name, made when the program is compiled.
 constexpr FlagTable make_flag_table() {
   FlagTable table{};
   for (std::string_view name : kListedFlags) {
@@ -85,6 +88,7 @@ constexpr FlagTable make_flag_table() {
 
 constexpr FlagTable kFlagTable = make_flag_table();
 
+// The kind of the flag name `packed` (UNLISTED for 0, a name too long to pack).
 FlagKind flag_kind(std::uint64_t packed) {
   if (packed == 0) return FlagKind::UNLISTED;
   for (std::size_t slot = flag_slot(packed);; slot = (slot + 1) % kFlagSlots) {
@@ -93,6 +97,7 @@ FlagKind flag_kind(std::uint64_t packed) {
   }
 }
 
+// True for A-Z and a-z.
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Tyz: the hours a system is on line, each letter A to X (a to x for the
@@ -111,6 +116,7 @@ bool gateway_flag(std::string_view flag) {
   return true;
 }
 
+// True for text of decimal digits only, one at least.
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -119,8 +125,10 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
+// True for a hex digit, either case.
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// True for four decimal octets 0 to 255 separated by dots, no leading zero.
 bool dotted_quad(std::string_view text) {
   int octets = 0;
   std::size_t at = 0;
@@ -244,6 +252,7 @@ bool domain_name(std::string_view text) {
   return labels >= 2 && !all_numeric;
 }
 
+// An INET finding for `flag`, saying `why`.
 FlagFinding inet_finding(std::string_view flag, const char* why) {
   return {ProblemCode::INET, "\"" + shown_value(flag) + "\": " + why};
 }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory_resource>
 #include <sstream>
 #include <string>
@@ -343,11 +344,18 @@ TEST(CheckLists, AFileNotReadOrNotAListIsNamedOnStandardErrorAndEndsWith1) {
   disk.add("DIFF.352", "A1\r\n;A line\r\n");
   disk.add("BROKEN.Z52", stored_zip_with_bad_crc({"BROKEN.352", list_bytes(good_lines())}));
   disk.add("MANY.Z52", stored_zip({{"a.txt", "x"}, {"b.txt", "y"}}));
-  disk.add("UNREADABLE.352", list_bytes(good_lines())).fail_reads_after = 10;
+  // A list of more than one piece whose first piece has a problem (a long
+  // comment line) and whose read fails after it.
+  std::vector<std::string> long_list = good_lines();
+  long_list.insert(long_list.begin() + 1, 2000, ";S " + std::string(155, 'x'));
+  disk.add("UNREADABLE.352", list_bytes(long_list)).fail_reads_after = 300 * 1024;
   const Checked checked = run_check(disk, {"MISSING.352", "EMPTY.352", "NODELIST.352", "DIFF.352",
                                            "BROKEN.Z52", "MANY.Z52", "UNREADABLE.352"});
   EXPECT_EQ(checked.code, EXIT_NOT_CHECKED);
+  // The good list's summary alone: of a list whose read failed half-way
+  // nothing is written.
   EXPECT_TRUE(starts(checked.out, "NODELIST.352: CRC header ")) << checked.out;
+  EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
   std::istringstream err(checked.err);
   std::vector<std::string> lines;
   for (std::string line; std::getline(err, line);) lines.push_back(line);

@@ -22,11 +22,17 @@ checked byte for byte before anything is timed.  Groups:
   catchup              a 52-week catch-up (NODELIST.001 and NODEDIFF.008 to
                        NODEDIFF.365, 2 000-line lists) in an empty directory
                        and beside 20 000 other files
+  check-1m             `zelt --check` of a 1 000 000-line list that keeps
+                       every rule (a zone, a region, nets of 999 nodes with
+                       Internet, phone and modem flags) beside the plain zelt
+                       run that writes that list from last week's with a
+                       nodediff copying every line (/Z), on tmpfs
 
 Nothing here is a test: the figures depend on the machine and its load, and
 nothing fails on a slow one.  A group whose tools are missing is skipped.
 """
 import argparse
+import binascii
 import filecmp
 import os
 import shutil
@@ -272,11 +278,78 @@ def catchup_group(build, rounds):
             shutil.rmtree(d)
 
 
+# The node lines of the check group, in turn: an Internet node with its
+# address, one with a phone and modem flags, one with ports alone.
+CHECKED_NODES = (
+    ",%d,Generated_BBS_%d,Testville_XX,Sysop_%d,-Unpublished-,300,CM,INA:bbs%d.net%d.example.org,IBN",
+    ",%d,Generated_BBS_%d,Testville_XX,Sysop_%d,1-555-%04d-%d,33600,CM,XA,V34,V42B",
+    ",%d,Generated_BBS_%d,Testville_XX,Sysop_%d,-Unpublished-,300,CM,IBN:2%04d,ITN:%d",
+)
+
+
+def make_check_inputs(d, lines):
+    """NODELIST.123 of `lines` lines that keep every rule --check reads, with
+    the right CRC, and NODEDIFF.130 that gives it the header of day 130 and
+    copies every other line; returns the bytes of the NODELIST.130 it
+    makes."""
+    body = ["Zone,1,Zone_One,Testville_XX,Zed_Coord,-Unpublished-,300,CM,INA:z1.example.org,IBN",
+            "Region,10,Region_Ten,Testville_XX,Rae_Coord,-Unpublished-,300,CM,INA:r10.example.org"]
+    net = 100
+    while len(body) < lines - 1:
+        body.append("Host,%d,Net_%d,Testville_XX,Host_Sysop,-Unpublished-,300,CM,INA:net%d.example.org,IBN"
+                    % (net, net, net))
+        for node in range(1, 1000):
+            if len(body) >= lines - 1:
+                break
+            body.append(CHECKED_NODES[node % 3] % (node, node, node % 977, node, net))
+        net += 1
+    text = "".join(l + "\r\n" for l in body)
+    crc = binascii.crc_hqx(text.encode(), 0)
+
+    def checked_header(day):
+        return ";A Generated Nodelist -- Day number %03d : %05d" % (day, crc)
+
+    with open(os.path.join(d, "NODELIST.123"), "w", newline="") as f:
+        f.write(checked_header(123) + "\r\n" + text + "\x1a")
+    diff = [checked_header(123), "D1", "A1", checked_header(130), "C%d" % len(body)]
+    with open(os.path.join(d, "NODEDIFF.130"), "w", newline="") as f:
+        f.write("".join(l + "\r\n" for l in diff) + "\x1a")
+    return (checked_header(130) + "\r\n" + text + "\x1a").encode()
+
+
+def check_group(build, rounds, lines=1000000):
+    zelt = os.path.join(build, "zelt")
+    d = tempfile.mkdtemp(prefix="zelt-check-", dir="/dev/shm")
+    try:
+        expected = make_check_inputs(d, lines)
+        out = os.path.join(d, "NODELIST.130")
+        checked = os.path.join(d, "checked.130")
+        entries = [
+            Entry("zelt /Z (copying the list)", [zelt, "/Z"], d, before=remover(out)),
+            Entry("zelt --check", [zelt, "--check", "checked.130"], d),
+            Entry("cp", ["/bin/cp", checked, os.path.join(d, "cp.out")], d,
+                  before=remover(os.path.join(d, "cp.out"))),
+        ]
+        entries[0].run()
+        with open(out, "rb") as f:
+            if f.read() != expected:
+                sys.exit("check-1m: zelt did not write the list expected")
+        shutil.copyfile(out, checked)
+        summary = os.path.join(d, "summary")
+        if spawn_time([zelt, "--check", "checked.130"], d, summary)[1] != 0:
+            sys.exit("check-1m: the list breaks a rule: " + "".join(open(summary).readlines()[:5]))
+        print("\n# check-1m: %d lines, %d bytes: %s" % (lines, len(expected), open(summary).read().strip()))
+        run_group("check 1M lines on tmpfs", entries, rounds, 0)
+    finally:
+        shutil.rmtree(d)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build")
     parser.add_argument("--rounds", type=int, default=9)
-    parser.add_argument("--only", default="apply-1m,apply-40k,apply-disk,startup,unpack,catchup")
+    parser.add_argument("--only",
+                        default="apply-1m,apply-40k,apply-disk,startup,unpack,catchup,check-1m")
     parser.add_argument("--disk", default="/var/tmp")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -294,6 +367,8 @@ def main():
         unpack_group(build, args.rounds)
     if "catchup" in groups:
         catchup_group(build, args.rounds)
+    if "check-1m" in groups:
+        check_group(build, args.rounds)
 
 
 if __name__ == "__main__":

@@ -3,15 +3,18 @@
 #pragma once
 
 enum ExitCode : int {
-  EXIT_OK = 0,               // all passes done, or the help or version shown
+  EXIT_OK = 0,               // all passes done, the help or version shown, or the lists checked
+                             // broke no rule of severity error
   EXIT_NO_NODEDIFF = 1,      // no nodediff file, or none with a day number
+  EXIT_NOT_CHECKED = 1,      // --check: a file could not be read or is not a list
   EXIT_OUTPUT_LOST = 2,      // the help or version text could not be written
   EXIT_NO_MEMORY = 3,        // a buffer could not be allocated
   EXIT_WRITE_ERROR = 4,      // writing the new nodelist failed
   EXIT_PASS_SKIPPED = 5,     // /E: a pass could not open or create a file
   EXIT_COMPILER_FAILED = 6,  // a nodelist compiler could not be started
-  EXIT_CRC_FAILURE = 7,      // quick check or CRC verification failed
+  EXIT_CRC_FAILURE = 7,      // quick check or CRC verification failed; --check: a CRC differs
   EXIT_NO_DISK_SPACE = 8,    // /D found too little free space
+  EXIT_LIST_ERRORS = 9,      // --check: a list broke rules (errors, its CRC right)
 };
 
 // Thrown by end_process and caught at the top of the run, which closes every

@@ -34,6 +34,25 @@ void read_slot_switch(PassSlotTable& slots, const std::string& arg,
   if (slot > slots.pass_count) slots.pass_count = static_cast<std::int16_t>(slot);
 }
 
+// The arguments after --check, from `first`.
+CheckRequest read_check_arguments(const std::vector<std::string>& args, std::size_t first) {
+  CheckRequest request;
+  bool options = true;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && matches_whole(arg, "--quiet")) {
+      request.quiet = true;
+    } else if (options && matches_whole(arg, "--json")) {
+      request.json = true;
+    } else {
+      request.files.push_back(arg);
+    }
+  }
+  return request;
+}
+
 }  // namespace
 
 bool enough_free_space(FileSystem& files, std::int64_t kilobytes) {
@@ -46,7 +65,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
   CommandLine line;
   RunOptions& o = line.options;
   PassSlotTable& slots = line.slots;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (matches_whole(arg, "/K")) {
       o.erase_old = 1;
     } else if (matches_whole(arg, "/C")) {
@@ -91,6 +111,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
       return line;
     } else if (matches_whole(arg, "--version")) {
       line.end = CommandLineEnd::SHOW_VERSION;
+      return line;
+    } else if (matches_whole(arg, "--check")) {
+      line.end = CommandLineEnd::CHECK_LISTS;
+      line.check = read_check_arguments(args, i + 1);
       return line;
     }
     // Anything else is ignored without a word.

@@ -105,6 +105,36 @@ TEST(CommandLine, ReportAsJsonSetsBothFlags) {
   }
 }
 
+// --check takes every argument after it: its two options anywhere, "--"
+// before names that look like options, every other argument a file.
+TEST(CommandLine, CheckTakesTheArgumentsAfterIt) {
+  Fixture f;
+  EXPECT_EQ(f.parse({"/C", "--check", "A.352", "--json", "/K", "--quiet", "--", "--json", "B"}),
+            End::CHECK_LISTS);
+  EXPECT_TRUE(f.line.check.json);
+  EXPECT_TRUE(f.line.check.quiet);
+  const std::vector<std::string> files = {"A.352", "/K", "--json", "B"};
+  EXPECT_EQ(f.line.check.files, files);
+  // What came before it was read as ever; nothing after it is a switch.
+  EXPECT_EQ(f.line.options.verify_crc, 1);
+  EXPECT_EQ(f.line.options.erase_old, 0);
+
+  Fixture plain;
+  EXPECT_EQ(plain.parse({"--check", "--help", "NODELIST.352"}), End::CHECK_LISTS);
+  EXPECT_FALSE(plain.line.check.json);
+  EXPECT_FALSE(plain.line.check.quiet);
+  EXPECT_EQ(plain.line.check.files, (std::vector<std::string>{"--help", "NODELIST.352"}));
+
+  Fixture none;
+  EXPECT_EQ(none.parse({"--check"}), End::CHECK_LISTS);
+  EXPECT_TRUE(none.line.check.files.empty());
+
+  // A help word before it wins, as it stops the reading.
+  Fixture help;
+  EXPECT_EQ(help.parse({"--help", "--check", "A"}), End::SHOW_HELP);
+  EXPECT_TRUE(help.line.check.files.empty());
+}
+
 TEST(CommandLine, SlotSwitches) {
   struct Case {
     std::vector<std::string> args;

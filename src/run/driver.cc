@@ -6,6 +6,7 @@
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
+#include "check/check_files.h"
 #include "update/path_text.h"
 
 namespace {
@@ -148,4 +149,19 @@ void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps) {
   release_stream_buffers(run);
   run.screens.screen_shutdown();
   end_process(code);
+}
+
+void run_zelt(Run& run, const CommandLine& line, const PassSteps& steps) {
+  if (line.end != CommandLineEnd::CHECK_LISTS) run_zelt(run, line.end, steps);
+  StandardError err;
+  if (line.check.files.empty()) {
+    static constexpr char kNoFile[] =
+        "zelt: List not checked (--check names no file: zelt --check [--quiet] [--json] "
+        "FILE...)\n";
+    err.write(kNoFile, sizeof kNoFile - 1);
+    end_process(EXIT_NOT_CHECKED);
+  }
+  StandardOutput out;
+  end_process(
+      check_lists(run.platform.files, run.platform.memory.resource(), line.check, out, err));
 }

@@ -20,6 +20,12 @@
 // the run with EXIT_NO_MEMORY, its box naming the list the pass was making.
 [[noreturn]] void run_zelt(Run& run, CommandLineEnd end, const PassSteps& steps = {});
 
+// The same for the whole command line `line`; after --check, the lists of
+// line.check are checked (check_lists, to standard output and error, nothing
+// drawn) and the run ends with the check's code, or with EXIT_NOT_CHECKED
+// and a line on standard error when --check names no file.
+[[noreturn]] void run_zelt(Run& run, const CommandLine& line, const PassSteps& steps = {});
+
 // Releases the stream buffers of `run`; a second call does nothing.
 void release_stream_buffers(Run& run);
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   const PassSteps steps;
   ExitCode code = EXIT_OK;
   try {
-    run_zelt(run, line.end, steps);
+    run_zelt(run, line, steps);
   } catch (const ProcessEnd& end) {
     code = end.code;
   }

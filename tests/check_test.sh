@@ -95,8 +95,8 @@ if [ -x "$ZELT_FAULT" ] || [ -n "${ZELT_RUNNER:-}" ]; then
   status=0
   (cd "$d" && ZELT_FAIL_ALLOCATION=1 "$ZELT_FAULT" --check NODELIST.345 2>"$d/err" >"$d/out" \
     </dev/null) || status=$?
-  check "memory that runs out: exit 1, the list named" [ "$status" -eq 1 -a ! -s "$d/out" -a \
-    "$(cat "$d/err")" = "zelt: List not checked (NODELIST.345: memory ran out while it was read and checked)" ]
+  check "memory that runs out: exit 3, the list named" [ "$status" -eq 3 -a ! -s "$d/out" -a \
+    "$(cat "$d/err")" = "zelt: MEMORY ALLOCATION ERROR (NODELIST.345: memory ran out while it was read and checked)" ]
 else
   skip_part "no zelt_fault_injection build beside $ZELT"
 fi

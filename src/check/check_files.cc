@@ -12,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/detect.h"
+#include "base/messages.h"
 #include "check/list_check.h"
 #include "platform/tty.h"
 #include "text/ascii.h"
@@ -267,6 +268,7 @@ std::optional<std::string> choose_members(const ArchiveListing& listing, std::st
 
 // What the lists checked so far come to.
 struct Outcome {
+  bool out_of_memory = false;
   bool not_checked = false;
   bool crc_differs = false;
   bool errors = false;
@@ -412,7 +414,13 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
     try {
       why = check_file(files, path, memory, request, writer, err, outcome);
     } catch (const std::bad_alloc&) {
-      why = "memory ran out while it was read and checked";
+      // Memory that cannot be had is no fault of the list: said as such,
+      // and the run ends as any run does that runs out of memory.
+      writer.flush();
+      outcome.out_of_memory = true;
+      error_line(err, kMemoryAllocationError,
+                 shown_path(path) + ": memory ran out while it was read and checked");
+      continue;
     }
     if (why) {
       // In file order with the other files' lines.
@@ -422,7 +430,8 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
     }
   }
   writer.flush();
-  ExitCode code = outcome.not_checked   ? EXIT_NOT_CHECKED
+  ExitCode code = outcome.out_of_memory ? EXIT_NO_MEMORY
+                  : outcome.not_checked ? EXIT_NOT_CHECKED
                   : outcome.crc_differs ? EXIT_CRC_FAILURE
                   : outcome.errors      ? EXIT_LIST_ERRORS
                                         : EXIT_OK;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/failing_allocator.h"
 #include "testing/memory_disk.h"
 #include "testing/reference_crc.h"
 #include "testing/stored_zip.h"
@@ -382,6 +383,31 @@ TEST(CheckLists, TheWorstFileDecidesTheExitCode) {
   EXPECT_EQ(run_check(disk, {"GOOD.352", "RULES.352"}).code, EXIT_LIST_ERRORS);
   EXPECT_EQ(run_check(disk, {"RULES.352", "CRC.352", "GOOD.352"}).code, EXIT_CRC_FAILURE);
   EXPECT_EQ(run_check(disk, {"CRC.352", "GONE.352"}).code, EXIT_NOT_CHECKED);
+}
+
+TEST(CheckLists, MemoryThatRunsOutIsSaidAsSuchAndEndsWithThree) {
+  // Every allocation from the n-th on fails, for each n the check makes: a
+  // list is either checked whole or the line says memory ran out; never a
+  // list "not checked" for want of memory, never a crash.
+  MemoryDisk disk;
+  disk.add("NODELIST.352", list_bytes(good_lines()));
+  CheckRequest request;
+  request.files = {"NODELIST.352"};
+  bool ran_out = false;
+  for (int n = 1; n < 200; ++n) {
+    FailingAllocator memory(n);
+    BufferOutput out;
+    BufferOutput err;
+    const ExitCode code = check_lists(disk, memory.resource(), request, out, err);
+    if (code == EXIT_OK) break;
+    ran_out = true;
+    EXPECT_EQ(code, EXIT_NO_MEMORY) << n;
+    EXPECT_EQ(err.text,
+              "zelt: MEMORY ALLOCATION ERROR (NODELIST.352: memory ran out while it was read "
+              "and checked)\n")
+        << n;
+  }
+  EXPECT_TRUE(ran_out);
 }
 
 TEST(CheckLists, LostOutputIsNoSuccessButAReaderThatLeftIsNoLoss) {

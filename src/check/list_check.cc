@@ -291,6 +291,7 @@ const std::uint8_t* ListPass::scan_data(const std::uint8_t* begin, const std::ui
   };
   const std::uint8_t* p = begin;
   bool found = false;
+#if defined(__SSE2__)
   // Every field starts after the comma before it: the commas of a piece
   // without other odd bytes are taken at once.
   auto commas_only = [&](const std::uint8_t* piece, auto commas) {
@@ -300,7 +301,6 @@ const std::uint8_t* ListPass::scan_data(const std::uint8_t* begin, const std::ui
       field = q + 1;
     }
   };
-#if defined(__SSE2__)
   // Sixteen bytes at a time where the processor has SSE2 (every x86-64):
   // a byte below 0x21 or above 0x7e (negative as a signed byte) or DEL is
   // odd.

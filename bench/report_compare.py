@@ -12,7 +12,7 @@ file beside the lists.  With --before, another zelt binary (one built
 before a change) runs the same three in the same rounds.  The table gives
 per run the median and the fastest wall time in milliseconds, its ratio to
 the plain apply of the same binary, and the most memory it held (maximum
-resident set, from wait4).  Then, for each size, the ratio of the median
+resident set, by GNU time).  Then, for each size, the ratio of the median
 /R time to that at the smallest size.
 
 Kinds of week:
@@ -36,6 +36,7 @@ import filecmp
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -169,25 +170,19 @@ def run_once(zelt, d, args, report_path):
     new_list = os.path.join(d, "NODELIST.130")
     if os.path.exists(new_list):
         os.unlink(new_list)
-    null = os.open(os.devnull, os.O_RDWR)
-    out = os.open(report_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, out, 1),
-               (os.POSIX_SPAWN_DUP2, null, 2)]
-    cwd = os.getcwd()
-    os.chdir(d)
-    try:
+    # GNU time measures the peak: a child spawned from this process itself
+    # would count this process's memory as its own (Linux keeps the
+    # resident-set peak of the image that exec replaced).
+    peak_file = os.path.join(os.path.dirname(report_path), "peak")
+    with open(os.devnull, "r+b") as null, open(report_path, "wb") as out:
         start = time.perf_counter()
-        pid = os.posix_spawn(zelt, [zelt] + args, os.environ, file_actions=actions, setsid=True)
-        _, status, usage = os.wait4(pid, 0)
+        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, zelt] + args, cwd=d,
+                           stdin=null, stdout=out, stderr=null, start_new_session=True)
         seconds = time.perf_counter() - start
-    finally:
-        os.chdir(cwd)
-        os.close(null)
-        os.close(out)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("%s %s in %s ended with %d" % (zelt, " ".join(args), d,
-                                                 os.waitstatus_to_exitcode(status)))
-    return seconds, usage.ru_maxrss
+    if p.returncode != 0:
+        sys.exit("%s %s in %s ended with %d" % (zelt, " ".join(args), d, p.returncode))
+    with open(peak_file) as f:
+        return seconds, int(f.read().split()[-1])
 
 
 MODES = [("plain", []), ("/R", ["/R"]), ("/RJ", ["/RJ"])]

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +13,36 @@
 #include "base/run.h"
 #include "update/list_entry.h"
 
-// One line of a week's section.
+// The bytes of lines kept for a report, in blocks that never move: a line
+// taken stays where it is until the store goes.
+class LineStore {
+ public:
+  LineStore() = default;
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+  LineStore(LineStore&&) = default;
+  LineStore& operator=(LineStore&&) = default;
+
+  // A copy of `line`, valid as long as the store.
+  std::string_view keep(std::string_view line);
+  // The bytes of the lines kept.
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t room_ = 0;
+  std::size_t next_block_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// One line of a week's section.  The lines are views of the bytes its
+// section holds (WeekSection::lines).
 struct ReportEntry {
   char change = '+';  // '+' added, '-' removed, '~' changed
   NodeAddress address;
-  std::string old_line;  // the line in last week's list ('-', '~')
-  std::string new_line;  // the line in the new list ('+', '~')
+  std::string_view old_line;  // the line in last week's list ('-', '~')
+  std::string_view new_line;  // the line in the new list ('+', '~')
 };
 
 // One week's section: the new list, its header line, and its entries,
@@ -30,15 +55,24 @@ struct WeekSection {
   long added = 0;
   long removed = 0;
   long changed = 0;
+  // The bytes the entries' lines are views of, shared by every copy of the
+  // section (none for entries whose lines live elsewhere).
+  std::shared_ptr<const LineStore> lines;
 };
 
 // Records one week from the lines the command loop meets.  It keeps the
 // lines dropped and added, and of the copied lines only the zone and net
 // they set in either list (a copied entry whose zone or net differs between
-// the two lists is kept as dropped and added): its memory grows with the
-// entries that changed, not with the list.
+// the two lists is kept as dropped and added, its bytes once): its memory
+// grows with the entries that changed, not with the list.  Each line kept
+// is one record of 48 bytes and its bytes in a LineStore; finish() takes
+// time in proportion to the lines kept, whatever their addresses.
 class WeekRecorder : public ListChanges {
  public:
+  WeekRecorder() = default;
+  WeekRecorder(const WeekRecorder&) = delete;
+  WeekRecorder& operator=(const WeekRecorder&) = delete;
+
   void copied(std::string_view line) override;
   void deleted(std::string_view line) override;
   void added(std::string_view line) override;
@@ -48,26 +82,36 @@ class WeekRecorder : public ListChanges {
   // in last week's list and one in the new list is changed, and every other
   // line is removed (last week's) or added (the new list's), so an address
   // that a list has twice shows each of its lines.  Lines that are no
-  // entries (comments, empty lines) are never reported.
+  // entries (comments, empty lines) are never reported.  The recorder is
+  // empty afterwards.
   WeekSection finish(std::string list_name, std::int16_t day);
 
   // The lines held so far (for the test of its memory bound).
-  std::size_t lines_held() const { return events_.size(); }
+  std::size_t lines_held() const { return count_; }
 
  private:
+  // A line kept: where it stands and on which side.
   struct Event {
     NodeAddress address;
-    std::string line;
-    std::int64_t position;  // lines of the new list before it
-    bool added;
+    const char* text;
+    std::uint64_t size_and_side;  // the line's size << 1, | 1 when added
+    std::int64_t position;        // lines of the new list before it
+    std::size_t size() const { return static_cast<std::size_t>(size_and_side >> 1); }
+    bool added() const { return (size_and_side & 1) != 0; }
+    std::string_view line() const { return {text, size()}; }
   };
-  void record(const NodeAddress& address, std::string_view line, bool added);
+  static constexpr std::size_t kEventsPerBlock = 4096;
+
+  void record(const NodeAddress& address, std::string_view kept, bool added);
+  Event& event(std::size_t i) { return blocks_[i / kEventsPerBlock][i % kEventsPerBlock]; }
 
   ListPlace old_place_;
   ListPlace new_place_;
   std::int64_t new_lines_ = 0;
   std::string header_;
-  std::vector<Event> events_;
+  LineStore store_;
+  std::vector<std::unique_ptr<Event[]>> blocks_;
+  std::size_t count_ = 0;
 };
 
 // The run's report: the sections of the weeks kept, in the order they were

@@ -62,8 +62,8 @@ std::vector<std::string> brief(const WeekSection& s) {
 std::vector<std::string> full(const WeekSection& s) {
   std::vector<std::string> out;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " + e.old_line +
-                  " | " + e.new_line);
+    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " +
+                  std::string(e.old_line) + " | " + std::string(e.new_line));
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -25,33 +25,41 @@ std::string address_text(const NodeAddress& address) {
 }
 
 std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place) {
+  // Fields are short: a loop over their bytes finds a comma sooner than a
+  // search would.
   if (line.empty() || line[0] == ';') return std::nullopt;
-  const std::size_t comma = line.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
+  std::size_t comma = 0;
+  while (comma < line.size() && line[comma] != ',') ++comma;
+  if (comma == line.size()) return std::nullopt;
   const std::string_view keyword = line.substr(0, comma);
-  std::string_view rest = line.substr(comma + 1);
-  const std::optional<std::int64_t> number = read_number(rest.substr(0, rest.find(',')));
+  std::size_t end = comma + 1;
+  while (end < line.size() && line[end] != ',') ++end;
+  const std::optional<std::int64_t> number = read_number(line.substr(comma + 1, end - comma - 1));
   if (!number) return std::nullopt;
-  if (names_equal_case_blind(keyword, "Zone")) {
-    place = ListPlace{*number, *number};
-    return NodeAddress{*number, *number, 0};
-  }
-  if (names_equal_case_blind(keyword, "Region") || names_equal_case_blind(keyword, "Host")) {
-    place.net = *number;
-    return NodeAddress{place.zone, *number, 0};
+  if (!keyword.empty()) {
+    if (names_equal_case_blind(keyword, "Zone")) {
+      place = ListPlace{*number, *number};
+      return NodeAddress{*number, *number, 0};
+    }
+    if (names_equal_case_blind(keyword, "Region") || names_equal_case_blind(keyword, "Host")) {
+      place.net = *number;
+      return NodeAddress{place.zone, *number, 0};
+    }
   }
   return NodeAddress{place.zone, place.net, *number};
 }
 
 EntryFields entry_fields(std::string_view line) {
   EntryFields fields{};
+  std::size_t start = 0;
   for (int i = 0; i < FLAGS; ++i) {
-    const std::size_t comma = line.find(',');
-    fields[i] = line.substr(0, comma);
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
+    std::size_t comma = start;
+    while (comma < line.size() && line[comma] != ',') ++comma;
+    fields[i] = line.substr(start, comma - start);
+    if (comma == line.size()) return fields;
+    start = comma + 1;
   }
-  fields[FLAGS] = line;
+  fields[FLAGS] = line.substr(start);
   return fields;
 }
 

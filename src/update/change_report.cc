@@ -16,9 +16,10 @@ namespace {
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kLargestBlock = 1024 * 1024;
 
-// No line, no address, no group: the ids below are 32-bit, so a week holds
-// fewer lines than this (a week of that many would need some 200 GB).
+// No line, no address, no group.
 constexpr std::uint32_t kNone = 0xffffffffu;
+// The most lines a week's recorder holds: their spots and ids fit 31 bits.
+constexpr std::size_t kMostLines = 0x7ffffffe;
 
 std::uint64_t mix(std::uint64_t x) {
   x ^= x >> 33;
@@ -35,40 +36,65 @@ std::uint64_t hash_of(std::int64_t zone, std::int64_t net, std::int64_t node) {
 
 // Dense ids (0, 1, 2 ... in the order keys are first met) for keys that the
 // caller keeps, found by open addressing.  A slot holds 32 bits of a key's
-// hash and its id + 1 (0: empty).  Sized once for the most keys it is to
-// hold, at most two thirds full.
+// hash and its id + 1 (0: empty).  At most two thirds full: when a key more
+// would make it fuller it doubles, each key's hash then asked for again.
 class IdTable {
  public:
-  explicit IdTable(std::size_t most) {
+  // Room for `keys` keys before it first grows.
+  explicit IdTable(std::size_t keys) {
     std::size_t capacity = 16;
-    while (capacity < most + most / 2 + 1) capacity *= 2;
+    while (capacity * 2 < keys * 3) capacity *= 2;
     slots_.assign(capacity, 0);
     mask_ = capacity - 1;
   }
 
   // The id of the key of `hash` for which same(id) holds; when there is
-  // none, `id` becomes that key's id and `fresh` is set.
-  template <class Same>
-  std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t id, Same same, bool& fresh) {
-    const std::uint64_t tag = hash & 0xffffffff00000000ull;
+  // none, `id` becomes that key's id and `fresh` is set.  hash_of(id) gives
+  // the hash of a key held.
+  template <class Same, class HashOf>
+  std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t id, Same same, HashOf hash_of,
+                            bool& fresh) {
+    // Grown before the lookup, while every id it holds names a key.
+    if ((keys_ + 1) * 3 > slots_.size() * 2) grow(hash_of);
+    const std::uint64_t tag = hash & kTag;
     for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
       if (slot == 0) {
         slots_[at] = tag | (static_cast<std::uint64_t>(id) + 1);
         fresh = true;
+        ++keys_;
         return id;
       }
       const auto found = static_cast<std::uint32_t>(slot - 1);
-      if ((slot & 0xffffffff00000000ull) == tag && same(found)) {
+      if ((slot & kTag) == tag && same(found)) {
         fresh = false;
         return found;
       }
     }
   }
 
+  // Brings the slot of `hash` into the cache ahead of its lookup.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
  private:
+  static constexpr std::uint64_t kTag = 0xffffffff00000000ull;
+
+  template <class HashOf>
+  void grow(HashOf hash_of) {
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t at = hash_of(static_cast<std::uint32_t>(slot - 1)) & mask_;
+      while (slots_[at] != 0) at = (at + 1) & mask_;
+      slots_[at] = slot;
+    }
+  }
+
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  std::size_t keys_ = 0;
 };
 
 // Buffers for reading a whole list fast.
@@ -102,11 +128,14 @@ std::string_view LineStore::keep(std::string_view line) {
 }
 
 void WeekRecorder::record(const NodeAddress& address, std::string_view kept, bool added) {
-  if (count_ >= kNone - 1) throw std::bad_alloc();  // more lines than the ids can name
+  if (count_ == kMostLines || kept.size() > 0xffffffffu) throw std::bad_alloc();
   if (count_ % kEventsPerBlock == 0) blocks_.push_back(std::make_unique<Event[]>(kEventsPerBlock));
-  event(count_++) =
-      Event{address, kept.data(), static_cast<std::uint64_t>(kept.size()) << 1 | (added ? 1u : 0u),
-            new_lines_};
+  if (new_lines_ != spot_lines_) {
+    if (count_ > 0) ++spot_;
+    spot_lines_ = new_lines_;
+  }
+  event(count_++) = Event{address, kept.data(), static_cast<std::uint32_t>(kept.size()),
+                          spot_ << 1 | (added ? 1u : 0u)};
 }
 
 void WeekRecorder::copied(std::string_view line) {
@@ -166,25 +195,35 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   section.header = std::move(header_);
   const std::size_t n = count_;
 
-  // The addresses, each with the lines at it.
+  // The addresses, each with the lines at it.  Most addresses have the two
+  // lines of a change, one after the other.
   std::vector<std::uint32_t> at(n);    // each line's address
   std::vector<std::uint32_t> next(n);  // the next line at the same address
   std::vector<AtAddress> addresses;
   {
-    IdTable table(n);
+    auto address_hash = [&](std::size_t i) {
+      const NodeAddress& a = event(i).address;
+      return hash_of(a.zone, a.net, a.node);
+    };
+    auto hash_of_id = [&](std::uint32_t id) { return address_hash(addresses[id].first); };
+    IdTable table(n / 2);
+    // The table is larger than the cache: the slots of the lines a little
+    // ahead are fetched while this one is looked up.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) table.prefetch(address_hash(i));
     for (std::uint32_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) table.prefetch(address_hash(i + kAhead));
       const Event& e = event(i);
       bool fresh = false;
-      // A changed entry's two lines come one after the other.
-      const std::uint32_t a = i > 0 && event(i - 1).address == e.address
-                                  ? at[i - 1]
-                                  : table.find_or_add(
-                                        hash_of(e.address.zone, e.address.net, e.address.node),
-                                        static_cast<std::uint32_t>(addresses.size()),
-                                        [&](std::uint32_t id) {
-                                          return event(addresses[id].first).address == e.address;
-                                        },
-                                        fresh);
+      const std::uint32_t a =
+          i > 0 && event(i - 1).address == e.address
+              ? at[i - 1]
+              : table.find_or_add(
+                    address_hash(i), static_cast<std::uint32_t>(addresses.size()),
+                    [&](std::uint32_t id) {
+                      return event(addresses[id].first).address == e.address;
+                    },
+                    hash_of_id, fresh);
       if (fresh) {
         addresses.push_back(AtAddress{i, i, 0, 0, kNone});
       } else {
@@ -230,12 +269,16 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     text.resize(lines.size());
     texts.clear();
     IdTable table(lines.size());
+    auto text_hash = [&](std::uint32_t id) {
+      return std::hash<std::string_view>()(event(lines[texts[id].line]).line());
+    };
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const Event& e = event(lines[k]);
       bool fresh = false;
       const std::uint32_t t = table.find_or_add(
           std::hash<std::string_view>()(e.line()), static_cast<std::uint32_t>(texts.size()),
-          [&](std::uint32_t id) { return event(lines[texts[id].line]).line() == e.line(); }, fresh);
+          [&](std::uint32_t id) { return event(lines[texts[id].line]).line() == e.line(); },
+          text_hash, fresh);
       if (fresh) texts.push_back(Text{static_cast<std::uint32_t>(k), 0, 0});
       text[k] = t;
       if (e.added()) ++texts[t].new_lines;
@@ -279,7 +322,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     if (a.is_change()) {
       const Event& was = event(a.first);
       const Event& now = event(a.last);
-      if (k != (was.position <= now.position ? a.first : a.last)) return false;
+      if (k != (was.spot() <= now.spot() ? a.first : a.last)) return false;
       entry = ReportEntry{'~', now.address, was.line(), now.line()};
     } else if (e.added()) {
       entry = ReportEntry{'+', e.address, {}, e.line()};
@@ -294,7 +337,10 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   std::vector<std::size_t> group_start;  // the entries of each group, then where its next goes
   {
     std::vector<ListPlace> groups;
-    IdTable group_table(addresses.size());
+    IdTable group_table(16);
+    auto group_hash = [&](std::uint32_t id) {
+      return hash_of(groups[id].zone, groups[id].net, -1);
+    };
     std::uint32_t last = kNone;  // the group met last: most entries are in the one before theirs
     ReportEntry entry;
     for (std::uint32_t k = 0; k < n; ++k) {
@@ -308,7 +354,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
           bool fresh = false;
           a.group = group_table.find_or_add(
               hash_of(place.zone, place.net, -1), static_cast<std::uint32_t>(groups.size()),
-              [&](std::uint32_t id) { return groups[id] == place; }, fresh);
+              [&](std::uint32_t id) { return groups[id] == place; }, group_hash, fresh);
           if (fresh) {
             groups.push_back(place);
             group_start.push_back(0);

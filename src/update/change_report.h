@@ -65,8 +65,10 @@ struct WeekSection {
 // they set in either list (a copied entry whose zone or net differs between
 // the two lists is kept as dropped and added, its bytes once): its memory
 // grows with the entries that changed, not with the list.  Each line kept
-// is one record of 48 bytes and its bytes in a LineStore; finish() takes
-// time in proportion to the lines kept, whatever their addresses.
+// is one record of 40 bytes and its bytes in a LineStore; finish() takes
+// time in proportion to the lines kept, whatever their addresses.  A line
+// of 4 GiB or more, or more than 2^31 - 2 lines kept in one week, are more
+// than it can hold: std::bad_alloc, as when memory runs out.
 class WeekRecorder : public ListChanges {
  public:
   WeekRecorder() = default;
@@ -90,15 +92,19 @@ class WeekRecorder : public ListChanges {
   std::size_t lines_held() const { return count_; }
 
  private:
-  // A line kept: where it stands and on which side.
+  // A line kept: its address, its bytes, which list it is of and where it
+  // stands.
   struct Event {
     NodeAddress address;
     const char* text;
-    std::uint64_t size_and_side;  // the line's size << 1, | 1 when added
-    std::int64_t position;        // lines of the new list before it
-    std::size_t size() const { return static_cast<std::size_t>(size_and_side >> 1); }
-    bool added() const { return (size_and_side & 1) != 0; }
-    std::string_view line() const { return {text, size()}; }
+    std::uint32_t size;
+    // The line's spot << 1, | 1 when it is of the new list.  Spots number
+    // the places in the new list where lines were kept, in list order: the
+    // lines kept with no line of the new list between them share a spot.
+    std::uint32_t spot_and_side;
+    std::uint32_t spot() const { return spot_and_side >> 1; }
+    bool added() const { return (spot_and_side & 1) != 0; }
+    std::string_view line() const { return {text, size}; }
   };
   static constexpr std::size_t kEventsPerBlock = 4096;
 
@@ -112,6 +118,8 @@ class WeekRecorder : public ListChanges {
   LineStore store_;
   std::vector<std::unique_ptr<Event[]>> blocks_;
   std::size_t count_ = 0;
+  std::uint32_t spot_ = 0;
+  std::int64_t spot_lines_ = -1;  // the lines of the new list before the spot
 };
 
 // The run's report: the sections of the weeks kept, in the order they were

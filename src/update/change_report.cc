@@ -35,9 +35,10 @@ std::uint64_t hash_of(std::int64_t zone, std::int64_t net, std::int64_t node) {
 }
 
 // Dense ids (0, 1, 2 ... in the order keys are first met) for keys that the
-// caller keeps, found by open addressing.  A slot holds 32 bits of a key's
-// hash and its id + 1 (0: empty).  At most two thirds full: when a key more
-// would make it fuller it doubles, each key's hash then asked for again.
+// caller keeps, found by open addressing.  A slot holds the high 32 bits of
+// a key's hash, which also choose its slot, and its id + 1 (0: empty).  At
+// most two thirds full: when a key more would make it fuller it doubles,
+// each key moved by the bits its slot holds.
 class IdTable {
  public:
   // Room for `keys` keys before it first grows.
@@ -49,15 +50,12 @@ class IdTable {
   }
 
   // The id of the key of `hash` for which same(id) holds; when there is
-  // none, `id` becomes that key's id and `fresh` is set.  hash_of(id) gives
-  // the hash of a key held.
-  template <class Same, class HashOf>
-  std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t id, Same same, HashOf hash_of,
-                            bool& fresh) {
-    // Grown before the lookup, while every id it holds names a key.
-    if ((keys_ + 1) * 3 > slots_.size() * 2) grow(hash_of);
+  // none, `id` becomes that key's id and `fresh` is set.
+  template <class Same>
+  std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t id, Same same, bool& fresh) {
+    if ((keys_ + 1) * 3 > slots_.size() * 2) grow();
     const std::uint64_t tag = hash & kTag;
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = home(tag);; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
       if (slot == 0) {
         slots_[at] = tag | (static_cast<std::uint64_t>(id) + 1);
@@ -74,19 +72,20 @@ class IdTable {
   }
 
   // Brings the slot of `hash` into the cache ahead of its lookup.
-  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[home(hash & kTag)]); }
 
  private:
   static constexpr std::uint64_t kTag = 0xffffffff00000000ull;
 
-  template <class HashOf>
-  void grow(HashOf hash_of) {
+  std::size_t home(std::uint64_t tag) const { return static_cast<std::size_t>(tag >> 32) & mask_; }
+
+  void grow() {
     std::vector<std::uint64_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const std::uint64_t slot : old) {
       if (slot == 0) continue;
-      std::size_t at = hash_of(static_cast<std::uint32_t>(slot - 1)) & mask_;
+      std::size_t at = home(slot & kTag);
       while (slots_[at] != 0) at = (at + 1) & mask_;
       slots_[at] = slot;
     }
@@ -128,14 +127,13 @@ std::string_view LineStore::keep(std::string_view line) {
 }
 
 void WeekRecorder::record(const NodeAddress& address, std::string_view kept, bool added) {
-  if (count_ == kMostLines || kept.size() > 0xffffffffu) throw std::bad_alloc();
-  if (count_ % kEventsPerBlock == 0) blocks_.push_back(std::make_unique<Event[]>(kEventsPerBlock));
+  if (kept_.size() == kMostLines || kept.size() > 0xffffffffu) throw std::bad_alloc();
   if (new_lines_ != spot_lines_) {
-    if (count_ > 0) ++spot_;
+    if (kept_.size() > 0) ++spot_;
     spot_lines_ = new_lines_;
   }
-  event(count_++) = Event{address, kept.data(), static_cast<std::uint32_t>(kept.size()),
-                          spot_ << 1 | (added ? 1u : 0u)};
+  kept_.put(KeptLine{address, kept.data(), static_cast<std::uint32_t>(kept.size()),
+                     spot_ << 1 | (added ? 1u : 0u)});
 }
 
 void WeekRecorder::copied(std::string_view line) {
@@ -152,7 +150,7 @@ void WeekRecorder::copied(std::string_view line) {
     const std::optional<NodeAddress> was = entry_address(line, old_place_);
     const std::optional<NodeAddress> now = entry_address(line, new_place_);
     if (was && now && !(*was == *now)) {
-      const std::string_view kept = store_.keep(line);
+      const std::string_view kept = kept_.keep(line);
       record(*was, kept, false);
       record(*now, kept, true);
     }
@@ -162,14 +160,14 @@ void WeekRecorder::copied(std::string_view line) {
 
 void WeekRecorder::deleted(std::string_view line) {
   if (const std::optional<NodeAddress> was = entry_address(line, old_place_)) {
-    record(*was, store_.keep(line), false);
+    record(*was, kept_.keep(line), false);
   }
 }
 
 void WeekRecorder::added(std::string_view line) {
   if (new_lines_ == 0) header_ = line;
   if (const std::optional<NodeAddress> now = entry_address(line, new_place_)) {
-    record(*now, store_.keep(line), true);
+    record(*now, kept_.keep(line), true);
   }
   ++new_lines_;
 }
@@ -193,19 +191,20 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   section.list_name = std::move(list_name);
   section.day = day;
   section.header = std::move(header_);
-  const std::size_t n = count_;
+  const std::size_t n = kept_.size();
+  const KeptLines& event = kept_;
 
   // The addresses, each with the lines at it.  Most addresses have the two
   // lines of a change, one after the other.
   std::vector<std::uint32_t> at(n);    // each line's address
   std::vector<std::uint32_t> next(n);  // the next line at the same address
   std::vector<AtAddress> addresses;
+  addresses.reserve(n);  // room that is never used is never touched
   {
     auto address_hash = [&](std::size_t i) {
-      const NodeAddress& a = event(i).address;
+      const NodeAddress& a = event[i].address;
       return hash_of(a.zone, a.net, a.node);
     };
-    auto hash_of_id = [&](std::uint32_t id) { return address_hash(addresses[id].first); };
     IdTable table(n / 2);
     // The table is larger than the cache: the slots of the lines a little
     // ahead are fetched while this one is looked up.
@@ -213,17 +212,17 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     for (std::size_t i = 0; i < std::min(n, kAhead); ++i) table.prefetch(address_hash(i));
     for (std::uint32_t i = 0; i < n; ++i) {
       if (i + kAhead < n) table.prefetch(address_hash(i + kAhead));
-      const Event& e = event(i);
+      const KeptLine& e = event[i];
       bool fresh = false;
       const std::uint32_t a =
-          i > 0 && event(i - 1).address == e.address
+          i > 0 && event[i - 1].address == e.address
               ? at[i - 1]
               : table.find_or_add(
                     address_hash(i), static_cast<std::uint32_t>(addresses.size()),
                     [&](std::uint32_t id) {
-                      return event(addresses[id].first).address == e.address;
+                      return event[addresses[id].first].address == e.address;
                     },
-                    hash_of_id, fresh);
+                    fresh);
       if (fresh) {
         addresses.push_back(AtAddress{i, i, 0, 0, kNone});
       } else {
@@ -252,9 +251,9 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   for (AtAddress& a : addresses) {
     if (a.removed == 0 || a.added == 0) continue;
     if (a.is_change()) {
-      const std::uint32_t old_line = event(a.first).added() ? a.last : a.first;
+      const std::uint32_t old_line = event[a.first].added() ? a.last : a.first;
       const std::uint32_t new_line = old_line == a.first ? a.last : a.first;
-      if (event(old_line).line() == event(new_line).line()) {
+      if (event[old_line].line() == event[new_line].line()) {
         gone[old_line] = gone[new_line] = 1;
         a.removed = a.added = 0;
       } else {
@@ -269,16 +268,12 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     text.resize(lines.size());
     texts.clear();
     IdTable table(lines.size());
-    auto text_hash = [&](std::uint32_t id) {
-      return std::hash<std::string_view>()(event(lines[texts[id].line]).line());
-    };
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const Event& e = event(lines[k]);
+      const KeptLine& e = event[lines[k]];
       bool fresh = false;
       const std::uint32_t t = table.find_or_add(
           std::hash<std::string_view>()(e.line()), static_cast<std::uint32_t>(texts.size()),
-          [&](std::uint32_t id) { return event(lines[texts[id].line]).line() == e.line(); },
-          text_hash, fresh);
+          [&](std::uint32_t id) { return event[lines[texts[id].line]].line() == e.line(); }, fresh);
       if (fresh) texts.push_back(Text{static_cast<std::uint32_t>(k), 0, 0});
       text[k] = t;
       if (e.added()) ++texts[t].new_lines;
@@ -287,7 +282,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     // list has as many, then as many of the new list's, first to last.
     for (std::size_t k = 0; k < lines.size(); ++k) {
       Text& t = texts[text[k]];
-      if (!event(lines[k]).added() && t.dropped < t.new_lines) {
+      if (!event[lines[k]].added() && t.dropped < t.new_lines) {
         ++t.dropped;
         gone[lines[k]] = 1;
         --a.removed;
@@ -295,7 +290,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     }
     for (std::size_t k = 0; k < lines.size(); ++k) {
       Text& t = texts[text[k]];
-      if (event(lines[k]).added() && t.dropped > 0) {
+      if (event[lines[k]].added() && t.dropped > 0) {
         --t.dropped;
         gone[lines[k]] = 1;
         --a.added;
@@ -303,7 +298,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     }
     if (a.is_change()) {
       for (const std::uint32_t i : lines) {
-        if (!gone[i]) (event(i).added() ? a.last : a.first) = i;
+        if (!gone[i]) (event[i].added() ? a.last : a.first) = i;
       }
     }
   }
@@ -313,21 +308,18 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   texts = {};
 
   // The entries in list order: each where its line stands, a change where
-  // its old line stood when that came first.  entry_at(k, entry) tells
-  // whether an entry stands at the line k, and which.
-  auto entry_at = [&](std::uint32_t k, ReportEntry& entry) {
+  // its old line stood when that came first.  entry_at(k, ref) tells whether
+  // an entry stands at the line k, and which lines it has.
+  using Ref = ReportEntries::Ref;
+  constexpr std::uint32_t kNoLine = ReportEntries::kNoLine;
+  auto entry_at = [&](std::uint32_t k, Ref& ref) {
     if (gone[k]) return false;
     const AtAddress& a = addresses[at[k]];
-    const Event& e = event(k);
     if (a.is_change()) {
-      const Event& was = event(a.first);
-      const Event& now = event(a.last);
-      if (k != (was.spot() <= now.spot() ? a.first : a.last)) return false;
-      entry = ReportEntry{'~', now.address, was.line(), now.line()};
-    } else if (e.added()) {
-      entry = ReportEntry{'+', e.address, {}, e.line()};
+      if (k != (event[a.first].spot() <= event[a.last].spot() ? a.first : a.last)) return false;
+      ref = Ref{a.first, a.last};
     } else {
-      entry = ReportEntry{'-', e.address, e.line(), {}};
+      ref = event[k].added() ? Ref{kNoLine, k} : Ref{k, kNoLine};
     }
     return true;
   };
@@ -338,23 +330,21 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   {
     std::vector<ListPlace> groups;
     IdTable group_table(16);
-    auto group_hash = [&](std::uint32_t id) {
-      return hash_of(groups[id].zone, groups[id].net, -1);
-    };
     std::uint32_t last = kNone;  // the group met last: most entries are in the one before theirs
-    ReportEntry entry;
+    Ref ref;
     for (std::uint32_t k = 0; k < n; ++k) {
-      if (!entry_at(k, entry)) continue;
+      if (!entry_at(k, ref)) continue;
       AtAddress& a = addresses[at[k]];
       if (a.group == kNone) {
-        const ListPlace place{entry.address.zone, entry.address.net};
+        const NodeAddress& address = event[k].address;
+        const ListPlace place{address.zone, address.net};
         if (last != kNone && groups[last] == place) {
           a.group = last;
         } else {
           bool fresh = false;
           a.group = group_table.find_or_add(
               hash_of(place.zone, place.net, -1), static_cast<std::uint32_t>(groups.size()),
-              [&](std::uint32_t id) { return groups[id] == place; }, group_hash, fresh);
+              [&](std::uint32_t id) { return groups[id] == place; }, fresh);
           if (fresh) {
             groups.push_back(place);
             group_start.push_back(0);
@@ -363,42 +353,84 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       }
       last = a.group;
       ++group_start[a.group];
-      if (entry.change == '+') ++section.added;
-      if (entry.change == '-') ++section.removed;
-      if (entry.change == '~') ++section.changed;
+      ++(ref.old_line == kNoLine   ? section.added
+         : ref.new_line == kNoLine ? section.removed
+                                   : section.changed);
     }
   }
   std::size_t total = 0;
   for (std::size_t& start : group_start) total += std::exchange(start, total);
-  section.entries.resize(total);
-  ReportEntry entry;
+  std::vector<Ref>& refs = section.entries.refs_;
+  refs.resize(total);
+  Ref ref;
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (entry_at(k, entry)) section.entries[group_start[addresses[at[k]].group]++] = entry;
+    if (entry_at(k, ref)) refs[group_start[addresses[at[k]].group]++] = ref;
   }
-  blocks_.clear();
-  count_ = 0;
   at = {};
   gone = {};
   addresses = {};
 
-  // The lines left that no entry shows (those that dropped out) go, when
-  // they are the most of the bytes kept.
-  std::size_t shown = 0;
-  for (const ReportEntry& e : section.entries) shown += e.old_line.size() + e.new_line.size();
-  if (shown < store_.bytes() / 2) {
-    LineStore kept;
-    for (ReportEntry& e : section.entries) {
-      e.old_line = kept.keep(e.old_line);
-      e.new_line = kept.keep(e.new_line);
+  // The lines that no entry shows (those that dropped out) go, when they are
+  // the most of the lines or bytes kept: the lines shown are kept anew.
+  std::size_t shown_lines = 0;
+  std::size_t shown_bytes = 0;
+  for (const Ref& r : refs) {
+    for (const std::uint32_t line : {r.old_line, r.new_line}) {
+      if (line == kNoLine) continue;
+      ++shown_lines;
+      shown_bytes += event[line].size;
     }
-    store_ = std::move(kept);
   }
-  section.lines = std::make_shared<const LineStore>(std::move(store_));
-  store_ = LineStore();
+  if (shown_lines < n / 2 || shown_bytes < kept_.bytes() / 2) {
+    KeptLines shown;
+    auto keep = [&](std::uint32_t& line) {
+      if (line == kNoLine) return;
+      KeptLine copy = event[line];
+      copy.text = shown.keep(copy.line()).data();
+      line = static_cast<std::uint32_t>(shown.size());
+      shown.put(copy);
+    };
+    for (Ref& r : refs) {
+      keep(r.old_line);
+      keep(r.new_line);
+    }
+    kept_ = std::move(shown);
+  }
+  section.entries.lines_ = std::make_shared<const KeptLines>(std::move(kept_));
+  kept_ = KeptLines();
   old_place_ = new_place_ = ListPlace();
   new_lines_ = 0;
+  spot_ = 0;
+  spot_lines_ = -1;
   header_.clear();
   return section;
+}
+
+ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
+  auto lines = std::make_shared<KeptLines>();
+  auto put = [&](const NodeAddress& address, std::string_view line) {
+    const std::string_view kept = lines->keep(line);
+    lines->put(KeptLine{address, kept.data(), static_cast<std::uint32_t>(kept.size()), 0});
+    return static_cast<std::uint32_t>(lines->size() - 1);
+  };
+  for (const ReportEntry& e : entries) {
+    refs_.push_back(Ref{e.change == '+' ? kNoLine : put(e.address, e.old_line),
+                        e.change == '-' ? kNoLine : put(e.address, e.new_line)});
+  }
+  lines_ = std::move(lines);
+}
+
+ReportEntry ReportEntries::operator[](std::size_t i) const {
+  const Ref& r = refs_[i];
+  const KeptLines& lines = *lines_;
+  if (r.old_line == kNoLine) {
+    return ReportEntry{'+', lines[r.new_line].address, {}, lines[r.new_line].line()};
+  }
+  if (r.new_line == kNoLine) {
+    return ReportEntry{'-', lines[r.old_line].address, lines[r.old_line].line(), {}};
+  }
+  return ReportEntry{'~', lines[r.new_line].address, lines[r.old_line].line(),
+                     lines[r.new_line].line()};
 }
 
 ListChanges& ChangeReport::begin_week(const std::string& new_list_path, std::int16_t new_day) {

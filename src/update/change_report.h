@@ -2,7 +2,9 @@
 // removed and changed, by address, one section per week.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,13 +38,100 @@ class LineStore {
   std::size_t bytes_ = 0;
 };
 
-// One line of a week's section.  The lines are views of the bytes its
-// section holds (WeekSection::lines).
+// A line kept for a report: its address and its bytes, and for the
+// recorder which list it is of and where it stands.
+struct KeptLine {
+  NodeAddress address;
+  const char* text = nullptr;
+  std::uint32_t size = 0;
+  // The line's spot << 1, | 1 when it is of the new list.  Spots number the
+  // places in the new list where lines were kept, in list order: the lines
+  // kept with no line of the new list between them share a spot.
+  std::uint32_t spot_and_side = 0;
+  std::uint32_t spot() const { return spot_and_side >> 1; }
+  bool added() const { return (spot_and_side & 1) != 0; }
+  std::string_view line() const { return {text, size}; }
+};
+
+// Lines kept, numbered from 0 in the order they were put, with their bytes;
+// 40 bytes a line besides its bytes, in blocks that never move.
+class KeptLines {
+ public:
+  // A copy of `bytes` for a line to be put, valid as long as this.
+  std::string_view keep(std::string_view bytes) { return store_.keep(bytes); }
+  // Puts `line` (its text kept by keep()) as the next line.
+  void put(const KeptLine& line) {
+    if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<KeptLine[]>(kPerBlock));
+    blocks_.back()[count_++ % kPerBlock] = line;
+  }
+  const KeptLine& operator[](std::size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
+  std::size_t size() const { return count_; }
+  // The bytes kept.
+  std::size_t bytes() const { return store_.bytes(); }
+
+ private:
+  static constexpr std::size_t kPerBlock = 4096;
+  LineStore store_;
+  std::vector<std::unique_ptr<KeptLine[]>> blocks_;
+  std::size_t count_ = 0;
+};
+
+// One line of a week's section.  Its lines are views of bytes its section
+// holds.
 struct ReportEntry {
   char change = '+';  // '+' added, '-' removed, '~' changed
   NodeAddress address;
   std::string_view old_line;  // the line in last week's list ('-', '~')
   std::string_view new_line;  // the line in the new list ('+', '~')
+};
+
+// The entries of a section, in their order: for each the numbers of its
+// lines among the lines the section keeps (8 bytes an entry), each entry
+// made when it is asked for.  Copies share the lines.
+class ReportEntries {
+ public:
+  ReportEntries() = default;
+  // The entries given, their lines copied.
+  ReportEntries(std::initializer_list<ReportEntry> entries);
+
+  std::size_t size() const { return refs_.size(); }
+  bool empty() const { return refs_.empty(); }
+  ReportEntry operator[](std::size_t i) const;
+
+  class Iterator {
+   public:
+    using value_type = ReportEntry;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const ReportEntries* of, std::size_t at) : of_(of), at_(at) {}
+    ReportEntry operator*() const { return (*of_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const ReportEntries* of_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, refs_.size()}; }
+
+ private:
+  friend class WeekRecorder;
+  static constexpr std::uint32_t kNoLine = 0xffffffffu;
+  struct Ref {
+    std::uint32_t old_line;  // kNoLine for an entry added
+    std::uint32_t new_line;  // kNoLine for an entry removed
+  };
+  std::shared_ptr<const KeptLines> lines_;
+  std::vector<Ref> refs_;
 };
 
 // One week's section: the new list, its header line, and its entries,
@@ -51,13 +140,10 @@ struct WeekSection {
   std::string list_name;  // the new list's file name, without its directory
   std::int16_t day = 0;
   std::string header;  // the new list's first line
-  std::vector<ReportEntry> entries;
+  ReportEntries entries;
   long added = 0;
   long removed = 0;
   long changed = 0;
-  // The bytes the entries' lines are views of, shared by every copy of the
-  // section (none for entries whose lines live elsewhere).
-  std::shared_ptr<const LineStore> lines;
 };
 
 // Records one week from the lines the command loop meets.  It keeps the
@@ -65,7 +151,7 @@ struct WeekSection {
 // they set in either list (a copied entry whose zone or net differs between
 // the two lists is kept as dropped and added, its bytes once): its memory
 // grows with the entries that changed, not with the list.  Each line kept
-// is one record of 40 bytes and its bytes in a LineStore; finish() takes
+// is one KeptLine and its bytes; finish() takes
 // time in proportion to the lines kept, whatever their addresses.  A line
 // of 4 GiB or more, or more than 2^31 - 2 lines kept in one week, are more
 // than it can hold: std::bad_alloc, as when memory runs out.
@@ -89,35 +175,16 @@ class WeekRecorder : public ListChanges {
   WeekSection finish(std::string list_name, std::int16_t day);
 
   // The lines held so far (for the test of its memory bound).
-  std::size_t lines_held() const { return count_; }
+  std::size_t lines_held() const { return kept_.size(); }
 
  private:
-  // A line kept: its address, its bytes, which list it is of and where it
-  // stands.
-  struct Event {
-    NodeAddress address;
-    const char* text;
-    std::uint32_t size;
-    // The line's spot << 1, | 1 when it is of the new list.  Spots number
-    // the places in the new list where lines were kept, in list order: the
-    // lines kept with no line of the new list between them share a spot.
-    std::uint32_t spot_and_side;
-    std::uint32_t spot() const { return spot_and_side >> 1; }
-    bool added() const { return (spot_and_side & 1) != 0; }
-    std::string_view line() const { return {text, size}; }
-  };
-  static constexpr std::size_t kEventsPerBlock = 4096;
-
   void record(const NodeAddress& address, std::string_view kept, bool added);
-  Event& event(std::size_t i) { return blocks_[i / kEventsPerBlock][i % kEventsPerBlock]; }
 
   ListPlace old_place_;
   ListPlace new_place_;
   std::int64_t new_lines_ = 0;
   std::string header_;
-  LineStore store_;
-  std::vector<std::unique_ptr<Event[]>> blocks_;
-  std::size_t count_ = 0;
+  KeptLines kept_;
   std::uint32_t spot_ = 0;
   std::int64_t spot_lines_ = -1;  // the lines of the new list before the spot
 };

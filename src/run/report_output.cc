@@ -3,9 +3,11 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/messages.h"
@@ -24,11 +26,13 @@ class ReportOut {
   void put(char c) {
     if (used_ == sizeof buffer_) flush();
     buffer_[used_++] = c;
-    last_ = c;
   }
   void put(std::string_view text) {
-    if (text.empty()) return;
-    last_ = text.back();
+    if (text.size() <= sizeof buffer_ - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
     while (!text.empty()) {
       if (used_ == sizeof buffer_) flush();
       const std::size_t n = std::min(text.size(), sizeof buffer_ - used_);
@@ -42,8 +46,6 @@ class ReportOut {
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     put(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
   }
-  // The last byte put (0 before the first).
-  char last() const { return last_; }
   // Hands on what the buffer holds.
   void flush() {
     if (used_ > 0) hand_on(buffer_, used_);
@@ -56,7 +58,6 @@ class ReportOut {
  private:
   char buffer_[64 * 1024];
   std::size_t used_ = 0;
-  char last_ = 0;
 };
 
 // Into a string (report_text, report_json).
@@ -131,21 +132,37 @@ void put_changes(ReportOut& out, std::string_view old_line, std::string_view new
   }
 }
 
+// How a byte stands in a JSON string: as it is, behind a backslash ('"' and
+// '\\'), as \u00XX (control bytes and DEL), or as the UTF-8 of its code page
+// 437 character (bytes above 127).
+enum JsonByte : std::uint8_t { AS_IS, BACKSLASHED, ESCAPED, CP437 };
+constexpr std::array<JsonByte, 256> kJsonBytes = [] {
+  std::array<JsonByte, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c < 0x20 || c == 0x7f   ? ESCAPED
+               : c >= 0x80             ? CP437
+               : c == '"' || c == '\\' ? BACKSLASHED
+                                       : AS_IS;
+  }
+  return table;
+}();
+
 void json_string(ReportOut& out, std::string_view text) {
   out.put('"');
-  std::size_t plain = 0;  // bytes from the start of `text` that stand as they are
+  std::size_t plain = 0;  // bytes from here on that stand as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') continue;
+    const JsonByte how = kJsonBytes[c];
+    if (how == AS_IS) continue;
     out.put(text.substr(plain, i - plain));
     plain = i + 1;
-    if (c == '"' || c == '\\') {
+    if (how == BACKSLASHED) {
       out.put('\\');
       out.put(static_cast<char>(c));
-    } else if (c < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out.put(escape);
+    } else if (how == ESCAPED) {
+      static const char kHex[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.put(std::string_view(escape, sizeof escape));
     } else {
       out.put(cp437_utf8(c));
     }
@@ -154,27 +171,39 @@ void json_string(ReportOut& out, std::string_view text) {
   out.put('"');
 }
 
-void json_key(ReportOut& out, const char* key) {
-  if (out.last() != '{') out.put(',');
-  json_string(out, key);
-  out.put(':');
-}
-
-void json_text(ReportOut& out, const char* key, std::string_view value) {
-  json_key(out, key);
+// `key` (the JSON text that stands before a value, such as `,"day":`) and
+// the value.
+void json_text(ReportOut& out, std::string_view key, std::string_view value) {
+  out.put(key);
   json_string(out, value);
 }
 
-void json_number(ReportOut& out, const char* key, long long value) {
-  json_key(out, key);
+void json_number(ReportOut& out, std::string_view key, long long value) {
+  out.put(key);
   out.number(value);
 }
 
-void json_fields(ReportOut& out, std::string_view line) {
-  const EntryFields f = entry_fields(line);
-  for (int i = 0; i < kEntryFields; ++i) {
-    if (i != NUMBER) json_text(out, entry_field_name(i), f[i]);
-  }
+// `,"status":` ... `,"flags":`, `"status":` ... for each field.
+struct FieldKeys {
+  std::array<std::string_view, kEntryFields> after_comma;
+  std::array<std::string_view, kEntryFields> first;
+};
+const FieldKeys& field_keys() {
+  static const FieldKeys keys = [] {
+    static const std::array<std::string, kEntryFields> texts = [] {
+      std::array<std::string, kEntryFields> t;
+      for (int i = 0; i < kEntryFields; ++i)
+        t[i] = std::string(",\"") + entry_field_name(i) + "\":";
+      return t;
+    }();
+    FieldKeys k;
+    for (int i = 0; i < kEntryFields; ++i) {
+      k.after_comma[i] = texts[i];
+      k.first[i] = std::string_view(texts[i]).substr(1);
+    }
+    return k;
+  }();
+  return keys;
 }
 
 void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
@@ -209,48 +238,45 @@ void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
 }
 
 void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
+  const FieldKeys& keys = field_keys();
   for (const WeekSection& s : sections) {
-    out.put('{');
-    json_text(out, "list", s.list_name);
-    json_number(out, "day", s.day);
-    json_text(out, "header", s.header);
-    json_number(out, "added", s.added);
-    json_number(out, "removed", s.removed);
-    json_number(out, "changed", s.changed);
+    json_text(out, "{\"list\":", s.list_name);
+    json_number(out, ",\"day\":", s.day);
+    json_text(out, ",\"header\":", s.header);
+    json_number(out, ",\"added\":", s.added);
+    json_number(out, ",\"removed\":", s.removed);
+    json_number(out, ",\"changed\":", s.changed);
     out.put("}\n");
     for (const ReportEntry& e : s.entries) {
-      out.put('{');
-      json_text(out, "list", s.list_name);
-      json_number(out, "day", s.day);
-      json_text(out, "change", e.change == '+' ? "added" : e.change == '-' ? "removed" : "changed");
-      json_key(out, "address");
-      out.put('"');
+      json_text(out, "{\"list\":", s.list_name);
+      json_number(out, ",\"day\":", s.day);
+      out.put(e.change == '+'   ? ",\"change\":\"added\",\"address\":\""
+              : e.change == '-' ? ",\"change\":\"removed\",\"address\":\""
+                                : ",\"change\":\"changed\",\"address\":\"");
       put_address(out, e.address);
       out.put('"');
-      json_number(out, "zone", e.address.zone);
-      json_number(out, "net", e.address.net);
-      json_number(out, "node", e.address.node);
-      json_fields(out, e.change == '-' ? e.old_line : e.new_line);
+      json_number(out, ",\"zone\":", e.address.zone);
+      json_number(out, ",\"net\":", e.address.net);
+      json_number(out, ",\"node\":", e.address.node);
+      const EntryFields now = entry_fields(e.change == '-' ? e.old_line : e.new_line);
+      for (int i = 0; i < kEntryFields; ++i) {
+        if (i != NUMBER) json_text(out, keys.after_comma[i], now[i]);
+      }
       if (e.change == '~') {
         const EntryFields was = entry_fields(e.old_line);
-        const EntryFields now = entry_fields(e.new_line);
-        json_key(out, "changes");
-        out.put('{');
+        out.put(",\"changes\":{");
         bool any = false;
         for (int i = 0; i < kEntryFields; ++i) {
           if (was[i] == now[i]) continue;
+          out.put(any ? keys.after_comma[i] : keys.first[i]);
           any = true;
-          json_key(out, entry_field_name(i));
-          out.put('{');
-          json_text(out, "old", was[i]);
-          json_text(out, "new", now[i]);
+          json_text(out, "{\"old\":", was[i]);
+          json_text(out, ",\"new\":", now[i]);
           out.put('}');
         }
         if (!any) {  // no field differs: the lines themselves
-          json_key(out, "line");
-          out.put('{');
-          json_text(out, "old", e.old_line);
-          json_text(out, "new", e.new_line);
+          json_text(out, "\"line\":{\"old\":", e.old_line);
+          json_text(out, ",\"new\":", e.new_line);
           out.put('}');
         }
         out.put('}');

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "platform/text_reader.h"
@@ -174,14 +175,17 @@ void WeekRecorder::added(std::string_view line) {
 
 namespace {
 
-// The lines at one address, linked in the order they were met.
+// The lines at one address.
 struct AtAddress {
   std::uint32_t first;    // its first line; once resolved, the removed line of a change
-  std::uint32_t last;     // its last line; once resolved, the added line of a change
+  std::uint32_t last;     // its last line met; once resolved, the added line of a change
   std::uint32_t removed;  // its lines of last week's list; once resolved, those left
   std::uint32_t added;    // its lines of the new list; once resolved, those left
   std::uint32_t group;    // the zone and net of its entries, once known
   bool is_change() const { return removed == 1 && added == 1; }
+  // Lines on both sides and more than one on a side: which of them drop out
+  // is found by their texts.
+  bool has_several() const { return removed > 0 && added > 0 && !is_change(); }
 };
 
 }  // namespace
@@ -196,8 +200,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
 
   // The addresses, each with the lines at it.  Most addresses have the two
   // lines of a change, one after the other.
-  std::vector<std::uint32_t> at(n);    // each line's address
-  std::vector<std::uint32_t> next(n);  // the next line at the same address
+  std::vector<std::uint32_t> at(n);  // each line's address
   std::vector<AtAddress> addresses;
   addresses.reserve(n);  // room that is never used is never touched
   {
@@ -205,7 +208,10 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       const NodeAddress& a = event[i].address;
       return hash_of(a.zone, a.net, a.node);
     };
-    IdTable table(n / 2);
+    // At most one address for each run of lines at one address.
+    std::size_t runs = n > 0 ? 1 : 0;
+    for (std::size_t i = 1; i < n; ++i) runs += event[i].address == event[i - 1].address ? 0 : 1;
+    IdTable table(runs);
     // The table is larger than the cache: the slots of the lines a little
     // ahead are fetched while this one is looked up.
     constexpr std::size_t kAhead = 16;
@@ -226,12 +232,10 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       if (fresh) {
         addresses.push_back(AtAddress{i, i, 0, 0, kNone});
       } else {
-        next[addresses[a].last] = i;
         addresses[a].last = i;
       }
       ++(e.added() ? addresses[a].added : addresses[a].removed);
       at[i] = a;
-      next[i] = kNone;
     }
   }
 
@@ -240,10 +244,26 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   // ones of the new list.  An address with one line left on either side is
   // a change.
   std::vector<std::uint8_t> gone(n, 0);
-  std::vector<std::uint32_t> lines;  // the lines at one address
-  std::vector<std::uint32_t> text;   // the text of each of them
+  // The lines of the addresses with several lines on a side and lines on
+  // both, address by address: such an address's `first` becomes where its
+  // lines start, its `last` where the next one goes.
+  std::vector<std::uint32_t> lines_at;
+  {
+    std::size_t total = 0;
+    for (AtAddress& a : addresses) {
+      if (!a.has_several()) continue;
+      a.first = a.last = static_cast<std::uint32_t>(total);
+      total += a.removed + a.added;
+    }
+    lines_at.resize(total);
+    for (std::uint32_t i = 0; total > 0 && i < n; ++i) {
+      AtAddress& a = addresses[at[i]];
+      if (a.has_several()) lines_at[a.last++] = i;
+    }
+  }
+  std::vector<std::uint32_t> text;  // the text of each line of an address
   struct Text {
-    std::uint32_t line;       // its first line, among `lines`
+    std::uint32_t line;       // its first line, among the address's
     std::uint32_t new_lines;  // its lines of the new list
     std::uint32_t dropped;    // its lines of last week's list that drop out
   };
@@ -263,8 +283,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       continue;
     }
     // Several lines on a side: their texts told apart by a table of their own.
-    lines.clear();
-    for (std::uint32_t i = a.first; i != kNone; i = next[i]) lines.push_back(i);
+    const std::span<const std::uint32_t> lines(lines_at.data() + a.first, a.removed + a.added);
     text.resize(lines.size());
     texts.clear();
     IdTable table(lines.size());
@@ -302,8 +321,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       }
     }
   }
-  next = {};
-  lines = {};
+  lines_at = {};
   text = {};
   texts = {};
 

@@ -1,5 +1,8 @@
 #include "update/list_entry.h"
 
+#include <bit>
+#include <cstring>
+
 #include "text/ascii.h"
 
 namespace {
@@ -51,15 +54,40 @@ std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place
 
 EntryFields entry_fields(std::string_view line) {
   EntryFields fields{};
+  int field = 0;
   std::size_t start = 0;
-  for (int i = 0; i < FLAGS; ++i) {
-    std::size_t comma = start;
-    while (comma < line.size() && line[comma] != ',') ++comma;
-    fields[i] = line.substr(start, comma - start);
-    if (comma == line.size()) return fields;
-    start = comma + 1;
+  // A comma at `at` ends the field being read; true once the flags are left.
+  auto comma = [&](std::size_t at) {
+    fields[field++] = line.substr(start, at - start);
+    start = at + 1;
+    return field == FLAGS;
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: each byte that is a comma has its high bit set
+    // in `commas`, the first byte lowest.
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t x = word ^ 0x2c2c2c2c2c2c2c2cull;  // commas become zero bytes
+      std::uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (commas != 0) {
+        if (comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) {
+          fields[FLAGS] = line.substr(start);
+          return fields;
+        }
+        commas &= commas - 1;
+      }
+    }
   }
-  fields[FLAGS] = line.substr(start);
+  for (; i < line.size(); ++i) {
+    if (line[i] == ',' && comma(i)) {
+      fields[FLAGS] = line.substr(start);
+      return fields;
+    }
+  }
+  fields[field] = line.substr(start);
   return fields;
 }
 

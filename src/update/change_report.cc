@@ -127,14 +127,39 @@ std::string_view LineStore::keep(std::string_view line) {
   return {kept, line.size()};
 }
 
+void KeptLines::put(const NodeAddress& address, std::string_view text,
+                    std::uint32_t spot_and_side) {
+  constexpr std::int64_t kPackable = std::int64_t{1} << 21;
+  std::uint64_t packed;
+  if (address.zone >= 0 && address.zone < kPackable && address.net >= 0 &&
+      address.net < kPackable && address.node >= 0 && address.node < kPackable) {
+    packed = static_cast<std::uint64_t>(address.zone) << 42 |
+             static_cast<std::uint64_t>(address.net) << 21 |
+             static_cast<std::uint64_t>(address.node);
+  } else {
+    packed = kAside | aside_.size();
+    aside_.push_back(address);
+  }
+  if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<KeptLine[]>(kPerBlock));
+  blocks_.back()[count_++ % kPerBlock] =
+      KeptLine{packed, text.data(), static_cast<std::uint32_t>(text.size()), spot_and_side};
+}
+
+NodeAddress KeptLines::address(std::size_t i) const {
+  const std::uint64_t a = (*this)[i].address;
+  if (a >= kAside) return aside_[a - kAside];
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
+  return NodeAddress{static_cast<std::int64_t>(a >> 42), static_cast<std::int64_t>(a >> 21 & kMask),
+                     static_cast<std::int64_t>(a & kMask)};
+}
+
 void WeekRecorder::record(const NodeAddress& address, std::string_view kept, bool added) {
   if (kept_.size() == kMostLines || kept.size() > 0xffffffffu) throw std::bad_alloc();
   if (new_lines_ != spot_lines_) {
     if (kept_.size() > 0) ++spot_;
     spot_lines_ = new_lines_;
   }
-  kept_.put(KeptLine{address, kept.data(), static_cast<std::uint32_t>(kept.size()),
-                     spot_ << 1 | (added ? 1u : 0u)});
+  kept_.put(address, kept, spot_ << 1 | (added ? 1u : 0u));
 }
 
 void WeekRecorder::copied(std::string_view line) {
@@ -204,13 +229,17 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
   std::vector<AtAddress> addresses;
   addresses.reserve(n);  // room that is never used is never touched
   {
+    // Equal addresses packed alike have one hash; those kept aside are
+    // hashed whole.
     auto address_hash = [&](std::size_t i) {
-      const NodeAddress& a = event[i].address;
+      const std::uint64_t packed = event[i].address;
+      if (packed >> 63 == 0) return mix(packed);
+      const NodeAddress a = event.address(i);
       return hash_of(a.zone, a.net, a.node);
     };
     // At most one address for each run of lines at one address.
     std::size_t runs = n > 0 ? 1 : 0;
-    for (std::size_t i = 1; i < n; ++i) runs += event[i].address == event[i - 1].address ? 0 : 1;
+    for (std::size_t i = 1; i < n; ++i) runs += event.same_address(i, i - 1) ? 0 : 1;
     IdTable table(runs);
     // The table is larger than the cache: the slots of the lines a little
     // ahead are fetched while this one is looked up.
@@ -221,13 +250,11 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       const KeptLine& e = event[i];
       bool fresh = false;
       const std::uint32_t a =
-          i > 0 && event[i - 1].address == e.address
+          i > 0 && event.same_address(i, i - 1)
               ? at[i - 1]
               : table.find_or_add(
                     address_hash(i), static_cast<std::uint32_t>(addresses.size()),
-                    [&](std::uint32_t id) {
-                      return event[addresses[id].first].address == e.address;
-                    },
+                    [&](std::uint32_t id) { return event.same_address(addresses[id].first, i); },
                     fresh);
       if (fresh) {
         addresses.push_back(AtAddress{i, i, 0, 0, kNone});
@@ -354,7 +381,7 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       if (!entry_at(k, ref)) continue;
       AtAddress& a = addresses[at[k]];
       if (a.group == kNone) {
-        const NodeAddress& address = event[k].address;
+        const NodeAddress address = event.address(k);
         const ListPlace place{address.zone, address.net};
         if (last != kNone && groups[last] == place) {
           a.group = last;
@@ -403,10 +430,9 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
     KeptLines shown;
     auto keep = [&](std::uint32_t& line) {
       if (line == kNoLine) return;
-      KeptLine copy = event[line];
-      copy.text = shown.keep(copy.line()).data();
+      const std::uint32_t was = line;
       line = static_cast<std::uint32_t>(shown.size());
-      shown.put(copy);
+      shown.put(event.address(was), shown.keep(event[was].line()), event[was].spot_and_side);
     };
     for (Ref& r : refs) {
       keep(r.old_line);
@@ -428,7 +454,7 @@ ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
   auto lines = std::make_shared<KeptLines>();
   auto put = [&](const NodeAddress& address, std::string_view line) {
     const std::string_view kept = lines->keep(line);
-    lines->put(KeptLine{address, kept.data(), static_cast<std::uint32_t>(kept.size()), 0});
+    lines->put(address, kept, 0);
     return static_cast<std::uint32_t>(lines->size() - 1);
   };
   for (const ReportEntry& e : entries) {
@@ -442,12 +468,12 @@ ReportEntry ReportEntries::operator[](std::size_t i) const {
   const Ref& r = refs_[i];
   const KeptLines& lines = *lines_;
   if (r.old_line == kNoLine) {
-    return ReportEntry{'+', lines[r.new_line].address, {}, lines[r.new_line].line()};
+    return ReportEntry{'+', lines.address(r.new_line), {}, lines[r.new_line].line()};
   }
   if (r.new_line == kNoLine) {
-    return ReportEntry{'-', lines[r.old_line].address, lines[r.old_line].line(), {}};
+    return ReportEntry{'-', lines.address(r.old_line), lines[r.old_line].line(), {}};
   }
-  return ReportEntry{'~', lines[r.new_line].address, lines[r.old_line].line(),
+  return ReportEntry{'~', lines.address(r.new_line), lines[r.old_line].line(),
                      lines[r.new_line].line()};
 }
 

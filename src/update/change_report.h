@@ -41,39 +41,50 @@ class LineStore {
 // A line kept for a report: its address and its bytes, and for the
 // recorder which list it is of and where it stands.
 struct KeptLine {
-  NodeAddress address;
-  const char* text = nullptr;
-  std::uint32_t size = 0;
+  // The address packed (KeptLines::address unpacks it): zone, net and node
+  // 21 bits each, high to low, when each is below 2^21; otherwise the top
+  // bit set and the address's number among those KeptLines keeps aside.
+  std::uint64_t address;
+  const char* text;
+  std::uint32_t size;
   // The line's spot << 1, | 1 when it is of the new list.  Spots number the
   // places in the new list where lines were kept, in list order: the lines
   // kept with no line of the new list between them share a spot.
-  std::uint32_t spot_and_side = 0;
+  std::uint32_t spot_and_side;
   std::uint32_t spot() const { return spot_and_side >> 1; }
   bool added() const { return (spot_and_side & 1) != 0; }
   std::string_view line() const { return {text, size}; }
 };
 
 // Lines kept, numbered from 0 in the order they were put, with their bytes;
-// 40 bytes a line besides its bytes, in blocks that never move.
+// 24 bytes a line besides its bytes, in blocks that never move.
 class KeptLines {
  public:
   // A copy of `bytes` for a line to be put, valid as long as this.
   std::string_view keep(std::string_view bytes) { return store_.keep(bytes); }
-  // Puts `line` (its text kept by keep()) as the next line.
-  void put(const KeptLine& line) {
-    if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<KeptLine[]>(kPerBlock));
-    blocks_.back()[count_++ % kPerBlock] = line;
-  }
+  // Puts the line of `text` (kept by keep()) at `address` as the next line.
+  void put(const NodeAddress& address, std::string_view text, std::uint32_t spot_and_side);
   const KeptLine& operator[](std::size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
   std::size_t size() const { return count_; }
   // The bytes kept.
   std::size_t bytes() const { return store_.bytes(); }
 
+  // The address of the line `i`.
+  NodeAddress address(std::size_t i) const;
+  // Whether the lines `i` and `j` have one address.
+  bool same_address(std::size_t i, std::size_t j) const {
+    const std::uint64_t a = (*this)[i].address;
+    const std::uint64_t b = (*this)[j].address;
+    return a == b || (a >= kAside && b >= kAside && aside_[a - kAside] == aside_[b - kAside]);
+  }
+
  private:
   static constexpr std::size_t kPerBlock = 4096;
+  static constexpr std::uint64_t kAside = std::uint64_t{1} << 63;
   LineStore store_;
   std::vector<std::unique_ptr<KeptLine[]>> blocks_;
   std::size_t count_ = 0;
+  std::vector<NodeAddress> aside_;  // the addresses too large to pack
 };
 
 // One line of a week's section.  Its lines are views of bytes its section

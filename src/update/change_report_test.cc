@@ -441,11 +441,16 @@ std::string random_line(std::mt19937& random) {
   const int kind = static_cast<int>(random() % 20);
   const std::string tail =
       std::string(",") + names[random() % 3] + ",H,S,P,300," + (random() % 2 ? "CM" : "CM,IBN");
-  const std::string number = std::to_string(1 + random() % 4);
-  if (kind == 0) return "Zone," + std::to_string(1 + random() % 2) + tail;
-  if (kind == 1) return "Region," + std::to_string(10 + random() % 2) + tail;
-  if (kind <= 4)
-    return (random() % 4 ? "Host," : "host,") + std::to_string(5 + random() % 3) + tail;
+  // Now and then a number too large to be packed with the others (2^21 and
+  // more), for zones, nets and nodes alike.
+  auto large_or = [&](unsigned long small) {
+    static const char* const large[] = {"2097151", "2097152", "123456789012345678"};
+    return random() % 16 == 0 ? std::string(large[random() % 3]) : std::to_string(small);
+  };
+  const std::string number = large_or(1 + random() % 4);
+  if (kind == 0) return "Zone," + large_or(1 + random() % 2) + tail;
+  if (kind == 1) return "Region," + large_or(10 + random() % 2) + tail;
+  if (kind <= 4) return (random() % 4 ? "Host," : "host,") + large_or(5 + random() % 3) + tail;
   if (kind == 5) return random() % 2 ? ";S A comment" : "";
   if (kind == 6) return ",x" + tail;
   return std::string(nodes[random() % 10]) + "," + number + tail;

@@ -183,28 +183,13 @@ void json_number(ReportOut& out, std::string_view key, long long value) {
   out.number(value);
 }
 
-// `,"status":` ... `,"flags":`, `"status":` ... for each field.
-struct FieldKeys {
-  std::array<std::string_view, kEntryFields> after_comma;
-  std::array<std::string_view, kEntryFields> first;
-};
-const FieldKeys& field_keys() {
-  static const FieldKeys keys = [] {
-    static const std::array<std::string, kEntryFields> texts = [] {
-      std::array<std::string, kEntryFields> t;
-      for (int i = 0; i < kEntryFields; ++i)
-        t[i] = std::string(",\"") + entry_field_name(i) + "\":";
-      return t;
-    }();
-    FieldKeys k;
-    for (int i = 0; i < kEntryFields; ++i) {
-      k.after_comma[i] = texts[i];
-      k.first[i] = std::string_view(texts[i]).substr(1);
-    }
-    return k;
-  }();
-  return keys;
-}
+// Each field's key with the comma before it: `,"status":` ... `,"flags":`
+// (entry_field_name's names); without the comma for the first key of an
+// object.
+constexpr std::array<std::string_view, kEntryFields> kFieldKeys = {
+    ",\"status\":", ",\"number\":", ",\"name\":",  ",\"location\":",
+    ",\"sysop\":",  ",\"phone\":",  ",\"speed\":", ",\"flags\":"};
+std::string_view first_key(int field) { return kFieldKeys[field].substr(1); }
 
 void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
   bool first = true;
@@ -238,7 +223,6 @@ void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
 }
 
 void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
-  const FieldKeys& keys = field_keys();
   for (const WeekSection& s : sections) {
     json_text(out, "{\"list\":", s.list_name);
     json_number(out, ",\"day\":", s.day);
@@ -260,7 +244,7 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
       json_number(out, ",\"node\":", e.address.node);
       const EntryFields now = entry_fields(e.change == '-' ? e.old_line : e.new_line);
       for (int i = 0; i < kEntryFields; ++i) {
-        if (i != NUMBER) json_text(out, keys.after_comma[i], now[i]);
+        if (i != NUMBER) json_text(out, kFieldKeys[i], now[i]);
       }
       if (e.change == '~') {
         const EntryFields was = entry_fields(e.old_line);
@@ -268,7 +252,7 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
         bool any = false;
         for (int i = 0; i < kEntryFields; ++i) {
           if (was[i] == now[i]) continue;
-          out.put(any ? keys.after_comma[i] : keys.first[i]);
+          out.put(any ? kFieldKeys[i] : first_key(i));
           any = true;
           json_text(out, "{\"old\":", was[i]);
           json_text(out, ",\"new\":", now[i]);

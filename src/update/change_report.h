@@ -161,11 +161,14 @@ struct WeekSection {
 // lines dropped and added, and of the copied lines only the zone and net
 // they set in either list (a copied entry whose zone or net differs between
 // the two lists is kept as dropped and added, its bytes once): its memory
-// grows with the entries that changed, not with the list.  Each line kept
-// is one KeptLine and its bytes; finish() takes
-// time in proportion to the lines kept, whatever their addresses.  A line
-// of 4 GiB or more, or more than 2^31 - 2 lines kept in one week, are more
-// than it can hold: std::bad_alloc, as when memory runs out.
+// grows with the entries that changed, not with the list, 24 bytes a line
+// kept besides its bytes, and about 40 more while finish() runs.  finish()
+// takes time in proportion to the lines kept, whatever their addresses: one
+// table of the addresses met, the lines of an address with several on a
+// side told apart by a table of their texts, and list order kept without a
+// sort (the lines are kept in the order they were met).  A line of 4 GiB or
+// more, or more than 2^31 - 2 lines kept in one week, is more than it can
+// hold: std::bad_alloc, as when memory runs out.
 class WeekRecorder : public ListChanges {
  public:
   WeekRecorder() = default;

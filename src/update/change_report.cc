@@ -140,7 +140,8 @@ void KeptLines::put(const NodeAddress& address, std::string_view text,
     packed = kAside | aside_.size();
     aside_.push_back(address);
   }
-  if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<KeptLine[]>(kPerBlock));
+  if (count_ % kPerBlock == 0)
+    blocks_.push_back(std::make_unique_for_overwrite<KeptLine[]>(kPerBlock));
   blocks_.back()[count_++ % kPerBlock] =
       KeptLine{packed, text.data(), static_cast<std::uint32_t>(text.size()), spot_and_side};
 }

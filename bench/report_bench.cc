@@ -1,7 +1,10 @@
 // What /R costs and where, on the weeks of bench/report_compare.py made in
-// memory: lists of 1 000 000 and 10 000 000 lines, one node line in ten
-// edited ("edited"), and besides one net in 25 losing its Host line and one
-// in 25 getting a new one ("hosts").
+// memory: a list of 1 000 000 lines, one node line in ten edited
+// ("hosts:0"), and besides one net in 25 losing its Host line and one in 25
+// getting a new one ("hosts:1").  The steps run over an in-memory disk and
+// reuse the heap of the rounds before, so they show what each step costs
+// beside the others, not what a run costs: bench/report_compare.py times the
+// real zelt, at 10 000 000 lines too.
 //
 //   report_bench [benchmark flags]
 //
@@ -155,8 +158,8 @@ Week make_week(long lines, bool hosts) {
         char phone[16];
         std::snprintf(phone, sizeof phone, "1-555-%04ld", serial % 10000);
         diff.put('D');
-        diff.put('A', node(number, serial, flags, "", "Renamed_BBS_" + std::to_string(serial),
-                           phone));
+        diff.put('A',
+                 node(number, serial, flags, "", "Renamed_BBS_" + std::to_string(serial), phone));
       } else if (edit == 6) {
         diff.put('D');
         diff.put('A', node(number, serial, flags, "Down"));
@@ -176,7 +179,8 @@ Week make_week(long lines, bool hosts) {
 const Week& week_for(long lines, bool hosts) {
   static std::map<std::pair<long, bool>, Week> made;
   auto it = made.find({lines, hosts});
-  if (it == made.end()) it = made.emplace(std::make_pair(lines, hosts), make_week(lines, hosts)).first;
+  if (it == made.end())
+    it = made.emplace(std::make_pair(lines, hosts), make_week(lines, hosts)).first;
   return it->second;
 }
 
@@ -252,9 +256,7 @@ void BM_Json(benchmark::State& state) { report_step(state, JSON); }
 
 // (lines, hosts moving)
 void weeks(benchmark::internal::Benchmark* b) {
-  for (const long lines : {1000000L, 10000000L}) {
-    for (const int hosts : {0, 1}) b->Args({lines, hosts});
-  }
+  for (const int hosts : {0, 1}) b->Args({1000000, hosts});
   b->ArgNames({"lines", "hosts"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_Loop)->Apply(weeks);

@@ -28,6 +28,7 @@ class ReportOut {
     buffer_[used_++] = c;
   }
   void put(std::string_view text) {
+    if (text.empty()) return;  // its data may be null, which memcpy may not be given
     if (text.size() <= sizeof buffer_ - used_) {
       std::memcpy(buffer_ + used_, text.data(), text.size());
       used_ += text.size();

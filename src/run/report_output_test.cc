@@ -98,6 +98,36 @@ TEST(ReportJson, ControlBytesAreEscaped) {
             "\"changed\":0}\n");
 }
 
+// Lines with fewer fields than an entry has: the fields they lack are empty
+// in the text and in the JSON alike.
+TEST(ReportText, ShortLinesShowTheirMissingFieldsEmpty) {
+  WeekSection s;
+  s.list_name = "NODELIST.130";
+  s.day = 130;
+  s.header = ";A short";
+  s.entries = {
+      {'+', {1, 2, 0}, "", "Host,2"},
+      {'-', {1, 2, 3}, ",3,Name", ""},
+      {'~', {1, 2, 4}, ",4", ",4,Now_Named"},
+  };
+  s.added = s.removed = s.changed = 1;
+  EXPECT_EQ(report_text({s}),
+            "# NODELIST.130, day 130: ;A short\n"
+            "# 1 added, 1 removed, 1 changed\n"
+            "+ 1:2/0 , ,  (Host)\n"
+            "- 1:2/3 Name, , \n"
+            "~ 1:2/4 name: (none) -> Now_Named\n");
+  const std::string json = report_json({s});
+  EXPECT_NE(json.find("\"address\":\"1:2/0\",\"zone\":1,\"net\":2,\"node\":0,\"status\":"
+                      "\"Host\",\"name\":\"\",\"location\":\"\",\"sysop\":\"\",\"phone\":\"\","
+                      "\"speed\":\"\",\"flags\":\"\"}\n"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"changes\":{\"name\":{\"old\":\"\",\"new\":\"Now_Named\"}}}\n"),
+            std::string::npos)
+      << json;
+}
+
 // A week of many entries, one of them with a line longer than the writer's
 // buffer, made by the recorder.
 WeekSection large_week() {

@@ -2,7 +2,12 @@
 
 #include <errno.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/messages.h"
@@ -11,154 +16,287 @@
 
 namespace {
 
-std::string shown(std::string_view field) {
-  return field.empty() ? std::string("(none)") : std::string(field);
+// The report's bytes, gathered in a buffer of fixed size and handed on
+// whenever it is full: writing a report allocates nothing, so that however
+// large it is, its memory is this buffer.
+class ReportOut {
+ public:
+  virtual ~ReportOut() = default;
+
+  void put(char c) {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = c;
+  }
+  void put(std::string_view text) {
+    if (text.empty()) return;  // its data may be null, which memcpy may not be given
+    if (text.size() <= sizeof buffer_ - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
+    while (!text.empty()) {
+      if (used_ == sizeof buffer_) flush();
+      const std::size_t n = std::min(text.size(), sizeof buffer_ - used_);
+      std::memcpy(buffer_ + used_, text.data(), n);
+      used_ += n;
+      text.remove_prefix(n);
+    }
+  }
+  void number(long long value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    put(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+  }
+  // Hands on what the buffer holds.
+  void flush() {
+    if (used_ > 0) hand_on(buffer_, used_);
+    used_ = 0;
+  }
+
+ protected:
+  virtual void hand_on(const char* bytes, std::size_t n) = 0;
+
+ private:
+  char buffer_[64 * 1024];
+  std::size_t used_ = 0;
+};
+
+// Into a string (report_text, report_json).
+class StringOut : public ReportOut {
+ public:
+  std::string text;
+
+ private:
+  void hand_on(const char* bytes, std::size_t n) override { text.append(bytes, n); }
+};
+
+// To standard output, until a write fails.
+class StandardOut : public ReportOut {
+ public:
+  int error = 0;  // the first write's error (errno), 0 when all went out
+
+ private:
+  void hand_on(const char* bytes, std::size_t n) override {
+    if (error == 0) error = write_standard_output_text(bytes, n);
+  }
+};
+
+void put_shown(ReportOut& out, std::string_view field) {
+  out.put(field.empty() ? std::string_view("(none)") : field);
+}
+
+// "zone:net/node".
+void put_address(ReportOut& out, const NodeAddress& a) {
+  out.number(a.zone);
+  out.put(':');
+  out.number(a.net);
+  out.put('/');
+  out.number(a.node);
 }
 
 // "Name, Location, Sysop" and " (Status)" when the entry has a keyword.
-std::string entry_summary(const std::string& line) {
+void put_summary(ReportOut& out, std::string_view line) {
   const EntryFields f = entry_fields(line);
-  std::string text;
-  text.append(f[NAME]).append(", ").append(f[LOCATION]).append(", ").append(f[SYSOP]);
-  if (!f[STATUS].empty()) text.append(" (").append(f[STATUS]).append(")");
-  return text;
+  out.put(f[NAME]);
+  out.put(", ");
+  out.put(f[LOCATION]);
+  out.put(", ");
+  out.put(f[SYSOP]);
+  if (!f[STATUS].empty()) {
+    out.put(" (");
+    out.put(f[STATUS]);
+    out.put(')');
+  }
 }
 
 // "flags: IBN -> CM,IBN; phone: ..."; the whole lines when no field
 // differs (they differ only in where their commas stand).
-std::string entry_changes(const std::string& old_line, const std::string& new_line) {
+void put_changes(ReportOut& out, std::string_view old_line, std::string_view new_line) {
   const EntryFields was = entry_fields(old_line);
   const EntryFields now = entry_fields(new_line);
-  std::string text;
+  bool any = false;
   for (int i = 0; i < kEntryFields; ++i) {
     if (was[i] == now[i]) continue;
-    if (!text.empty()) text += "; ";
-    text.append(entry_field_name(i)).append(": ");
-    text.append(shown(was[i])).append(" -> ").append(shown(now[i]));
+    if (any) out.put("; ");
+    any = true;
+    out.put(entry_field_name(i));
+    out.put(": ");
+    put_shown(out, was[i]);
+    out.put(" -> ");
+    put_shown(out, now[i]);
   }
-  if (text.empty()) text = "line: " + old_line + " -> " + new_line;
-  return text;
+  if (!any) {
+    out.put("line: ");
+    out.put(old_line);
+    out.put(" -> ");
+    out.put(new_line);
+  }
 }
 
-void json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else if (c >= 0x80) {
-      out += cp437_utf8(c);
+// How a byte stands in a JSON string: as it is, behind a backslash ('"' and
+// '\\'), as \u00XX (control bytes and DEL), or as the UTF-8 of its code page
+// 437 character (bytes above 127).
+enum JsonByte : std::uint8_t { AS_IS, BACKSLASHED, ESCAPED, CP437 };
+constexpr std::array<JsonByte, 256> kJsonBytes = [] {
+  std::array<JsonByte, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c < 0x20 || c == 0x7f   ? ESCAPED
+               : c >= 0x80             ? CP437
+               : c == '"' || c == '\\' ? BACKSLASHED
+                                       : AS_IS;
+  }
+  return table;
+}();
+
+void json_string(ReportOut& out, std::string_view text) {
+  out.put('"');
+  std::size_t plain = 0;  // bytes from here on that stand as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const JsonByte how = kJsonBytes[c];
+    if (how == AS_IS) continue;
+    out.put(text.substr(plain, i - plain));
+    plain = i + 1;
+    if (how == BACKSLASHED) {
+      out.put('\\');
+      out.put(static_cast<char>(c));
+    } else if (how == ESCAPED) {
+      static const char kHex[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.put(std::string_view(escape, sizeof escape));
     } else {
-      out += ch;
+      out.put(cp437_utf8(c));
     }
   }
-  out += '"';
+  out.put(text.substr(plain));
+  out.put('"');
 }
 
-void json_key(std::string& out, const char* key) {
-  out += out.back() == '{' ? "" : ",";
-  json_string(out, key);
-  out += ':';
-}
-
-void json_text(std::string& out, const char* key, std::string_view value) {
-  json_key(out, key);
+// `key` (the JSON text that stands before a value, such as `,"day":`) and
+// the value.
+void json_text(ReportOut& out, std::string_view key, std::string_view value) {
+  out.put(key);
   json_string(out, value);
 }
 
-void json_number(std::string& out, const char* key, long long value) {
-  json_key(out, key);
-  out += std::to_string(value);
+void json_number(ReportOut& out, std::string_view key, long long value) {
+  out.put(key);
+  out.number(value);
 }
 
-void json_fields(std::string& out, const std::string& line) {
-  const EntryFields f = entry_fields(line);
-  for (int i = 0; i < kEntryFields; ++i) {
-    if (i != NUMBER) json_text(out, entry_field_name(i), f[i]);
+// Each field's key with the comma before it: `,"status":` ... `,"flags":`
+// (entry_field_name's names); without the comma for the first key of an
+// object.
+constexpr std::array<std::string_view, kEntryFields> kFieldKeys = {
+    ",\"status\":", ",\"number\":", ",\"name\":",  ",\"location\":",
+    ",\"sysop\":",  ",\"phone\":",  ",\"speed\":", ",\"flags\":"};
+std::string_view first_key(int field) { return kFieldKeys[field].substr(1); }
+
+void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
+  bool first = true;
+  for (const WeekSection& s : sections) {
+    if (!first) out.put('\n');
+    first = false;
+    out.put("# ");
+    out.put(s.list_name);
+    out.put(", day ");
+    out.number(s.day);
+    out.put(": ");
+    out.put(s.header);
+    out.put("\n# ");
+    out.number(s.added);
+    out.put(" added, ");
+    out.number(s.removed);
+    out.put(" removed, ");
+    out.number(s.changed);
+    out.put(" changed\n");
+    for (const ReportEntry& e : s.entries) {
+      out.put(e.change);
+      out.put(' ');
+      put_address(out, e.address);
+      out.put(' ');
+      if (e.change == '+') put_summary(out, e.new_line);
+      if (e.change == '-') put_summary(out, e.old_line);
+      if (e.change == '~') put_changes(out, e.old_line, e.new_line);
+      out.put('\n');
+    }
+  }
+}
+
+void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
+  for (const WeekSection& s : sections) {
+    json_text(out, "{\"list\":", s.list_name);
+    json_number(out, ",\"day\":", s.day);
+    json_text(out, ",\"header\":", s.header);
+    json_number(out, ",\"added\":", s.added);
+    json_number(out, ",\"removed\":", s.removed);
+    json_number(out, ",\"changed\":", s.changed);
+    out.put("}\n");
+    for (const ReportEntry& e : s.entries) {
+      json_text(out, "{\"list\":", s.list_name);
+      json_number(out, ",\"day\":", s.day);
+      out.put(e.change == '+'   ? ",\"change\":\"added\",\"address\":\""
+              : e.change == '-' ? ",\"change\":\"removed\",\"address\":\""
+                                : ",\"change\":\"changed\",\"address\":\"");
+      put_address(out, e.address);
+      out.put('"');
+      json_number(out, ",\"zone\":", e.address.zone);
+      json_number(out, ",\"net\":", e.address.net);
+      json_number(out, ",\"node\":", e.address.node);
+      const EntryFields now = entry_fields(e.change == '-' ? e.old_line : e.new_line);
+      for (int i = 0; i < kEntryFields; ++i) {
+        if (i != NUMBER) json_text(out, kFieldKeys[i], now[i]);
+      }
+      if (e.change == '~') {
+        const EntryFields was = entry_fields(e.old_line);
+        out.put(",\"changes\":{");
+        bool any = false;
+        for (int i = 0; i < kEntryFields; ++i) {
+          if (was[i] == now[i]) continue;
+          out.put(any ? kFieldKeys[i] : first_key(i));
+          any = true;
+          json_text(out, "{\"old\":", was[i]);
+          json_text(out, ",\"new\":", now[i]);
+          out.put('}');
+        }
+        if (!any) {  // no field differs: the lines themselves
+          json_text(out, "\"line\":{\"old\":", e.old_line);
+          json_text(out, ",\"new\":", e.new_line);
+          out.put('}');
+        }
+        out.put('}');
+      }
+      out.put("}\n");
+    }
   }
 }
 
 }  // namespace
 
 std::string report_text(const std::vector<WeekSection>& sections) {
-  std::string out;
-  for (const WeekSection& s : sections) {
-    if (!out.empty()) out += '\n';
-    out += "# " + s.list_name + ", day " + std::to_string(s.day) + ": " + s.header + '\n';
-    out += "# " + std::to_string(s.added) + " added, " + std::to_string(s.removed) + " removed, " +
-           std::to_string(s.changed) + " changed\n";
-    for (const ReportEntry& e : s.entries) {
-      out += e.change;
-      out += ' ';
-      out += address_text(e.address);
-      out += ' ';
-      if (e.change == '+') out += entry_summary(e.new_line);
-      if (e.change == '-') out += entry_summary(e.old_line);
-      if (e.change == '~') out += entry_changes(e.old_line, e.new_line);
-      out += '\n';
-    }
-  }
-  return out;
+  StringOut out;
+  put_text(out, sections);
+  out.flush();
+  return std::move(out.text);
 }
 
 std::string report_json(const std::vector<WeekSection>& sections) {
-  std::string out;
-  for (const WeekSection& s : sections) {
-    out += '{';
-    json_text(out, "list", s.list_name);
-    json_number(out, "day", s.day);
-    json_text(out, "header", s.header);
-    json_number(out, "added", s.added);
-    json_number(out, "removed", s.removed);
-    json_number(out, "changed", s.changed);
-    out += "}\n";
-    for (const ReportEntry& e : s.entries) {
-      out += '{';
-      json_text(out, "list", s.list_name);
-      json_number(out, "day", s.day);
-      json_text(out, "change", e.change == '+' ? "added" : e.change == '-' ? "removed" : "changed");
-      json_text(out, "address", address_text(e.address));
-      json_number(out, "zone", e.address.zone);
-      json_number(out, "net", e.address.net);
-      json_number(out, "node", e.address.node);
-      json_fields(out, e.change == '-' ? e.old_line : e.new_line);
-      if (e.change == '~') {
-        const EntryFields was = entry_fields(e.old_line);
-        const EntryFields now = entry_fields(e.new_line);
-        json_key(out, "changes");
-        out += '{';
-        for (int i = 0; i < kEntryFields; ++i) {
-          if (was[i] == now[i]) continue;
-          json_key(out, entry_field_name(i));
-          out += '{';
-          json_text(out, "old", was[i]);
-          json_text(out, "new", now[i]);
-          out += '}';
-        }
-        if (out.back() == '{') {  // no field differs: the lines themselves
-          json_key(out, "line");
-          out += '{';
-          json_text(out, "old", e.old_line);
-          json_text(out, "new", e.new_line);
-          out += '}';
-        }
-        out += '}';
-      }
-      out += "}\n";
-    }
-  }
-  return out;
+  StringOut out;
+  put_json(out, sections);
+  out.flush();
+  return std::move(out.text);
 }
 
 ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitCode code) {
   if (sections.empty()) return code;
-  const std::string text = json ? report_json(sections) : report_text(sections);
-  const int error = write_standard_output_text(text.data(), text.size());
+  StandardOut out;
+  if (json) {
+    put_json(out, sections);
+  } else {
+    put_text(out, sections);
+  }
+  out.flush();
+  const int error = out.error;
   if (error == 0 || error == EPIPE) return code;
   const std::string line = std::string("zelt: ") + kReportNotWritten +
                            " (standard output: " + error_number_text(error) + ")\n";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,8 @@ std::vector<std::string> brief(const WeekSection& s) {
 std::vector<std::string> full(const WeekSection& s) {
   std::vector<std::string> out;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " + e.old_line +
-                  " | " + e.new_line);
+    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " +
+                  std::string(e.old_line) + " | " + std::string(e.new_line));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -285,6 +286,240 @@ TEST(ReportInstalledList, NothingWithoutReportAndNoSectionForAMissingList) {
   report.end_week();  // a list that could not be read whole leaves no week to keep
   EXPECT_TRUE(report.sections().empty());
   EXPECT_EQ(t.disk.open_handles, 0);
+}
+
+// The rules of the report restated as plainly as they can be, for the
+// randomised comparison below: every line met is kept as it comes, each
+// copied line's address read in both lists, and the section made by
+// searching the lines kept, one by one.
+class ModelRecorder : public ListChanges {
+ public:
+  void copied(std::string_view line) override {
+    if (new_lines_ == 0) header_ = line;
+    const std::optional<NodeAddress> was = entry_address(line, old_place_);
+    const std::optional<NodeAddress> now = entry_address(line, new_place_);
+    if (was && now && !(*was == *now)) {
+      lines_.push_back({*was, std::string(line), new_lines_, false});
+      lines_.push_back({*now, std::string(line), new_lines_, true});
+    }
+    ++new_lines_;
+  }
+  void deleted(std::string_view line) override {
+    if (const std::optional<NodeAddress> was = entry_address(line, old_place_)) {
+      lines_.push_back({*was, std::string(line), new_lines_, false});
+    }
+  }
+  void added(std::string_view line) override {
+    if (new_lines_ == 0) header_ = line;
+    if (const std::optional<NodeAddress> now = entry_address(line, new_place_)) {
+      lines_.push_back({*now, std::string(line), new_lines_, true});
+    }
+    ++new_lines_;
+  }
+
+  // (change, address, old line, new line) per entry, in the section's order;
+  // then the header.
+  std::vector<std::string> section() {
+    const std::size_t n = lines_.size();
+    std::vector<bool> used(n, false);
+    // Each new line drops out with the first old line of its text at its
+    // address that has not dropped out yet.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!lines_[i].added) continue;
+      for (std::size_t j = 0; j < n; ++j) {
+        if (!lines_[j].added && !used[j] && lines_[j].address == lines_[i].address &&
+            lines_[j].text == lines_[i].text) {
+          used[i] = used[j] = true;
+          break;
+        }
+      }
+    }
+    auto left = [&](const NodeAddress& a, bool added) {
+      std::vector<std::size_t> found;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!used[k] && lines_[k].added == added && lines_[k].address == a) found.push_back(k);
+      }
+      return found;
+    };
+    struct Placed {
+      std::int64_t position;
+      std::size_t met;
+      std::string text;
+      NodeAddress address;
+    };
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (used[i]) continue;
+      const Line& l = lines_[i];
+      const std::vector<std::size_t> olds = left(l.address, false);
+      const std::vector<std::size_t> news = left(l.address, true);
+      const auto full = [&](char change, const std::string& was, const std::string& now) {
+        return std::string(1, change) + " " + address_text(l.address) + " " + was + " | " + now;
+      };
+      if (olds.size() == 1 && news.size() == 1) {
+        if (!l.added) continue;  // shown with its new line
+        const Line& o = lines_[olds[0]];
+        // A change stands where its old line stood when that came first.
+        const bool old_first = o.position <= l.position;
+        placed.push_back({old_first ? o.position : l.position, old_first ? olds[0] : i,
+                          full('~', o.text, l.text), l.address});
+      } else {
+        placed.push_back(
+            {l.position, i, l.added ? full('+', "", l.text) : full('-', l.text, ""), l.address});
+      }
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+      return a.position != b.position ? a.position < b.position : a.met < b.met;
+    });
+    // Grouped by zone and net, the groups in the order they first appear.
+    std::vector<std::string> out;
+    std::vector<bool> taken(placed.size(), false);
+    for (std::size_t g = 0; g < placed.size(); ++g) {
+      if (taken[g]) continue;
+      for (std::size_t k = g; k < placed.size(); ++k) {
+        if (!taken[k] && placed[k].address.zone == placed[g].address.zone &&
+            placed[k].address.net == placed[g].address.net) {
+          taken[k] = true;
+          out.push_back(placed[k].text);
+        }
+      }
+    }
+    out.push_back("header " + header_);
+    return out;
+  }
+
+ private:
+  struct Line {
+    NodeAddress address;
+    std::string text;
+    std::int64_t position;  // lines of the new list before it
+    bool added;
+  };
+  ListPlace old_place_;
+  ListPlace new_place_;
+  std::int64_t new_lines_ = 0;
+  std::string header_;
+  std::vector<Line> lines_;
+};
+
+// Tells two listeners of every line.
+struct BothListen : ListChanges {
+  ListChanges& a;
+  ListChanges& b;
+  BothListen(ListChanges& first, ListChanges& second) : a(first), b(second) {}
+  void copied(std::string_view line) override { a.copied(line), b.copied(line); }
+  void deleted(std::string_view line) override { a.deleted(line), b.deleted(line); }
+  void added(std::string_view line) override { a.added(line), b.added(line); }
+};
+
+// The section in the model's terms.
+std::vector<std::string> in_order(const WeekSection& s) {
+  std::vector<std::string> out;
+  long added = 0, removed = 0, changed = 0;
+  for (const ReportEntry& e : s.entries) {
+    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " +
+                  std::string(e.old_line) + " | " + std::string(e.new_line));
+    added += e.change == '+';
+    removed += e.change == '-';
+    changed += e.change == '~';
+  }
+  EXPECT_EQ(added, s.added);
+  EXPECT_EQ(removed, s.removed);
+  EXPECT_EQ(changed, s.changed);
+  out.push_back("header " + s.header);
+  return out;
+}
+
+// A line of a small list: few zones, nets and node numbers and few texts,
+// so that addresses are met twice, lines recur in other nets and in other
+// places, and hosts come and go; comments and lines that are no entries
+// among them.
+std::string random_line(std::mt19937& random) {
+  static const char* const nodes[] = {"",     "",    "",    "Pvt",  "Hold",
+                                      "Down", "Hub", "hub", "Boss", "HOST"};
+  static const char* const names[] = {"A", "B", "C"};
+  const int kind = static_cast<int>(random() % 20);
+  const std::string tail =
+      std::string(",") + names[random() % 3] + ",H,S,P,300," + (random() % 2 ? "CM" : "CM,IBN");
+  // Now and then a number too large to be packed with the others (2^21 and
+  // more), for zones, nets and nodes alike.
+  auto large_or = [&](unsigned long small) {
+    static const char* const large[] = {"2097151", "2097152", "123456789012345678"};
+    return random() % 16 == 0 ? std::string(large[random() % 3]) : std::to_string(small);
+  };
+  const std::string number = large_or(1 + random() % 4);
+  if (kind == 0) return "Zone," + large_or(1 + random() % 2) + tail;
+  if (kind == 1) return "Region," + large_or(10 + random() % 2) + tail;
+  if (kind <= 4) return (random() % 4 ? "Host," : "host,") + large_or(5 + random() % 3) + tail;
+  if (kind == 5) return random() % 2 ? ";S A comment" : "";
+  if (kind == 6) return ",x" + tail;
+  return std::string(nodes[random() % 10]) + "," + number + tail;
+}
+
+// Random lists and nodediffs, each applied by the command loop with the
+// recorder and the model listening, and each pair of lists compared whole
+// as report_installed_list reads them: the section is the model's, entry
+// for entry, in its order.
+TEST(ChangeReport, EqualsTheModelOnRandomWeeks) {
+  std::mt19937 random(20240503);
+  int with_entries = 0;
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> old = {kHeader};
+    const int size = static_cast<int>(random() % (round < 2000 ? 24 : 400));
+    for (int i = 0; i < size; ++i) old.push_back(random_line(random));
+    std::vector<std::string> diff = {kHeader, "D1", "A1", kNewHeader};
+    for (int left = size; left > 0;) {
+      const int count = 1 + static_cast<int>(random() % std::min(left, 6));
+      const int what = static_cast<int>(random() % 4);
+      if (what == 3) {  // new lines, some of them old ones again
+        diff.push_back("A" + std::to_string(count));
+        for (int i = 0; i < count; ++i) {
+          diff.push_back(random() % 3 ? random_line(random) : old[1 + random() % size]);
+        }
+        continue;
+      }
+      diff.push_back((what == 0 ? "D" : "C") + std::to_string(count));
+      left -= count;
+    }
+
+    WeekRecorder recorder;
+    ModelRecorder model;
+    BothListen both(recorder, model);
+    MemoryDisk disk;
+    disk.add("NODEDIFF", lines_text(diff));
+    disk.add("PREVIOUS", lines_text(old));
+    MemoryDisk::Entry& written = disk.add("OUT", "");
+    std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
+    std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
+    std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
+    TextReader diff_reader(*diff_file);
+    TextReader prev_reader(*prev_file);
+    std::string scratch;
+    LineWriter writer(*out, nullptr, 0);
+    ASSERT_EQ(run_command_loop(diff_reader, prev_reader, writer, scratch, nullptr, &both),
+              LoopEnd::DONE);
+    const std::vector<std::string> want = model.section();
+    const WeekSection made = recorder.finish("NODELIST.130", 130);
+    ASSERT_EQ(in_order(made), want);
+    with_entries += made.entries.empty() ? 0 : 1;
+
+    // The same lists read whole, side by side.
+    WeekRecorder whole;
+    ModelRecorder whole_model;
+    BothListen both_whole(whole, whole_model);
+    std::vector<std::string> now;
+    for (std::size_t at = 0, nl; (nl = written.data.find("\r\n", at)) != std::string::npos;
+         at = nl + 2) {
+      now.push_back(written.data.substr(at, nl - at));
+    }
+    for (std::size_t i = 0; i < std::max(old.size(), now.size()); ++i) {
+      if (i < old.size()) both_whole.deleted(old[i]);
+      if (i < now.size()) both_whole.added(now[i]);
+    }
+    ASSERT_EQ(in_order(whole.finish("NODELIST.130", 130)), whole_model.section());
+  }
+  EXPECT_GT(with_entries, 2500);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "update/list_entry.h"
 
+#include <bit>
+#include <cstring>
+
 #include "text/ascii.h"
 
 namespace {
@@ -25,33 +28,66 @@ std::string address_text(const NodeAddress& address) {
 }
 
 std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place) {
+  // Fields are short: a loop over their bytes finds a comma sooner than a
+  // search would.
   if (line.empty() || line[0] == ';') return std::nullopt;
-  const std::size_t comma = line.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
+  std::size_t comma = 0;
+  while (comma < line.size() && line[comma] != ',') ++comma;
+  if (comma == line.size()) return std::nullopt;
   const std::string_view keyword = line.substr(0, comma);
-  std::string_view rest = line.substr(comma + 1);
-  const std::optional<std::int64_t> number = read_number(rest.substr(0, rest.find(',')));
+  std::size_t end = comma + 1;
+  while (end < line.size() && line[end] != ',') ++end;
+  const std::optional<std::int64_t> number = read_number(line.substr(comma + 1, end - comma - 1));
   if (!number) return std::nullopt;
-  if (names_equal_case_blind(keyword, "Zone")) {
-    place = ListPlace{*number, *number};
-    return NodeAddress{*number, *number, 0};
-  }
-  if (names_equal_case_blind(keyword, "Region") || names_equal_case_blind(keyword, "Host")) {
-    place.net = *number;
-    return NodeAddress{place.zone, *number, 0};
+  if (!keyword.empty()) {
+    if (names_equal_case_blind(keyword, "Zone")) {
+      place = ListPlace{*number, *number};
+      return NodeAddress{*number, *number, 0};
+    }
+    if (names_equal_case_blind(keyword, "Region") || names_equal_case_blind(keyword, "Host")) {
+      place.net = *number;
+      return NodeAddress{place.zone, *number, 0};
+    }
   }
   return NodeAddress{place.zone, place.net, *number};
 }
 
 EntryFields entry_fields(std::string_view line) {
   EntryFields fields{};
-  for (int i = 0; i < FLAGS; ++i) {
-    const std::size_t comma = line.find(',');
-    fields[i] = line.substr(0, comma);
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
+  int field = 0;
+  std::size_t start = 0;
+  // A comma at `at` ends the field being read; true once the flags are left.
+  auto comma = [&](std::size_t at) {
+    fields[field++] = line.substr(start, at - start);
+    start = at + 1;
+    return field == FLAGS;
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: each byte that is a comma has its high bit set
+    // in `commas`, the first byte lowest.
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t x = word ^ 0x2c2c2c2c2c2c2c2cull;  // commas become zero bytes
+      std::uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (commas != 0) {
+        if (comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) {
+          fields[FLAGS] = line.substr(start);
+          return fields;
+        }
+        commas &= commas - 1;
+      }
+    }
   }
-  fields[FLAGS] = line;
+  for (; i < line.size(); ++i) {
+    if (line[i] == ',' && comma(i)) {
+      fields[FLAGS] = line.substr(start);
+      return fields;
+    }
+  }
+  fields[field] = line.substr(start);
   return fields;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
+
 // A node's address zone:net/node.
 struct NodeAddress {
   std::int64_t zone = 0;
@@ -37,6 +39,17 @@ struct ListPlace {
 // field is not a decimal number of up to 18 digits; such a line leaves
 // `place` as it was.
 std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place);
+
+// False for a line that cannot move a list's place: one whose first byte is
+// not the first letter of Zone, Region or Host (in either case), such as a
+// node's line (",5,...", "Pvt,5,...") or a comment.  entry_address leaves
+// `place` as it was for every such line; one for which this is true may
+// move it or not (a Hub's line does not).
+inline bool may_move_place(std::string_view line) {
+  if (line.empty()) return false;
+  const char first = fold_a_z(line[0]);
+  return first == 'Z' || first == 'R' || first == 'H';
+}
 
 // The fields of an entry line, split at its commas: the keyword, the
 // number, name, location, sysop, phone and speed, and the flags (the rest

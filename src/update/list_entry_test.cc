@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,63 @@ TEST(EntryFields, SplitsAtCommasWithTheFlagsWhole) {
   EXPECT_EQ(short_line[LOCATION], "");
   EXPECT_EQ(short_line[FLAGS], "");
   EXPECT_EQ(entry_fields(",1,N,L,S,P,300,")[FLAGS], "");
+}
+
+// Lines of every length up to a few words of eight bytes, of commas, letters
+// and the bytes that differ from a comma in one bit (0xac, 0x2d, 0x0c):
+// the fields are those of splitting at the commas one byte at a time.
+TEST(EntryFields, EqualTheFieldsOfAPlainSplit) {
+  std::mt19937 random(5000);
+  const char bytes[] = {',', ',', 'a', 'Z', '\xac', '-', '\x0c', '\x2d', '\xff', ' '};
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = bytes[random() % sizeof bytes];
+    EntryFields want{};
+    std::size_t start = 0;
+    int field = 0;
+    for (std::size_t i = 0; i <= line.size() && field < FLAGS; ++i) {
+      if (i == line.size() || line[i] == ',') {
+        want[field++] = std::string_view(line).substr(start, i - start);
+        start = i + 1;
+      }
+    }
+    if (field == FLAGS && start <= line.size()) want[FLAGS] = std::string_view(line).substr(start);
+    const EntryFields got = entry_fields(line);
+    for (int i = 0; i < kEntryFields; ++i) {
+      ASSERT_EQ(got[i], want[i]) << "field " << i << " of \"" << line << "\"";
+      // Views of the line itself, not of a copy.
+      if (!got[i].empty()) {
+        ASSERT_GE(got[i].data(), line.data());
+        ASSERT_LE(got[i].data() + got[i].size(), line.data() + line.size());
+      }
+    }
+  }
+}
+
+// A line that may_move_place says cannot move the place leaves it as it was;
+// every Zone, Region and Host line, in either case, is among those it lets
+// through.
+TEST(EntryAddress, OnlyLinesThatMayMoveThePlaceDoSo) {
+  std::mt19937 random(5001);
+  const char* const starts[] = {"Zone",  "zone", "ZONE", "Region", "rEGION", "Host",
+                                "host",  "Hub",  "Hold", "Pvt",    "Down",   "",
+                                ";Host", "Boss", "Zon",  "Hostx"};
+  for (int round = 0; round < 5000; ++round) {
+    const std::string line = std::string(starts[random() % 16]) + "," +
+                             std::to_string(random() % 50) + (random() % 2 ? ",N,L,S,P,300" : "");
+    ListPlace place{7, 8};
+    const ListPlace was = place;
+    entry_address(line, place);
+    if (!may_move_place(line)) {
+      EXPECT_EQ(place, was) << line;
+    }
+    const std::string keyword = line.substr(0, line.find(','));
+    if (names_equal_case_blind(keyword, "Zone") || names_equal_case_blind(keyword, "Region") ||
+        names_equal_case_blind(keyword, "Host")) {
+      EXPECT_TRUE(may_move_place(line)) << line;
+    }
+  }
+  EXPECT_FALSE(may_move_place(""));
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void KeptLines::put(const NodeAddress& address, std::string_view text,
 
 NodeAddress KeptLines::address(std::size_t i) const {
   const std::uint64_t a = (*this)[i].address;
-  if (a >= kAside) return aside_[a - kAside];
+  if (a >= kAside) return aside_[static_cast<std::size_t>(a - kAside)];
   constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
   return NodeAddress{static_cast<std::int64_t>(a >> 42), static_cast<std::int64_t>(a >> 21 & kMask),
                      static_cast<std::int64_t>(a & kMask)};

@@ -75,7 +75,9 @@ class KeptLines {
   bool same_address(std::size_t i, std::size_t j) const {
     const std::uint64_t a = (*this)[i].address;
     const std::uint64_t b = (*this)[j].address;
-    return a == b || (a >= kAside && b >= kAside && aside_[a - kAside] == aside_[b - kAside]);
+    return a == b || (a >= kAside && b >= kAside &&
+                      aside_[static_cast<std::size_t>(a - kAside)] ==
+                          aside_[static_cast<std::size_t>(b - kAside)]);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_text.h"
@@ -34,9 +35,12 @@ bool TextReader::fill() {
   return true;
 }
 
-bool TextReader::read_line(std::string& line) {
+bool TextReader::read_line(std::string& line) { return read_line(line, std::string::npos); }
+
+bool TextReader::read_line(std::string& line, std::size_t keep) {
   line.clear();
   line_feed_ = false;
+  cut_short_ = false;
   bool any = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return any;
@@ -48,15 +52,18 @@ bool TextReader::read_line(std::string& line) {
         static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(limit - start)));
     const char* run_end = lf ? lf : limit;
     // The bytes before it go into the line in pieces between the CRs, which
-    // are dropped.
+    // are dropped; beyond `keep` bytes they are dropped too.
     for (const char* p = start; p < run_end;) {
       const char* cr = static_cast<const char*>(
           std::memchr(p, kCarriageReturn, static_cast<std::size_t>(run_end - p)));
       const char* piece_end = cr ? cr : run_end;
-      line.append(p, static_cast<std::size_t>(piece_end - p));
+      const std::size_t n = static_cast<std::size_t>(piece_end - p);
+      if (n > 0) any = true;
+      const std::size_t room = keep - line.size();
+      if (n > room) cut_short_ = true;
+      line.append(p, std::min(n, room));
       p = cr ? cr + 1 : run_end;
     }
-    if (!line.empty()) any = true;
     if (lf) {
       pos_ = static_cast<std::size_t>(lf - buffer_) + 1;  // past the line feed
       line_feed_ = true;

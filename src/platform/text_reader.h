@@ -26,6 +26,16 @@ class TextReader {
   // is still returned.
   bool read_line(std::string& line);
 
+  // Reads the next line like read_line, but keeps at most its first `keep`
+  // bytes (`keep` > 0); the rest of the line is read and dropped, so a line
+  // of any length costs no more memory than that.  line_cut_short() says
+  // whether bytes were dropped.
+  bool read_line(std::string& line, std::size_t keep);
+
+  // True when the line that the bounded read_line returned last was longer
+  // than it kept.
+  bool line_cut_short() const { return cut_short_; }
+
   // Reads the next line like read_line, but hands it over as `line`, a view
   // that stays valid until the next read or rewind: into the stream's buffer
   // when the line lies whole in it and holds no CR but one right before its
@@ -56,5 +66,6 @@ class TextReader {
   std::size_t ctrl_z_ = 0;  // offset of the buffer's first Ctrl-Z, end_ when it has none
   bool ended_ = false;      // end of file or Ctrl-Z seen
   bool line_feed_ = false;  // the last line read ended in a line feed
+  bool cut_short_ = false;  // the last bounded line read was longer than it kept
   bool failed_ = false;
 };

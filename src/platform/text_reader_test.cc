@@ -143,6 +143,49 @@ TEST(TextReader, ReadsLinesLongerThanItsBuffer) {
   EXPECT_EQ(read_all(longline + "\r\nnext\r\n", 16), (std::vector<std::string>{longline, "next"}));
 }
 
+TEST(TextReader, ABoundedReadKeepsTheStartOfALineAndReadsOnPastTheRest) {
+  // Each line read with keep = 4: its first four bytes (CRs dropped, as
+  // always), whether bytes were dropped, and the next line whole after it,
+  // whatever the buffer's size.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::string cut;  // per line: '1' when it was longer than kept
+  };
+  const std::vector<Case> cases = {
+      {"shorter and exactly as long", "ab\r\nabcd\r\n", {"ab", "abcd"}, "00"},
+      {"longer, then a short line", "abcdefgh\r\nxy\n", {"abcd", "xy"}, "10"},
+      {"CRs are no bytes kept", "a\rb\rc\rd\r\n", {"abcd"}, "0"},
+      {"a long last line without a line feed", "abcdefgh", {"abcd"}, "1"},
+      {"cut short before a Ctrl-Z",
+       "abcdef\x1a"
+       "zz\n",
+       {"abcd"},
+       "1"},
+      {"a line of 100 000 bytes", std::string(100000, 'x') + "\nend\n", {"xxxx", "end"}, "10"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t size : {1u, 3u, 7u, 32767u}) {
+      MemoryDisk disk;
+      disk.add("IN", c.bytes);
+      std::unique_ptr<FileHandle> file = disk.open_existing("IN");
+      TextReader reader(*file);
+      std::vector<char> buffer(size);
+      reader.set_buffer(buffer.data(), buffer.size());
+      std::vector<std::string> lines;
+      std::string cut;
+      std::string line;
+      while (reader.read_line(line, 4)) {
+        lines.push_back(line);
+        cut += reader.line_cut_short() ? '1' : '0';
+      }
+      EXPECT_EQ(lines, c.lines) << c.name << " buffer " << size;
+      EXPECT_EQ(cut, c.cut) << c.name << " buffer " << size;
+    }
+  }
+}
+
 TEST(TextReader, RewindStartsOverAfterCtrlZ) {
   MemoryDisk disk;
   disk.add("IN",

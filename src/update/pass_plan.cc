@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "platform/dos_names.h"
 #include "platform/memory_file.h"
+#include "platform/text_reader.h"
 #include "text/ascii.h"
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
@@ -47,73 +48,28 @@ bool starts_with_case_blind(const std::string& name, const std::string& stem, st
   return true;
 }
 
-// The lines of a file as text (carriage returns dropped, a Ctrl-Z ends the
-// file), each kept up to kLongestLineKept bytes: the plan looks only at
-// headers and command lines, so a nodediff line of any length costs it no
-// memory.
-class ShortLines {
- public:
-  explicit ShortLines(FileHandle& file) : file_(file) {}
-
-  // The next line; false at the end of the file or once a read failed.
-  bool next(FirstLine& line) {
-    line = {};
-    bool got = false;
-    while (!ended_) {
-      if (pos_ == len_ && !fill()) break;
-      const char c = buffer_[pos_++];
-      if (c == '\x1A') {
-        ended_ = true;
-        break;
-      }
-      if (c == '\r') continue;
-      got = true;
-      if (c == '\n') {
-        line.line_feed = true;
-        break;
-      }
-      if (line.text.size() < kLongestLineKept) {
-        line.text += c;
-      } else {
-        line.whole = false;
-      }
-    }
-    line.has_line = got && !failed_;
-    return line.has_line;
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  bool fill() {
-    const long got = file_.read(buffer_, sizeof buffer_);
-    if (got < 0) failed_ = true;
-    if (got <= 0) {
-      ended_ = true;
-      return false;
-    }
-    pos_ = 0;
-    len_ = static_cast<std::size_t>(got);
-    return true;
-  }
-
-  FileHandle& file_;
-  char buffer_[4096];
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
-};
+// The next line of `reader` as text, kept up to kLongestLineKept bytes: the
+// plan looks only at headers and command lines, so a nodediff line of any
+// length costs it no memory.  False at the end of the file or once a read
+// failed.
+bool next_line(TextReader& reader, FirstLine& line) {
+  line = {};
+  line.has_line = reader.read_line(line.text, kLongestLineKept) && !reader.failed();
+  line.line_feed = reader.line_had_line_feed();
+  line.whole = !reader.line_cut_short();
+  if (!line.has_line) line.text.clear();
+  return line.has_line;
+}
 
 // The first line that a nodediff's commands write, read on from behind its
 // first line: the first line an A command adds, or the first line of the
 // list it applies to (`first`, when the nodediff belongs) when a C copies it
 // before anything is dropped.  None when the commands write nothing, or
 // copy a later line of the list first.
-std::optional<FirstLine> first_line_written(ShortLines& lines, const FirstLine& first) {
+std::optional<FirstLine> first_line_written(TextReader& reader, const FirstLine& first) {
   FirstLine line;
   bool dropped = false;
-  while (lines.next(line)) {
+  while (next_line(reader, line)) {
     const std::string& text = line.text;
     if (text.empty() || (text[0] != 'A' && text[0] != 'C' && text[0] != 'D')) continue;
     if (parse_count(text) <= 0) continue;
@@ -124,7 +80,7 @@ std::optional<FirstLine> first_line_written(ShortLines& lines, const FirstLine& 
       return first;
     } else {
       FirstLine added;
-      if (!lines.next(added)) return std::nullopt;
+      if (!next_line(reader, added)) return std::nullopt;
       return added;
     }
   }
@@ -134,12 +90,12 @@ std::optional<FirstLine> first_line_written(ShortLines& lines, const FirstLine& 
 // Reads the candidate's first line and what list it gives.  False when the
 // file could not be read.
 bool read_lines(FileHandle& file, Candidate& c) {
-  ShortLines lines(file);
-  lines.next(c.first);
-  if (lines.failed()) return false;
+  TextReader reader(file);
+  next_line(reader, c.first);
+  if (reader.failed()) return false;
   if (c.kind == Kind::NODEDIFF) {
-    c.makes = first_line_written(lines, c.first);
-    if (lines.failed()) return false;
+    c.makes = first_line_written(reader, c.first);
+    if (reader.failed()) return false;
   } else {
     c.makes = c.first;
   }
@@ -1089,10 +1045,10 @@ bool differs_from_previous(Run& run, const PassFiles& files, const Candidate& no
   std::unique_ptr<FileHandle> file =
       run.platform.files.open_for_reading(files.previous_nodelist_path);
   if (!file) return false;
-  ShortLines lines(*file);
+  TextReader reader(*file);
   FirstLine previous;
-  lines.next(previous);
-  return !lines.failed() && comparable(previous, nodediff.first) &&
+  next_line(reader, previous);
+  return !reader.failed() && comparable(previous, nodediff.first) &&
          !same_first_line(previous, nodediff.first);
 }
 

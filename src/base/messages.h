@@ -136,17 +136,11 @@ inline std::string first_lines_differ(const std::string& nodediff, const std::st
 
 // "NODEDIFF.352: its first line is not NODELIST.345's" (a nodediff passed
 // over because it belongs to another list).
-// A list of last week's number whose header names another year: "NODELIST.358"
-// + this gives "NODELIST.358 is the list of 2025, not last week's".
-inline std::string another_weeks_list(int year) {
-  return " is the list of " + std::to_string(year) + ", not last week's";
-}
-
-// The name of this week's new list taken by another year's list:
-// "NODELIST.013" + this gives "NODELIST.013 is the list of 2020, not this
-// week's".
-inline std::string name_taken_by_list_of(int year) {
-  return " is the list of " + std::to_string(year) + ", not this week's";
+// A list whose header names another year than the week it is looked at for:
+// "NODELIST.358" + list_of_year(2025, "last week's") gives "NODELIST.358 is
+// the list of 2025, not last week's".
+inline std::string list_of_year(int year, const std::string& not_whose) {
+  return " is the list of " + std::to_string(year) + ", not " + not_whose;
 }
 
 inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {

@@ -519,12 +519,12 @@ std::optional<std::string> list_at(PassPlan& plan, WeekKey week, bool dated) {
   return std::nullopt;
 }
 
-// The newest list there older than `week`: the one a new list of `week`
-// replaces.
-const Candidate* newest_list_before(PassPlan& plan, WeekKey week) {
+// The newest list there older than `week` (of any week when none is
+// given): the one a new list of `week` replaces.
+const Candidate* newest_list_before(PassPlan& plan, std::optional<WeekKey> week) {
   const Candidate* newest = nullptr;
   for (const Candidate& c : plan.candidates) {
-    if (c.kind != Kind::LIST || !live(c) || !c.has_week || !(c.week < week)) continue;
+    if (c.kind != Kind::LIST || !live(c) || !c.has_week || (week && !(c.week < *week))) continue;
     if (!plan.listing.exists(c.path)) continue;
     if (newest == nullptr || newest->week < c.week) newest = &c;
   }
@@ -617,7 +617,8 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool dated, bool quiet) {
     // (a list is never written over), and it is not done either.
     const Candidate* record = list_record(plan, target_list);
     if (dated && record != nullptr && record->dated && record->week != target) {
-      chain.blocked = shown_name(plan, target_list) + name_taken_by_list_of(record->week.year);
+      chain.blocked =
+          shown_name(plan, target_list) + list_of_year(record->week.year, "this week's");
       chain.gap = target;
       return chain;
     }
@@ -767,7 +768,9 @@ std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end)
   if (first == nullptr) return std::nullopt;
   const WeekKey week = first->has_week ? first->week : end.value_or(WeekKey{plan.run_year, 1});
   PassFiles f = week_step(plan, week, end && *end < week ? *end : week_before(plan, week, first));
-  if (const Candidate* list = newest_list_before(plan, first->has_week ? week : WeekKey{9999, 1})) {
+  // A file of no known week follows the newest list there.
+  const std::optional<WeekKey> bound = first->has_week ? std::optional(week) : std::nullopt;
+  if (const Candidate* list = newest_list_before(plan, bound)) {
     f.previous_nodelist_path = list->path;
   }
   if (!first->has_week) f.new_nodelist_path = f.previous_nodelist_path;
@@ -964,7 +967,7 @@ void decide_steps(PassPlan& plan) {
   std::string why = kNoEarlierList;
   const std::string list_dir = DirectoryListing::directory_of(previous_path);
   if (record != nullptr && record->dated && plan.listing.exists(previous_path)) {
-    why = another_weeks_list(record->week.year);
+    why = list_of_year(record->week.year, "last week's");
   } else if (!plan.list_dir_failure.empty()) {
     why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
           ": " + plan.list_dir_failure;
@@ -1040,6 +1043,14 @@ Candidate* step_nodediff(const PassFiles& files) {
   return nullptr;
 }
 
+// The step's file `c` is not used, for `reason`: the steps are decided
+// again before the next.
+void pass_over(PassPlan& plan, Candidate& c, std::string reason) {
+  c.reason = std::move(reason);
+  plan.decide_again = true;
+  plan.last = PassPlan::Outcome::PASSED_OVER;
+}
+
 // As known_to_differ, for the nodediff `nodediff`.
 bool differs_from_previous(Run& run, const PassFiles& files, const Candidate& nodediff) {
   std::unique_ptr<FileHandle> file =
@@ -1062,11 +1073,9 @@ bool known_to_differ(Run& run, const PassFiles& files) {
 bool step_belongs(Run& run, const PassFiles& files) {
   Candidate* nodediff = step_nodediff(files);
   if (nodediff == nullptr || !differs_from_previous(run, files, *nodediff)) return true;
-  PassPlan& plan = *files.plan;
-  nodediff->reason = first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
-                                       DirectoryListing::name_of(files.previous_nodelist_path));
-  plan.decide_again = true;
-  plan.last = PassPlan::Outcome::PASSED_OVER;
+  pass_over(*files.plan, *nodediff,
+            first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
+                              DirectoryListing::name_of(files.previous_nodelist_path)));
   return false;
 }
 
@@ -1085,9 +1094,7 @@ bool pass_over_full_list(const PassFiles& files, const std::string& reason) {
     }
   }
   if (used == nullptr || !other) return false;
-  used->reason = reason;
-  plan.decide_again = true;
-  plan.last = PassPlan::Outcome::PASSED_OVER;
+  pass_over(plan, *used, reason);
   return true;
 }
 

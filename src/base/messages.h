@@ -89,16 +89,18 @@ inline constexpr char kCallingFdnc[] = "Calling FDNC";
 inline constexpr char kLongerThanField[] = ": longer than a path field";
 // The new list of a week is there already.
 inline constexpr char kAlreadyThere[] = " is already there";
-// The new list appeared under its name while ZELT wrote it (the commit found
-// the name taken), or while a full list was installed.
+// The new list appeared under its name while ZELT wrote it, made or
+// installed (the commit found the name taken).
 inline constexpr char kAppearedWhileWritten[] = ": appeared while it was written";
-inline constexpr char kAppearedMeanwhile[] = " appeared meanwhile";
 // A read of an input failed after it was opened.
 inline constexpr char kReadError[] = ": read error";
 // A write that /Z needed failed.
 inline constexpr char kWriteFailed[] = ": write failed";
 // A file read whole (an archive, a full list) could not be.
 inline constexpr char kUnreadableOrTooBig[] = ": cannot be read or is larger than 64 MiB";
+// Memory ran out for the buffer of a file read whole (an archive, a full
+// list).
+inline constexpr char kNoMemoryToReadWhole[] = ": no memory to read it whole";
 // An archive whose member is of another day than the pass's week.
 inline constexpr char kHoldsAnotherDay[] = ": holds another day";
 // The pass's nodediff pattern matched no file.
@@ -115,13 +117,14 @@ inline constexpr char kReasonSeparator[] = "; ";
 // The archive library was loaded but lacks a call that the readers use:
 // "libarchive.so.13 has no archive_read_new".
 inline constexpr char kLacksCall[] = " has no ";
-// The new list could not be created and the file system gave no reason.
-inline constexpr char kCannotBeCreated[] = "cannot be created";
 
 // --- Details without a file ------------------------------------------------
 
 // Where a nodelist compiler was looked for.
 inline constexpr char kNotOnPath[] = "not in the current directory or on PATH";
+// Memory ran out for an archive's member as it was unpacked: "NODEDIFF.Z52"
+// + ": " + this.
+inline constexpr char kNoMemoryForMember[] = "no memory for the unpacked member";
 // Memory ran out inside a pass (a nodediff line too long to hold).
 inline constexpr char kMemoryRanOut[] = "memory ran out while a pass was applied";
 // A pass's plan had no step (not reached).

@@ -10,7 +10,7 @@
 #include "base/exit_codes.h"
 #include "run/command_line.h"
 #include "testing/test_run.h"
-#include "update/apply.h"
+#include "update/new_list.h"
 
 namespace {
 

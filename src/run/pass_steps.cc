@@ -1,8 +1,8 @@
 #include "run/pass_steps.h"
 
 #include "base/messages.h"
-#include "run/full_list.h"
 #include "update/directory_listing.h"
+#include "update/full_list.h"
 #include "update/pass_plan.h"
 
 bool make_new_list(Run& run, const PassFiles& files) {

@@ -14,7 +14,7 @@
 #include "update/resolve.h"
 #include "update/weeks.h"
 
-// Makes the step's new list: installs the full list (run/full_list.h) or
+// Makes the step's new list: installs the full list (update/full_list.h) or
 // applies the nodediff (update/apply.h); a nodediff the pass chose by itself
 // that does not belong to its list is passed over, not applied.  True when
 // the new list is in place, and the pass's plan then counts it as made.

@@ -4,12 +4,12 @@
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
-#include "platform/dos_names.h"
-#include "platform/dos_text.h"
 #include "platform/text_reader.h"
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
+#include "update/first_line.h"
 #include "update/line_writer.h"
+#include "update/new_list.h"
 #include "update/pass_plan.h"
 
 namespace {
@@ -19,52 +19,35 @@ namespace {
 // buffer grows at most once or twice in a pass.
 constexpr std::size_t kLineReserve = 512;
 
-// Ends the pass without a new nodelist: the box, then every file closed (the
-// uncommitted new file is removed with it).  `file_unusable`: one of the
-// pass's files could not be opened, created or read, which /E reports; a new
-// list that appeared meanwhile is not such a case.
-bool abandon_pass(Run& run, const char* message, bool file_unusable = true,
-                  const std::string& detail = {}) {
-  if (file_unusable) run.pass_skipped = true;
-  run.screens.error_box(message, detail);
-  run.platform.files.close_all();
-  return false;
-}
-
-// The detail of a read of `path` through `file` that failed: "NODEDIFF.352:
-// read error", and the reason when the file gave one.  A read that fails is
-// a failing system call: the run is told (Run::call_failed).
-std::string read_failed(Run& run, const std::string& path, const FileHandle& file) {
-  run.call_failed = true;
+// A read of `path` through `file` failed: abandons the step with `message`
+// and the detail "NODEDIFF.352: read error", and the reason when the file
+// gave one.  A read that fails is a failing system call (Run::call_failed).
+bool abandon_read_failed(Run& run, const char* message, const std::string& path,
+                         const FileHandle& file) {
   const std::string why = file.last_failure();
-  return why.empty() ? path + kReadError : path + kReadError + ": " + why;
+  return abandon_step(run, message,
+                      why.empty() ? path + kReadError : path + kReadError + ": " + why,
+                      StepEnd::CALL_FAILED);
 }
 
-// The quick check: the first lines of the two inputs, each with its line
-// feed, must agree.  Returns false when an input could not be read (the pass
-// is abandoned); ends the run when the lines differ.
+// The quick check: the first lines of the two inputs, read whole, must be
+// the same by the first-line rule (update/first_line.h).  Returns false when
+// an input could not be read (the pass is abandoned); ends the run when the
+// lines differ.
 bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, FileHandle& nodediff_file,
                  TextReader& previous, FileHandle& previous_file) {
   run.screens.show_status(kPerformingQuickCrc);
-  // An input without any line differs from one whose first line is empty,
-  // and a first line that ends the file without a line feed differs from the
-  // same text with one.
-  std::string nodediff_first;
-  std::string previous_first;
-  const bool nodediff_has_line = nodediff.read_line(nodediff_first);
-  const bool nodediff_line_feed = nodediff.line_had_line_feed();
-  const bool previous_has_line = previous.read_line(previous_first);
-  const bool previous_line_feed = previous.line_had_line_feed();
+  FirstLine nodediff_first;
+  FirstLine previous_first;
+  next_line(nodediff, nodediff_first, std::string::npos);
+  next_line(previous, previous_first, std::string::npos);
   if (nodediff.failed() || !nodediff.rewind()) {
-    return abandon_pass(run, kNodediffError, true,
-                        read_failed(run, files.nodediff_path, nodediff_file));
+    return abandon_read_failed(run, kNodediffError, files.nodediff_path, nodediff_file);
   }
   if (previous.failed() || !previous.rewind()) {
-    return abandon_pass(run, kPreviousError, true,
-                        read_failed(run, files.previous_nodelist_path, previous_file));
+    return abandon_read_failed(run, kPreviousError, files.previous_nodelist_path, previous_file);
   }
-  if (nodediff_has_line != previous_has_line || nodediff_line_feed != previous_line_feed ||
-      !names_equal_case_blind(nodediff_first, previous_first)) {
+  if (!same_first_line(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure,
                           first_lines_differ(files.nodediff_path, files.previous_nodelist_path));
     end_process(EXIT_CRC_FAILURE);
@@ -74,39 +57,25 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, FileHan
 
 }  // namespace
 
-void end_on_write_error(Run& run, const std::string& path, const std::string& why) {
-  run.screens.disk_write_error(why.empty() ? path : path + ": " + why);
-  end_process(EXIT_WRITE_ERROR);
-}
-
 bool apply_nodediff(Run& run, const PassFiles& files) {
   FileSystem& fs = run.platform.files;
-  // An archived nodediff is read from its member, unpacked into a scratch
-  // file that goes with the pass's other files on every ending.
+  // An archived nodediff is read from its member, unpacked into memory (or
+  // kept there by the pass's plan): nothing is written beside the archive.
   // Both inputs are only read, so they are opened read-only: a read-only
   // file, directory or mount is used.
   std::unique_ptr<FileHandle> nodediff_file = files.nodediff_archived
                                                   ? unpack_nodediff(run, files)
                                                   : fs.open_for_reading(files.nodediff_path);
-  // The detail of an open that failed: the file and why, "NODELIST.345: read-only".
-  // An open that fails for another reason than the file's absence, kind or
-  // permissions is a failing system call: the run is told.
-  auto refused = [&fs, &run](const std::string& path) {
-    const std::string why = fs.last_open_failure();
-    if (is_call_failure(why)) run.call_failed = true;
-    return why.empty() ? path : path + ": " + why;
-  };
   if (!nodediff_file) {
-    return abandon_pass(
-        run, kNodediffError, true,
-        files.nodediff_archived ? files.nodediff_path : refused(files.nodediff_path));
+    if (files.nodediff_archived) {
+      return abandon_step(run, kNodediffError, files.nodediff_path, StepEnd::FILE_UNUSABLE);
+    }
+    return abandon_refused(run, kNodediffError, files.nodediff_path);
   }
   std::unique_ptr<FileHandle> previous_file = fs.open_for_reading(files.previous_nodelist_path);
-  if (!previous_file) {
-    return abandon_pass(run, kPreviousError, true, refused(files.previous_nodelist_path));
-  }
-  std::unique_ptr<NewFile> new_file = fs.create_new(files.new_nodelist_path);
-  if (!new_file) return abandon_pass(run, kCreateError, true, refused(files.new_nodelist_path));
+  if (!previous_file) return abandon_refused(run, kPreviousError, files.previous_nodelist_path);
+  std::unique_ptr<NewList> new_list = NewList::create(run, files.new_nodelist_path);
+  if (!new_list) return false;
 
   TextReader nodediff(*nodediff_file);
   TextReader previous(*previous_file);
@@ -127,35 +96,18 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   if (run.report != nullptr) {
     changes = &run.report->begin_week(files.new_nodelist_path, files.new_day);
   }
-  LineWriter out(*new_file, run.buffers.new_nodelist_buffer, kOutputBufferSize);
+  LineWriter out(new_list->file(), run.buffers.new_nodelist_buffer, kOutputBufferSize);
   const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr, changes);
-  if (end == LoopEnd::WRITE_FAILED) {
-    end_on_write_error(run, files.new_nodelist_path, new_file->last_failure());
-  }
+  if (end == LoopEnd::WRITE_FAILED) new_list->write_failed();
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
-    return abandon_pass(run, kNodediffError, true,
-                        read_failed(run, files.nodediff_path, *nodediff_file));
+    return abandon_read_failed(run, kNodediffError, files.nodediff_path, *nodediff_file);
   }
   if (end == LoopEnd::PREVIOUS_READ_FAILED) {
-    return abandon_pass(run, kPreviousError, true,
-                        read_failed(run, files.previous_nodelist_path, *previous_file));
+    return abandon_read_failed(run, kPreviousError, files.previous_nodelist_path, *previous_file);
   }
-
-  // The Ctrl-Z is not checked: a list whose only missing byte is its final
-  // Ctrl-Z is complete and correct (its CRC leaves that byte out).  A real
-  // I/O failure still shows when the file is flushed at commit.
-  if (run.options.ctrl_z) new_file->write_optional(&kCtrlZ, 1);
-
-  const NewFile::Commit commit = new_file->commit();
-  if (commit == NewFile::Commit::FAILED) {
-    end_on_write_error(run, files.new_nodelist_path, new_file->last_failure());
-  }
-  if (commit == NewFile::Commit::NAME_TAKEN) {
-    return abandon_pass(run, kAlreadyExists, false,
-                        files.new_nodelist_path + kAppearedWhileWritten);
-  }
-  fs.close_all();
-  return true;
+  // The text streams stop at a Ctrl-Z, so the lines written never end in
+  // one: /Z adds it.
+  return new_list->commit();
 }
 
 void erase_used_files(Run& run, const PassFiles& files) {

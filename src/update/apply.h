@@ -1,8 +1,6 @@
 // Applying this week's nodediff to last week's nodelist.
 #pragma once
 
-#include <string>
-
 #include "base/pass_files.h"
 #include "base/run.h"
 
@@ -12,22 +10,14 @@
 // false when the pass ended early after an error box.  Ends the run on a
 // failed quick check (EXIT_CRC_FAILURE) or a failed write (EXIT_WRITE_ERROR).
 //
-// The new nodelist is written to a temporary file and appears under its name
-// only once it is complete and on disk.  Every early ending (an input that
-// cannot be read, the quick check, a write error) leaves no file under that
-// name, and the two inputs are only ever read (opened read-only, so that a
-// read-only file, directory or mount serves).  An archived nodediff is
-// unpacked first; a failed unpacking ends the pass like a nodediff that
-// cannot be read.
+// The new nodelist is written through NewList (update/new_list.h): it
+// appears under its name only once it is complete and on disk.  Every early
+// ending (an input that cannot be read, the quick check, a write error)
+// leaves no file under that name, and the two inputs are only ever read
+// (opened read-only, so that a read-only file, directory or mount serves).
+// An archived nodediff is unpacked into memory first; a failed unpacking
+// ends the pass like a nodediff that cannot be read.
 bool apply_nodediff(Run& run, const PassFiles& files);
-
-// A write to the new nodelist at `path`, or its commit, failed for the
-// reason `why` (the handle's last_failure; may be empty): shows the
-// disk-write-error box (siren, key wait; "path: why" is its detail) and ends
-// the run with EXIT_WRITE_ERROR.  The unfinished new file goes as the run's
-// files close.
-[[noreturn]] void end_on_write_error(Run& run, const std::string& path,
-                                     const std::string& why = {});
 
 // Deletes the previous nodelist and the nodediff (an archived one's archive,
 // nothing else).  A file that stays (read-only, or the system refused) is

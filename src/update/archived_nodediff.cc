@@ -53,6 +53,39 @@ bool read_into(FileHandle& file, ByteBuffer& bytes, std::uint64_t limit) {
   return true;
 }
 
+// Unpacks the member `found` chose in the archive `archive` (the file
+// `name`) into a buffer on the run's memory.  Null when the unpacking fails
+// (a wrong checksum, a member over the size limit), with `why` naming the
+// archive and the reason; memory that runs out ends the run.
+std::shared_ptr<const ByteBuffer> unpack_found_member(Run& run, const std::string& name,
+                                                      std::span<const std::uint8_t> archive,
+                                                      const NodediffInArchive& found,
+                                                      std::string& why) {
+  std::pmr::memory_resource* memory = run_memory(run);
+  std::shared_ptr<const ByteBuffer> member;
+  ArchiveError unpacked;
+  try {
+    ByteBuffer bytes(memory);
+    // The declared size, within the limit, is room for the member at once
+    // (the limit fits a size_t also on 32-bit machines).
+    if (found.member.size_known) {
+      bytes.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(found.member.size, kMaxMemberBytes)));
+    }
+    BufferSink sink(bytes);
+    unpacked = extract_member(archive, found.format, found.member, sink, *memory, kMaxMemberBytes);
+    if (unpacked.ok()) {
+      member = std::allocate_shared<ByteBuffer>(std::pmr::polymorphic_allocator<ByteBuffer>(memory),
+                                                std::move(bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    unpacked = {ArchiveErrorCode::OUT_OF_MEMORY, kNoMemoryForMember};
+  }
+  end_if_out_of_memory(run, name, unpacked);
+  if (!unpacked.ok()) why = name + ": " + unpacked.message;
+  return member;
+}
+
 }  // namespace
 
 bool archive_extension(const std::string& name) {
@@ -81,7 +114,7 @@ bool read_whole_file(Run& run, const std::string& path, ByteBuffer& bytes, std::
     return read_into(*file, bytes, limit);
   } catch (const std::bad_alloc&) {
     file.reset();
-    end_out_of_memory(run, std::string(name_part(path)) + ": no memory to read it whole");
+    end_out_of_memory(run, std::string(name_part(path)) + kNoMemoryToReadWhole);
   }
 }
 
@@ -90,61 +123,62 @@ void end_if_out_of_memory(Run& run, const std::string& name, const ArchiveError&
     end_out_of_memory(run, name + ": " + error.message);
 }
 
-std::shared_ptr<const ByteBuffer> unpack_found_member(Run& run, const std::string& name,
-                                                      std::span<const std::uint8_t> archive,
-                                                      const NodediffInArchive& found,
-                                                      std::string& why) {
-  std::pmr::memory_resource* memory = run_memory(run);
-  std::shared_ptr<const ByteBuffer> member;
-  ArchiveError unpacked;
-  try {
-    ByteBuffer bytes(memory);
-    // The declared size, within the limit, is room for the member at once
-    // (the limit fits a size_t also on 32-bit machines).
-    if (found.member.size_known) {
-      bytes.reserve(
-          static_cast<std::size_t>(std::min<std::uint64_t>(found.member.size, kMaxMemberBytes)));
-    }
-    BufferSink sink(bytes);
-    unpacked = extract_member(archive, found.format, found.member, sink, *memory, kMaxMemberBytes);
-    if (unpacked.ok()) {
-      member = std::allocate_shared<ByteBuffer>(std::pmr::polymorphic_allocator<ByteBuffer>(memory),
-                                                std::move(bytes));
-    }
-  } catch (const std::bad_alloc&) {
-    unpacked = {ArchiveErrorCode::OUT_OF_MEMORY, "no memory for the unpacked member"};
+MemberRead read_archive_member(Run& run, const std::string& path, std::string_view stem,
+                               std::string_view extension, std::optional<int> day) {
+  MemberRead read(run_memory(run));
+  const std::string name(name_part(path));
+  if (!read_whole_file(run, path, read.archive, kMaxArchiveBytes, &read.modified)) {
+    read.why = name + kUnreadableOrTooBig;
+    return read;
   }
-  end_if_out_of_memory(run, name, unpacked);
-  if (!unpacked.ok()) why = name + ": " + unpacked.message;
-  return member;
+  read.found = find_nodediff_in_archive(read.archive, stem, extension, *run_memory(run));
+  const ArchiveError& error = read.found.error;
+  end_if_out_of_memory(run, name, error);
+  if (error.code == ArchiveErrorCode::NO_LIBRARY) {
+    run.screens.error_box(kArchiveLibraryMissing, name + ": " + error.message);
+  }
+  if (!error.ok()) {
+    read.why = name + ": " + error.message;
+    return read;
+  }
+  if (day && read.found.day != *day) {
+    read.why = name + kHoldsAnotherDay;
+    return read;
+  }
+  read.member = unpack_found_member(run, name, read.archive, read.found, read.why);
+  return read;
 }
 
 std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
                                                 std::string* why) {
   if (auto kept = planned_member(files)) return kept;
-  auto fail = [why](const std::string& reason) {
-    if (why != nullptr) *why = reason;
-    return nullptr;
-  };
-  const std::string name(name_part(files.nodediff_path));
-  ByteBuffer bytes(run_memory(run));
-  if (!read_whole_file(run, files.nodediff_path, bytes)) {
-    return fail(name + kUnreadableOrTooBig);
-  }
-  const DotSplit parts = split_at_last_dot(name);
-  const NodediffInArchive found =
-      find_nodediff_in_archive(bytes, parts.stem, parts.extension, *run_memory(run));
-  end_if_out_of_memory(run, name, found.error);
-  if (!found.error.ok()) return fail(name + ": " + found.error.message);
-  if (found.day != files.new_day) return fail(name + kHoldsAnotherDay);
-  std::string reason;
-  std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, reason);
-  if (!member) return fail(reason);
-  return member;
+  const DotSplit parts = split_at_last_dot(name_part(files.nodediff_path));
+  MemberRead read =
+      read_archive_member(run, files.nodediff_path, parts.stem, parts.extension, files.new_day);
+  if (!read.member && why != nullptr) *why = read.why;
+  return read.member;
 }
 
 std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files, std::string* why) {
   std::shared_ptr<const ByteBuffer> member = unpack_member(run, files, why);
   if (!member) return nullptr;
   return std::make_unique<MemoryFile>(std::move(member));
+}
+
+std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& files,
+                                                 std::string& why) {
+  if (files.nodediff_archived) return unpack_member(run, files, &why);
+  const std::string name(name_part(files.nodediff_path));
+  std::shared_ptr<ByteBuffer> bytes;
+  try {
+    bytes = std::allocate_shared<ByteBuffer>(
+        std::pmr::polymorphic_allocator<ByteBuffer>(run_memory(run)));
+  } catch (const std::bad_alloc&) {
+    end_out_of_memory(run, name + kNoMemoryToReadWhole);
+  }
+  if (!read_whole_file(run, files.nodediff_path, *bytes)) {
+    why = name + kUnreadableOrTooBig;
+    return nullptr;
+  }
+  return bytes;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -66,24 +67,53 @@ class BufferSink : public MemberSink {
 // the archive's.
 void end_if_out_of_memory(Run& run, const std::string& name, const ArchiveError& error);
 
-// Unpacks the member `found` chose in the archive `archive` (the file
-// `name`) into a buffer on the run's memory.  Null when the unpacking fails
-// (a wrong checksum, a member over the size limit), with `why` naming the
-// archive and the reason; memory that runs out ends the run.
-std::shared_ptr<const ByteBuffer> unpack_found_member(Run& run, const std::string& name,
-                                                      std::span<const std::uint8_t> archive,
-                                                      const NodediffInArchive& found,
-                                                      std::string& why);
+// What read_archive_member found in an archive file.
+struct MemberRead {
+  explicit MemberRead(std::pmr::memory_resource* memory) : archive(memory), found(memory) {}
+
+  // The archive file's bytes, read whole; empty when it could not be read.
+  // Kept for a file that turns out to be no archive, which the pass's plan
+  // may still read as plain text.
+  ByteBuffer archive;
+  std::int64_t modified = -1;  // FileHandle::modified of the file, once it was open
+  // Whether the archive is usable and which member it holds (error NONE also
+  // when the file could not be read at all: then `archive` is empty).
+  NodediffInArchive found;
+  // The member's bytes, unpacked; null when the reading failed anywhere.
+  std::shared_ptr<const ByteBuffer> member;
+  // Why there is no member ("NODEDIFF.Z52: holds another day"); empty when
+  // there is one.
+  std::string why;
+};
+
+// The one way a member is read out of an archive file, when the pass plans
+// and when a step runs: reads the file `path` whole (up to
+// kMaxArchiveBytes), finds the member of the name `stem` + "." and three
+// digits fitting the archive's `extension` (find_nodediff_in_archive) and,
+// when `day` is given, of that day, and unpacks it into a buffer on the
+// run's memory.  The archive library missing is told at once in the box
+// kArchiveLibraryMissing (the archive and why), since without it the archive
+// cannot be read at all; every other failure is only in `why`.  Memory that
+// runs out at any point ends the run (end_out_of_memory).
+MemberRead read_archive_member(Run& run, const std::string& path, std::string_view stem,
+                               std::string_view extension, std::optional<int> day = std::nullopt);
 
 // The member of day `files.new_day` of the archive `files.nodediff_path`
 // (its stem the member's name), as a read-only in-memory file at its start:
-// the one the pass's plan kept, or unpacked afresh.  Null when the archive
-// is no longer usable or holds another day, or the unpacking fails (a wrong
-// checksum, a member over the size limit); `why` then says why.  Memory that
-// runs out ends the run (end_out_of_memory).
+// the one the pass's plan kept, or unpacked afresh by read_archive_member.
+// Null when the archive is no longer usable or holds another day, or the
+// unpacking fails (a wrong checksum, a member over the size limit); `why`
+// then says why.  Memory that runs out ends the run (end_out_of_memory).
 std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files,
                                             std::string* why = nullptr);
 
 // The same member's bytes; null on the failures above.
 std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
                                                 std::string* why = nullptr);
+
+// The bytes of the step's file `files.nodediff_path`, read whole: the
+// member as unpack_member gives it when `files.nodediff_archived`, else the
+// plain file (up to kMaxArchiveBytes).  Null when it cannot be read, with
+// `why` saying why; memory that runs out ends the run.
+std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& files,
+                                                 std::string& why);

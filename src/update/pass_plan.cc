@@ -48,19 +48,6 @@ bool starts_with_case_blind(const std::string& name, const std::string& stem, st
   return true;
 }
 
-// The next line of `reader` as text, kept up to kLongestLineKept bytes: the
-// plan looks only at headers and command lines, so a nodediff line of any
-// length costs it no memory.  False at the end of the file or once a read
-// failed.
-bool next_line(TextReader& reader, FirstLine& line) {
-  line = {};
-  line.has_line = reader.read_line(line.text, kLongestLineKept) && !reader.failed();
-  line.line_feed = reader.line_had_line_feed();
-  line.whole = !reader.line_cut_short();
-  if (!line.has_line) line.text.clear();
-  return line.has_line;
-}
-
 // The first line that a nodediff's commands write, read on from behind its
 // first line: the first line an A command adds, or the first line of the
 // list it applies to (`first`, when the nodediff belongs) when a C copies it
@@ -233,38 +220,30 @@ bool read_letter_named(const PassPlan& plan, Candidate& c, const ByteBuffer& byt
 bool read_archive(Run& run, PassPlan& plan, Candidate c, const std::string& stem) {
   const std::string name = DirectoryListing::name_of(c.path);
   c.has_week = false;
-  ByteBuffer bytes(run_memory(run));
-  if (!read_whole_file(run, c.path, bytes, kMaxArchiveBytes, &c.modified)) {
-    return keep(plan, c, name + kUnreadableOrTooBig);
-  }
   const std::string extension = name.substr(name.rfind('.') + 1);
-  const NodediffInArchive found =
-      find_nodediff_in_archive(bytes, stem, extension, *run_memory(run));
-  end_if_out_of_memory(run, name, found.error);
-  // Without the library the archive cannot be read at all: said at once,
-  // with the reason, where a damaged archive is only passed over.
-  if (found.error.code == ArchiveErrorCode::NO_LIBRARY) {
-    run.screens.error_box(kArchiveLibraryMissing, name + ": " + found.error.message);
-  }
-  if (found.error.code == ArchiveErrorCode::NOT_AN_ARCHIVE && c.kind == Kind::NODEDIFF &&
-      read_letter_named(plan, c, bytes, extension)) {
+  // Without the library the archive cannot be read at all: said at once
+  // (read_archive_member shows the box), where a damaged archive is only
+  // passed over.
+  const MemberRead archive = read_archive_member(run, c.path, stem, extension);
+  c.modified = archive.modified;
+  const ArchiveError& error = archive.found.error;
+  if (error.code == ArchiveErrorCode::NOT_AN_ARCHIVE && c.kind == Kind::NODEDIFF &&
+      read_letter_named(plan, c, archive.archive, extension)) {
     return keep(plan, c);
   }
-  if (found.error.code == ArchiveErrorCode::NOT_AN_ARCHIVE) {
-    const std::string reason = name + ": " + found.error.message;
+  if (error.code == ArchiveErrorCode::NOT_AN_ARCHIVE) {
+    const std::string reason = name + ": " + error.message;
     if (std::find(plan.unusable.begin(), plan.unusable.end(), reason) == plan.unusable.end()) {
       plan.unusable.push_back(reason);
     }
     return false;
   }
-  if (!found.error.ok()) return keep(plan, c, name + ": " + found.error.message);
-  std::string why;
-  std::shared_ptr<const ByteBuffer> member = unpack_found_member(run, name, bytes, found, why);
-  if (!member) return keep(plan, c, why);
+  const std::shared_ptr<const ByteBuffer>& member = archive.member;
+  if (!member) return keep(plan, c, archive.why);
   MemoryFile file(member);
   c.has_week = true;
   const bool read = read_lines(file, c);
-  place(plan, c, found.day);
+  place(plan, c, archive.found.day);
   if (!read) return keep(plan, c, name + kReadError);
   if (plan.kept_member_bytes + member->size() <= kMaxKeptMemberBytes) {
     plan.kept_member_bytes += member->size();
@@ -784,13 +763,6 @@ std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end)
 }
 
 }  // namespace
-
-bool same_first_line(const FirstLine& a, const FirstLine& b) {
-  return a.has_line == b.has_line && a.line_feed == b.line_feed &&
-         names_equal_case_blind(a.text, b.text);
-}
-
-bool comparable(const FirstLine& a, const FirstLine& b) { return a.whole && b.whole; }
 
 std::optional<int> header_year(const std::string& line) {
   for (std::size_t i = 0; i < line.size();) {

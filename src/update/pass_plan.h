@@ -28,6 +28,7 @@
 #include "base/run.h"
 #include "platform/memory.h"
 #include "update/directory_listing.h"
+#include "update/first_line.h"
 
 // How many days after the run's date a day number still counts as this
 // year's.
@@ -36,26 +37,6 @@ constexpr int kDaysAhead = 21;
 // The unpacked members a plan keeps in memory, over all its archives; a
 // member beyond this is unpacked again when its step runs.
 constexpr std::uint64_t kMaxKeptMemberBytes = 64ull * 1024 * 1024;
-
-// The longest line the plan keeps of a file's first lines; a header is a
-// few dozen characters.
-constexpr std::size_t kLongestLineKept = 4096;
-
-// A first line as /Q compares it: its text without the line feed, and
-// whether there was a line and whether it ended in a line feed.
-struct FirstLine {
-  bool has_line = false;
-  bool line_feed = false;
-  bool whole = true;  // false: longer than kLongestLineKept, `text` its start
-  std::string text;
-};
-
-// True when the two lines are equal as /Q compares them: letters a-z
-// case-blind, the line feed counted.
-bool same_first_line(const FirstLine& a, const FirstLine& b);
-
-// True when both lines were kept whole, so that same_first_line tells.
-bool comparable(const FirstLine& a, const FirstLine& b);
 
 // A file the pass may use, or one it looked at and cannot use (`reason`).
 struct Candidate {

@@ -5,6 +5,7 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "update/directory_listing.h"
+#include "update/new_list.h"
 #include "update/pass_plan.h"
 #include "update/path_text.h"
 
@@ -14,14 +15,6 @@ namespace {
 // would silently point at another file.
 bool too_long(const std::string& path) { return path.size() > kMaxPathChars; }
 
-// Ends the step with a box before anything is opened; `counts`: a skip that
-// /E reports.
-bool skip(Run& run, const char* message, const std::string& detail, bool counts) {
-  if (counts) run.pass_skipped = true;
-  run.screens.error_box(message, detail);
-  return false;
-}
-
 bool new_list_exists(Run& run, const PassFiles& files) {
   if (files.plan) return files.plan->listing.exists(files.new_nodelist_path);
   return run.platform.files.exists(files.new_nodelist_path);
@@ -29,25 +22,35 @@ bool new_list_exists(Run& run, const PassFiles& files) {
 
 std::string name_of(const std::string& path) { return DirectoryListing::name_of(path); }
 
+// What a step that the plan decided cannot run counts for: a skip that /E
+// reports (skip_counts), through a failing system call (skip_call_failed).
+StepEnd planned_end(const PassFiles& files) {
+  if (files.skip_call_failed) return StepEnd::CALL_FAILED;
+  return files.skip_counts ? StepEnd::FILE_UNUSABLE : StepEnd::NOT_COUNTED;
+}
+
 // The checks before a step's files are opened, each with its box.
 bool step_can_run(Run& run, const PassFiles& files) {
   // A path too long for its field is a file that cannot be opened or
   // created: /E reports the pass.  A list already there is not such a case.
   if (too_long(files.new_nodelist_path)) {
-    return skip(run, kCreateError, files.new_nodelist_path + kLongerThanField, true);
+    return abandon_step(run, kCreateError, files.new_nodelist_path + kLongerThanField,
+                        StepEnd::FILE_UNUSABLE);
   }
   if (!files.skip_message.empty()) {
-    if (files.skip_call_failed) run.call_failed = true;
-    return skip(run, files.skip_message.c_str(), files.skip_detail, files.skip_counts);
+    return abandon_step(run, files.skip_message.c_str(), files.skip_detail, planned_end(files));
   }
   if (new_list_exists(run, files)) {
-    return skip(run, kAlreadyExists, name_of(files.new_nodelist_path) + kAlreadyThere, false);
+    return abandon_step(run, kAlreadyExists, name_of(files.new_nodelist_path) + kAlreadyThere,
+                        StepEnd::NOT_COUNTED);
   }
   if (too_long(files.previous_nodelist_path)) {
-    return skip(run, kPreviousError, files.previous_nodelist_path + kLongerThanField, true);
+    return abandon_step(run, kPreviousError, files.previous_nodelist_path + kLongerThanField,
+                        StepEnd::FILE_UNUSABLE);
   }
   if (too_long(files.nodediff_path)) {
-    return skip(run, kNodediffError, files.nodediff_path + kLongerThanField, true);
+    return abandon_step(run, kNodediffError, files.nodediff_path + kLongerThanField,
+                        StepEnd::FILE_UNUSABLE);
   }
   return true;
 }

@@ -1,8 +1,6 @@
 // Full lists through the real pass steps: a week's whole list, plain or
 // archived, installed as the new list after its CRC is checked, starting a
 // catch-up, or left alone when last week's list and a nodediff make it.
-#include "run/full_list.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>

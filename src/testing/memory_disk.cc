@@ -237,6 +237,10 @@ std::unique_ptr<FileHandle> MemoryDisk::open_for_reading(const std::string& path
 }
 
 std::unique_ptr<NewFile> MemoryDisk::create_new(const std::string& path) {
+  if (!create_refusal.empty()) {
+    failure_ = create_refusal;
+    return nullptr;
+  }
   std::string dir = directory_of(path);
   if (!dir.empty() && find(dir.substr(0, dir.size() - 1)) == nullptr) {
     failure_ = "directory not found";

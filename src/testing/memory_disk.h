@@ -4,8 +4,9 @@
 // alike, a-z case-blind).  Handles read and write the stored bytes, so a test
 // sees at once what the code under test wrote.  The faults the tests need:
 // read-only files, reads that fail after a number of bytes or of read calls,
-// writes that stop at a byte budget, commits that fail or find their name
-// taken, and the free space the /D test reads.
+// new files that cannot be created, writes that stop at a byte budget,
+// commits that fail or find their name taken, and the free space the /D test
+// reads.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,9 @@ class MemoryDisk : public FileSystem {
   int syncs = 0;
   // A file of the new file's name appears between create_new and commit.
   bool name_taken_at_commit = false;
+  // When not empty, every create_new fails with these words as its
+  // last_open_failure ("input/output error": a failing system call).
+  std::string create_refusal;
   // Directories (as directory parts are stored: "" or "../in/") that cannot
   // be read: their listings and searches are empty, and directory_failure
   // says "permission denied".

@@ -142,4 +142,26 @@ TEST(LibarchiveLoader, AnArchivedWeekWithoutTheLibraryIsPassedOverWithABox) {
   EXPECT_TRUE(t.screens.calls_starting("error_box").empty());
 }
 
+// The plan and a step read a member through one pipeline: a step whose
+// archive the plan did not keep tells the missing library in the same box,
+// and its reason is the same.
+TEST(LibarchiveLoader, AStepWithoutTheLibraryTellsItAsThePlanDoes) {
+  LibarchiveSourceScope scope(no_libarchive);
+  TestRun t({.stream_buffers = true});
+  t.disk.add("NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", "x\r\n"}}));
+  PassFiles files;
+  files.nodediff_path = "NODEDIFF.Z52";
+  files.nodediff_archived = true;
+  files.new_day = 352;
+  std::string why;
+  EXPECT_EQ(unpack_member(t.run, files, &why), nullptr);
+  const std::string detail =
+      "NODEDIFF.Z52: libarchive.so.13: cannot open shared object file: No such file or directory";
+  EXPECT_EQ(why, detail);
+  EXPECT_EQ(t.screens.calls_starting("error_box"),
+            std::vector<std::string>{"error_box Archive library missing, archive passed over"});
+  EXPECT_EQ(t.screens.error_details, std::vector<std::string>{detail});
+  EXPECT_EQ(t.disk.open_handles, 0);
+}
+
 }  // namespace

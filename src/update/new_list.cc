@@ -12,11 +12,18 @@ namespace {
 // The most bytes handed to one write of the file.
 constexpr std::size_t kWriteChunk = 256 * 1024;
 
-}  // namespace
+// "path: why", or the path alone when there is no reason.
+std::string with_reason(const std::string& path, const std::string& why) {
+  return why.empty() ? path : path + ": " + why;
+}
 
+// What a step that ends because a file was refused for the reason `why`
+// counts for.
 StepEnd step_end_for(const std::string& why) {
   return is_call_failure(why) ? StepEnd::CALL_FAILED : StepEnd::FILE_UNUSABLE;
 }
+
+}  // namespace
 
 bool abandon_step(Run& run, const char* message, const std::string& detail, StepEnd end) {
   if (end != StepEnd::NOT_COUNTED) run.pass_skipped = true;
@@ -28,11 +35,11 @@ bool abandon_step(Run& run, const char* message, const std::string& detail, Step
 
 bool abandon_refused(Run& run, const char* message, const std::string& path) {
   const std::string why = run.platform.files.last_open_failure();
-  return abandon_step(run, message, why.empty() ? path : path + ": " + why, step_end_for(why));
+  return abandon_step(run, message, with_reason(path, why), step_end_for(why));
 }
 
 void end_on_write_error(Run& run, const std::string& path, const std::string& why) {
-  run.screens.disk_write_error(why.empty() ? path : path + ": " + why);
+  run.screens.disk_write_error(with_reason(path, why));
   end_process(EXIT_WRITE_ERROR);
 }
 

@@ -27,10 +27,6 @@ enum class StepEnd {
   CALL_FAILED,
 };
 
-// FILE_UNUSABLE, or CALL_FAILED when `why` (a last_open_failure or a
-// handle's last_failure) says that a system call failed (is_call_failure).
-StepEnd step_end_for(const std::string& why);
-
 // Ends the step without its new list: the error box `message` with `detail`,
 // then every file of the run closed (a new list not yet committed is removed
 // with it), and `end` noted on the run.  Returns false, the step's result.
@@ -38,7 +34,8 @@ bool abandon_step(Run& run, const char* message, const std::string& detail, Step
 
 // An open or create of `path` has just failed: abandons the step with
 // `message` and the detail "path: why" (just "path" when the file system
-// gave no reason), as step_end_for(why) counts it.  Returns false.
+// gave no reason), FILE_UNUSABLE, or CALL_FAILED when why says that a
+// system call failed (is_call_failure).  Returns false.
 bool abandon_refused(Run& run, const char* message, const std::string& path);
 
 // A write to the new list at `path`, or its commit, failed for the reason

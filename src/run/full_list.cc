@@ -55,9 +55,10 @@ bool install_full_list(Run& run, const PassFiles& files) {
   const NodelistCrc crc = nodelist_crc(reader);
   if (!crc.matches()) {
     // Another issue of the week whose CRC may hold is tried first.
-    if (pass_over_full_list(files,
-                            full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
-                                          crc.computed, crc.claimed))) {
+    if (files.plan &&
+        files.plan->pass_over_full_list(
+            files, full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
+                                 crc.computed, crc.claimed))) {
       return false;
     }
     run.screens.show_crc_values(crc.claimed, crc.computed);

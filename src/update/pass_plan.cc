@@ -834,6 +834,66 @@ std::optional<PassFiles> unused_step(FoundFiles& plan, std::optional<WeekKey> en
   return f;
 }
 
+}  // namespace
+
+bool same_first_line(const FirstLine& a, const FirstLine& b) {
+  return a.has_line == b.has_line && a.line_feed == b.line_feed &&
+         names_equal_case_blind(a.text, b.text);
+}
+
+bool comparable(const FirstLine& a, const FirstLine& b) { return a.whole && b.whole; }
+
+std::optional<int> header_year(const std::string& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    if (!is_digit(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && is_digit(line[end])) ++end;
+    if (end - i == 4) {
+      const int year = std::stoi(line.substr(i, 4));
+      if (year >= 1980 && year <= 2099) return year;
+    }
+    i = end;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> header_day(const std::string& line) {
+  const std::size_t colon = line.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::size_t end = colon;
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  std::size_t begin = end;
+  while (begin > 0 && is_digit(line[begin - 1])) --begin;
+  if (begin == end || end - begin > 3) return std::nullopt;
+  const int day = std::stoi(line.substr(begin, end - begin));
+  if (day < 1 || day > kLastDayOfYear) return std::nullopt;
+  return day;
+}
+
+std::optional<WeekKey> header_week(const std::string& line) {
+  const std::optional<int> year = header_year(line);
+  const std::optional<int> day = header_day(line);
+  if (!year || !day || *day > days_in_year(*year)) return std::nullopt;
+  return WeekKey{*year, *day};
+}
+
+WeekKey place_day(int day, int run_year, int today) {
+  if (day > kLastDayOfYear) return {run_year, day};
+  const int horizon = today + kDaysAhead;
+  const int length = days_in_year(run_year);
+  if (horizon > length && day <= horizon - length) return {run_year + 1, day};
+  if (day <= horizon) return {run_year, day};
+  return {run_year - 1, day};
+}
+
+namespace {
+
+// Reads the directories of slot `slot`'s fields into `plan`: the names
+// resolved and every file that matches.  Ends the run as PassPlan::for_slot
+// says when none can be used.
 void find_files(Run& run, int slot, FoundFiles& plan) {
   const std::size_t index = static_cast<std::size_t>(slot - 1);
   plan.list_prefix = resolve_nodelist_field(run.slots.input_nodelist[index]);
@@ -1011,59 +1071,6 @@ std::vector<PassFiles> decide(FoundFiles& plan, const std::set<WeekKey>& made) {
 }
 
 }  // namespace
-
-bool same_first_line(const FirstLine& a, const FirstLine& b) {
-  return a.has_line == b.has_line && a.line_feed == b.line_feed &&
-         names_equal_case_blind(a.text, b.text);
-}
-
-bool comparable(const FirstLine& a, const FirstLine& b) { return a.whole && b.whole; }
-
-std::optional<int> header_year(const std::string& line) {
-  for (std::size_t i = 0; i < line.size();) {
-    if (!is_digit(line[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < line.size() && is_digit(line[end])) ++end;
-    if (end - i == 4) {
-      const int year = std::stoi(line.substr(i, 4));
-      if (year >= 1980 && year <= 2099) return year;
-    }
-    i = end;
-  }
-  return std::nullopt;
-}
-
-std::optional<int> header_day(const std::string& line) {
-  const std::size_t colon = line.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  std::size_t end = colon;
-  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  std::size_t begin = end;
-  while (begin > 0 && is_digit(line[begin - 1])) --begin;
-  if (begin == end || end - begin > 3) return std::nullopt;
-  const int day = std::stoi(line.substr(begin, end - begin));
-  if (day < 1 || day > kLastDayOfYear) return std::nullopt;
-  return day;
-}
-
-std::optional<WeekKey> header_week(const std::string& line) {
-  const std::optional<int> year = header_year(line);
-  const std::optional<int> day = header_day(line);
-  if (!year || !day || *day > days_in_year(*year)) return std::nullopt;
-  return WeekKey{*year, *day};
-}
-
-WeekKey place_day(int day, int run_year, int today) {
-  if (day > kLastDayOfYear) return {run_year, day};
-  const int horizon = today + kDaysAhead;
-  const int length = days_in_year(run_year);
-  if (horizon > length && day <= horizon - length) return {run_year + 1, day};
-  if (day <= horizon) return {run_year, day};
-  return {run_year - 1, day};
-}
 
 std::shared_ptr<PassPlan> PassPlan::for_slot(Run& run, int slot) {
   return std::shared_ptr<PassPlan>(new PassPlan(run, slot));

@@ -9,7 +9,7 @@
 
 // The steps a pass decided on and what it found in its directories; kept by
 // the nodelist update (update/pass_plan.h) and carried from step to step.
-struct PassPlan;
+class PassPlan;
 
 struct PassFiles {
   std::string previous_nodelist_path;  // last week's nodelist, read

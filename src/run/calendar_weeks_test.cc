@@ -20,6 +20,7 @@
 #include "run/pass_steps.h"
 #include "testing/dated_lists.h"
 #include "testing/test_run.h"
+#include "update/pass_plan.h"
 #include "update/path_text.h"
 
 namespace {
@@ -330,6 +331,29 @@ TEST(CalendarWeeks, AnInstallReplacesTheNewestOlderListWhateverTheDistance) {
       EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
       EXPECT_EQ(out.kept, c.kept);
     }
+  }
+}
+
+TEST(CalendarWeeks, TheLongestCatchUpIsTakenWhole) {
+  // The longest way the pass finds: a full list kMaxMissedWeeks weeks back
+  // (day 1 of 2026, zipped) and a nodediff for every week after it, to day
+  // 365.  It is kMaxStepsPerPass steps, the install and 52 weeks, and the
+  // pass loop takes every one: /K leaves the newest list alone.
+  std::vector<File> files = {{"NODELIST.300", list_of(2025, 300)},
+                             {"NODELIST.Z01", zip_of("NODELIST.001", list_of(2026, 1))}};
+  for (int day = 8; day <= 365; day += 7) {
+    files.push_back(
+        {"NODEDIFF." + day_text(day), diff_of(list_of(2026, day - 7), list_of(2026, day))});
+  }
+  ASSERT_EQ(files.size() - 2, static_cast<std::size_t>(kMaxMissedWeeks));
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    const Outcome out = run_over(files, {2026, 12, 31}, {}, reversed);
+    EXPECT_EQ(out.exit, std::nullopt);
+    EXPECT_EQ(out.files,
+              (std::map<std::string, std::string>{{"NODELIST.365", list_of(2026, 365)}}));
+    EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
+    EXPECT_EQ(out.kept.size(), static_cast<std::size_t>(kMaxStepsPerPass));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "check/check_files.h"
+#include "update/pass_plan.h"
 #include "update/path_text.h"
 
 namespace {
@@ -20,10 +21,6 @@ char* alloc_or_exit(Run& run, std::size_t size) {
   end_process(EXIT_NO_MEMORY);
 }
 
-// The most weekly steps one pass takes: the missed weeks of a year and this
-// week's.  It also bounds a directory whose nodediffs go round the year.
-constexpr int kMaxStepsPerPass = 53;
-
 // One pass: its first step, then as long as a step's new list is in place
 // and the following week's nodediff is there, that week's step.  Each step
 // is applied, verified and erased as a pass of its own.
@@ -34,14 +31,15 @@ constexpr int kMaxStepsPerPass = 53;
 void run_pass(Run& run, const PassSteps& steps, int slot) {
   PassFiles files;
   try {
-    bool go = steps.resolve_pass_files(run, slot, files);
+    bool go = steps.begin_pass(run, slot, files);
     for (int step = 1;; ++step) {
       if (go && steps.make_new_list(run, files)) {
         if (run.options.verify_crc) steps.verify_new_nodelist(run, files.new_nodelist_path);
         if (run.report != nullptr) run.report->end_week();  // the week's list is in place
         if (run.options.erase_old) steps.erase_used_files(run, files);
       }
-      if (step == kMaxStepsPerPass || !steps.following_week(run, files)) return;
+      // A pass takes at most kMaxStepsPerPass steps, whatever its steps say.
+      if (step == kMaxStepsPerPass || !steps.next_step(run, files)) return;
       go = steps.begin_step(run, files);
     }
   } catch (const std::bad_alloc&) {

@@ -36,7 +36,7 @@ class FakePassSteps {
     PassSteps steps;
     // The files are named once `resolve` has said yes or no, as a
     // resolution names them when it is done.
-    steps.resolve_pass_files = [this](::Run& run, int slot, PassFiles& files) {
+    steps.begin_pass = [this](::Run& run, int slot, PassFiles& files) {
       log_.calls.push_back("resolve " + std::to_string(slot));
       buffers_seen.push_back(run.buffers.nodediff_buffer);
       const bool go = resolve(run, slot);
@@ -56,7 +56,7 @@ class FakePassSteps {
     steps.erase_used_files = [this](::Run&, const PassFiles& files) {
       log_.calls.push_back("erase " + std::to_string(files.new_day));
     };
-    steps.following_week = [this](::Run& run, PassFiles& files) {
+    steps.next_step = [this](::Run& run, PassFiles& files) {
       const bool found = following(run, files);
       files.new_nodelist_path = std::to_string(files.new_day);
       if (found) log_.calls.push_back("following " + std::to_string(files.new_day));

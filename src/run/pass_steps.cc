@@ -6,16 +6,18 @@
 #include "update/pass_plan.h"
 
 bool make_new_list(Run& run, const PassFiles& files) {
+  PassPlan* plan = files.plan.get();
   bool made = false;
   if (files.full_list) {
     made = install_full_list(run, files);
   } else {
     // A nodediff the pass chose by itself that does not belong to its list
     // is passed over: not applied, not erased.
-    if (files.check_belongs && !step_belongs(run, files)) return false;
+    if (files.check_belongs && plan != nullptr && !plan->step_belongs(run, files)) return false;
     // Without /Q a nodediff made for another list is applied as asked, but
     // a script hears of it.
-    const bool differs = !run.options.quick_crc && known_to_differ(run, files);
+    const bool differs =
+        !run.options.quick_crc && plan != nullptr && plan->known_to_differ(run, files);
     made = apply_nodediff(run, files);
     if (made && differs) {
       run.screens.headless_note(
@@ -24,6 +26,6 @@ bool make_new_list(Run& run, const PassFiles& files) {
                              DirectoryListing::name_of(files.previous_nodelist_path)));
     }
   }
-  if (made) step_made(files);
+  if (made && plan != nullptr) plan->step_made(files);
   return made;
 }

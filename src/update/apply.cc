@@ -119,5 +119,5 @@ void erase_used_files(Run& run, const PassFiles& files) {
       run.screens.error_box(kOldFileKept, path + ": " + fs.last_remove_failure());
     }
   }
-  step_erased(files);
+  if (files.plan) files.plan->step_erased(files);
 }

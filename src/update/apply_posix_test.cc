@@ -39,7 +39,7 @@ bool run_pass(PosixRun& p, const ScratchDir& dir) {
   p.run.slots.input_nodediff[0] = dir / "nodediff";
   p.run.slots.output_nodelist[0] = dir / "nodelist";
   PassFiles files;
-  if (!resolve_pass_files(p.run, 1, files)) return false;
+  if (!begin_pass(p.run, 1, files)) return false;
   return apply_nodediff(p.run, files);
 }
 
@@ -80,7 +80,7 @@ TEST(ApplyOnDisk, ReadOnlyInputsAreUsedAndKept) {
   p.run.slots.input_nodediff[0] = dir / "nodediff";
   p.run.slots.output_nodelist[0] = dir / "nodelist";
   PassFiles files;
-  ASSERT_TRUE(resolve_pass_files(p.run, 1, files));
+  ASSERT_TRUE(begin_pass(p.run, 1, files));
   ASSERT_TRUE(apply_nodediff(p.run, files));
   EXPECT_EQ(read_text(dir / "nodelist.130"), kNew);
   erase_used_files(p.run, files);
@@ -99,7 +99,7 @@ TEST(ApplyOnDisk, AListThatAppearedMeanwhileIsNotReplaced) {
   p.run.slots.input_nodelist[0] = dir / "nodelist";
   p.run.slots.input_nodediff[0] = dir / "nodediff";
   p.run.slots.output_nodelist[0] = dir / "nodelist";
-  ASSERT_TRUE(resolve_pass_files(p.run, 1, files));
+  ASSERT_TRUE(begin_pass(p.run, 1, files));
   write_text(dir / "nodelist.130", "another run's list");
   EXPECT_FALSE(apply_nodediff(p.run, files));
   EXPECT_TRUE(p.screens.called("error_box Nodelist already exists, continuing to next pass"));

@@ -36,7 +36,7 @@ std::vector<std::string> names(TestRun& t) {
 // whether the new list was written.
 bool run_pass(TestRun& t) {
   PassFiles files;
-  if (!resolve_pass_files(t.run, 1, files)) return false;
+  if (!begin_pass(t.run, 1, files)) return false;
   if (!apply_nodediff(t.run, files)) return false;
   if (t.run.options.erase_old) erase_used_files(t.run, files);
   return true;
@@ -139,7 +139,7 @@ TEST(ArchivedNodediff, EachArchiveIsReadOnceAPass) {
   t.disk.add("NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", kNodediff}}));
   t.disk.add("NODEDIFF.Z45", stored_zip({{"NODEDIFF.345", "old"}}));
   PassFiles files;
-  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  ASSERT_TRUE(begin_pass(t.run, 1, files));
   EXPECT_EQ(t.disk.read_opens, 3);  // each archive, and the list for its first line
   // What the pass decided stands: the member read then is the one applied,
   // whatever became of the file.

@@ -26,16 +26,12 @@ bool install_full_list(Run& run, const PassFiles& files) {
   MemoryFile reader(list);
   const NodelistCrc crc = nodelist_crc(reader);
   if (!crc.matches()) {
+    const std::string crc_failed = full_list_crc(
+        name, DirectoryListing::name_of(files.new_nodelist_path), crc.computed, crc.claimed);
     // Another issue of the week whose CRC may hold is tried first.
-    if (pass_over_full_list(files,
-                            full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
-                                          crc.computed, crc.claimed))) {
-      return false;
-    }
+    if (files.plan && files.plan->pass_over_full_list(files, crc_failed)) return false;
     run.screens.show_crc_values(crc.claimed, crc.computed);
-    run.screens.error_box(kCrcMismatch,
-                          full_list_crc(name, DirectoryListing::name_of(files.new_nodelist_path),
-                                        crc.computed, crc.claimed));
+    run.screens.error_box(kCrcMismatch, crc_failed);
     end_process(EXIT_CRC_FAILURE);
   }
 

@@ -122,7 +122,7 @@ TEST(LibarchiveLoader, AnArchivedWeekWithoutTheLibraryIsPassedOverWithABox) {
     t.disk.add("NODELIST.345", "x\r\n");
     t.disk.add("NODEDIFF.Z52", zip);
     PassFiles files;
-    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(exit_code_of([&] { begin_pass(t.run, 1, files); }), EXIT_NO_NODEDIFF);
     EXPECT_EQ(t.screens.calls_starting("error_box"),
               (std::vector<std::string>{"error_box Archive library missing, archive passed over",
                                         "error_box Unable to locate a valid NodeDiff!"}));
@@ -137,7 +137,7 @@ TEST(LibarchiveLoader, AnArchivedWeekWithoutTheLibraryIsPassedOverWithABox) {
   t.disk.add("NODELIST.345", "x\r\n");
   t.disk.add("NODEDIFF.Z52", zip);
   PassFiles files;
-  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  ASSERT_TRUE(begin_pass(t.run, 1, files));
   EXPECT_EQ(files.new_day, 352);
   EXPECT_TRUE(t.screens.calls_starting("error_box").empty());
 }

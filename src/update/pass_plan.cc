@@ -14,7 +14,6 @@
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
 #include "update/path_text.h"
-#include "update/weeks.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ bool read_lines(FileHandle& file, Candidate& c) {
 // a later week's name keeps its old header).  A header whose day is not the
 // name's (a list or nodediff copied under another day's name) says nothing
 // but its year.
-void place(const PassPlan& plan, Candidate& c, int day) {
+void place(const FoundFiles& plan, Candidate& c, int day) {
   const std::string& line = c.first.text;
   const std::optional<int> named_year = c.first.has_line ? header_year(line) : std::nullopt;
   const bool has_year = named_year.has_value();
@@ -186,7 +185,7 @@ bool archive_by_bytes(Run& run, const std::string& path) {
 
 // Keeps `c` among the candidates: usable, or refused with its reason.
 // Returns true when it is usable.
-bool keep(PassPlan& plan, Candidate c, std::string reason = {}) {
+bool keep(FoundFiles& plan, Candidate c, std::string reason = {}) {
   c.reason = std::move(reason);
   const bool usable = c.reason.empty();
   plan.candidates.push_back(std::move(c));
@@ -196,7 +195,7 @@ bool keep(PassPlan& plan, Candidate c, std::string reason = {}) {
 // A plain nodediff named with a letter and the last two digits of the day
 // it makes (tqwnet.d02), its bytes read whole: placed by the header it
 // writes when that header's day ends in those digits.
-bool read_letter_named(const PassPlan& plan, Candidate& c, const ByteBuffer& bytes,
+bool read_letter_named(const FoundFiles& plan, Candidate& c, const ByteBuffer& bytes,
                        const std::string& extension) {
   auto copy = std::make_shared<ByteBuffer>(bytes);
   MemoryFile file(copy);
@@ -217,7 +216,7 @@ bool read_letter_named(const PassPlan& plan, Candidate& c, const ByteBuffer& byt
 // and first line come from the member, which the plan keeps when it can.
 // An archive that cannot be read or used is kept with its reason, weekless;
 // a file that is no archive at all is only noted among the unusable.
-bool read_archive(Run& run, PassPlan& plan, Candidate c, const std::string& stem) {
+bool read_archive(Run& run, FoundFiles& plan, Candidate c, const std::string& stem) {
   const std::string name = DirectoryListing::name_of(c.path);
   c.has_week = false;
   const std::string extension = name.substr(name.rfind('.') + 1);
@@ -275,7 +274,7 @@ std::string read_plain(Run& run, Candidate& c) {
 // `kind`: a three-digit day (an archive by its bytes above 366), an archive
 // named with one character and two digits, or a plain nodediff named so,
 // placed by the header it writes.  False when it gives no usable week.
-bool add_candidate(Run& run, PassPlan& plan, Kind kind, const std::string& path,
+bool add_candidate(Run& run, FoundFiles& plan, Kind kind, const std::string& path,
                    const std::string& stem, const std::string& extension) {
   Candidate c;
   c.kind = kind;
@@ -319,7 +318,7 @@ bool list_name(const std::string& own, const std::string& name, std::string& ste
   return true;
 }
 
-void gather_nodediffs(Run& run, PassPlan& plan, const std::string& pattern, bool& any_match) {
+void gather_nodediffs(Run& run, FoundFiles& plan, const std::string& pattern, bool& any_match) {
   const std::string directory = DirectoryListing::directory_of(pattern);
   const std::string wanted = DirectoryListing::name_of(pattern);
   // A named nodediff also brings the other weeks of its name, for the
@@ -345,7 +344,7 @@ void gather_nodediffs(Run& run, PassPlan& plan, const std::string& pattern, bool
 
 // The lists of the /I name in its directory and the new list's, and the full
 // lists of the /I name there and beside the nodediffs.
-void gather_lists(Run& run, PassPlan& plan, const std::string& pattern) {
+void gather_lists(Run& run, FoundFiles& plan, const std::string& pattern) {
   const std::string list_dir = DirectoryListing::directory_of(plan.list_prefix);
   const std::string new_dir = DirectoryListing::directory_of(plan.new_prefix);
   const std::string diff_dir = DirectoryListing::directory_of(pattern);
@@ -407,7 +406,7 @@ bool of_week(const Candidate& c, WeekKey week) {
 // week (otherwise a nodediff made for another list than last week's meets
 // last week's list, and its check, as a sysop's own nodediff does).  A day
 // number beyond any year's (a plain NODEDIFF.752) counts back by its number.
-WeekKey week_before(const PassPlan& plan, WeekKey week, const Candidate* nodediff = nullptr) {
+WeekKey week_before(const FoundFiles& plan, WeekKey week, const Candidate* nodediff = nullptr) {
   if (nodediff != nullptr && nodediff->from) {
     for (const Candidate& c : plan.candidates) {
       if (live(c) && of_week(c, *nodediff->from)) return *nodediff->from;
@@ -420,7 +419,7 @@ WeekKey week_before(const PassPlan& plan, WeekKey week, const Candidate* nodedif
 // True when a file of the nodediff's start week is known to give the very
 // first line that the nodediff names: it belongs to a list there or to be
 // made there.
-bool fits(const PassPlan& plan, const Candidate& nodediff, WeekKey start) {
+bool fits(const FoundFiles& plan, const Candidate& nodediff, WeekKey start) {
   for (const Candidate& c : plan.candidates) {
     if (live(c) && of_week(c, start) && c.makes && comparable(*c.makes, nodediff.first) &&
         same_first_line(*c.makes, nodediff.first)) {
@@ -443,7 +442,7 @@ bool chosen_over(const Candidate& a, const Candidate& b) {
 // start from first, then the ones of exactly that week, then as
 // chosen_over orders two files of one week: the same choice whatever the
 // listing order.
-std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
+std::vector<const Candidate*> nodediffs_of(const FoundFiles& plan, WeekKey week) {
   std::vector<const Candidate*> found;
   for (const Candidate& c : plan.candidates) {
     if (c.kind == Kind::NODEDIFF && live(c) && of_week(c, week)) found.push_back(&c);
@@ -460,7 +459,7 @@ std::vector<const Candidate*> nodediffs_of(const PassPlan& plan, WeekKey week) {
 }
 
 // The week's full list (one whose CRC failed was passed over).
-const Candidate* full_list_of(const PassPlan& plan, WeekKey week) {
+const Candidate* full_list_of(const FoundFiles& plan, WeekKey week) {
   const Candidate* best = nullptr;
   for (const Candidate& c : plan.candidates) {
     if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
@@ -470,7 +469,7 @@ const Candidate* full_list_of(const PassPlan& plan, WeekKey week) {
 }
 
 // The pass's record of the list at `path`, when it has one.
-const Candidate* list_record(const PassPlan& plan, const std::string& path) {
+const Candidate* list_record(const FoundFiles& plan, const std::string& path) {
   for (const Candidate& c : plan.candidates) {
     if (c.kind == Kind::LIST && !c.gone && names_equal_case_blind(c.path, path)) return &c;
   }
@@ -482,7 +481,7 @@ const Candidate* list_record(const PassPlan& plan, const std::string& path) {
 // whose header names another date is another week's, whatever its number.
 // A name too long for a path field is given as it is, for the step to
 // refuse.
-std::optional<std::string> list_at(PassPlan& plan, WeekKey week, bool dated) {
+std::optional<std::string> list_at(FoundFiles& plan, WeekKey week, bool dated) {
   // An /I name too long for its field is never replaced by the /O name:
   // the step names it and says why.
   if ((plan.list_prefix + day_text(week.day)).size() > kMaxPathChars) {
@@ -500,7 +499,7 @@ std::optional<std::string> list_at(PassPlan& plan, WeekKey week, bool dated) {
 
 // The newest list there older than `week` (of any week when none is
 // given): the one a new list of `week` replaces.
-const Candidate* newest_list_before(PassPlan& plan, std::optional<WeekKey> week) {
+const Candidate* newest_list_before(FoundFiles& plan, std::optional<WeekKey> week) {
   const Candidate* newest = nullptr;
   for (const Candidate& c : plan.candidates) {
     if (c.kind != Kind::LIST || !live(c) || !c.has_week || (week && !(c.week < *week))) continue;
@@ -511,7 +510,7 @@ const Candidate* newest_list_before(PassPlan& plan, std::optional<WeekKey> week)
 }
 
 // The newest list there: the week below which the pass never goes.
-std::optional<WeekKey> newest_list(const PassPlan& plan) {
+std::optional<WeekKey> newest_list(const FoundFiles& plan) {
   std::optional<WeekKey> newest;
   for (const Candidate& c : plan.candidates) {
     if (c.kind == Kind::LIST && live(c) && c.has_week && (!newest || *newest < c.week)) {
@@ -521,13 +520,13 @@ std::optional<WeekKey> newest_list(const PassPlan& plan) {
   return newest;
 }
 
-std::string shown_name(PassPlan& plan, const std::string& path) {
+std::string shown_name(FoundFiles& plan, const std::string& path) {
   return DirectoryListing::name_of(plan.listing.find(path).value_or(path));
 }
 
 // The names of a step for `week` before it is known how it is made: its
 // list is built on the list of the week before.
-PassFiles week_step(PassPlan& plan, WeekKey week, WeekKey previous) {
+PassFiles week_step(FoundFiles& plan, WeekKey week, WeekKey previous) {
   PassFiles f;
   f.previous_nodelist_path = plan.list_prefix + day_text(previous.day);
   f.new_nodelist_path = plan.new_prefix + day_text(week.day);
@@ -547,7 +546,7 @@ PassFiles week_step(PassPlan& plan, WeekKey week, WeekKey previous) {
   return f;
 }
 
-PassFiles week_step(PassPlan& plan, WeekKey week) {
+PassFiles week_step(FoundFiles& plan, WeekKey week) {
   const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
   return week_step(plan, week, week_before(plan, week, diffs.empty() ? nullptr : diffs.front()));
 }
@@ -565,7 +564,7 @@ struct Chain {
 
 // Installs the full list as the list of `week`, replacing the newest list
 // older than it (which /K erases), whatever the distance.
-PassFiles install_step(PassPlan& plan, const Candidate& full, WeekKey week) {
+PassFiles install_step(FoundFiles& plan, const Candidate& full, WeekKey week) {
   PassFiles f = week_step(plan, week, days_before(week, 7));
   if (const Candidate* replaced = newest_list_before(plan, week)) {
     f.previous_nodelist_path = replaced->path;
@@ -579,48 +578,67 @@ PassFiles install_step(PassPlan& plan, const Candidate& full, WeekKey week) {
 
 // True when the list at `path` is known to have another first line than
 // the nodediff names.
-bool known_not_to_belong(const PassPlan& plan, const Candidate& nodediff, const std::string& path) {
+bool known_not_to_belong(const FoundFiles& plan, const Candidate& nodediff,
+                         const std::string& path) {
   const Candidate* record = list_record(plan, path);
   return record != nullptr && record->makes && comparable(*record->makes, nodediff.first) &&
          !same_first_line(*record->makes, nodediff.first);
 }
 
-// `quiet`: a week below the one the pass could not reach; its list being
-// there needs no box, and every step to it is one the pass chose.
-// `dated`: the target's date is known from its file's lines.
-Chain chain_to(PassPlan& plan, WeekKey target, bool dated, bool quiet) {
-  Chain chain;
+// The week's list when its name is taken already: by another year's list
+// (the week cannot be made, as a list is never written over, and it is not
+// done either), or by the week's own, which reaches it with no step.  None
+// when no list has the name.  `dated`: the week's date is known from its
+// file's lines.
+std::optional<Chain> list_already_there(FoundFiles& plan, WeekKey target, bool dated) {
   const std::string target_list = plan.new_prefix + day_text(target.day);
-  if (plan.listing.exists(target_list)) {
-    // Another year's list under this week's name: the week cannot be made
-    // (a list is never written over), and it is not done either.
-    const Candidate* record = list_record(plan, target_list);
-    if (dated && record != nullptr && record->dated && record->week != target) {
-      chain.blocked =
-          shown_name(plan, target_list) + list_of_year(record->week.year, "this week's");
-      chain.gap = target;
-      return chain;
-    }
-    chain.reached = true;
-    if (quiet || plan.made_weeks.count(target) != 0) return chain;
-    PassFiles f = week_step(plan, target);
-    f.skip_message = kAlreadyExists;
-    f.skip_detail = shown_name(plan, target_list) + kAlreadyThere;
-    chain.steps.push_back(f);
+  if (!plan.listing.exists(target_list)) return std::nullopt;
+  Chain chain;
+  const Candidate* record = list_record(plan, target_list);
+  if (dated && record != nullptr && record->dated && record->week != target) {
+    chain.blocked = shown_name(plan, target_list) + list_of_year(record->week.year, "this week's");
+    chain.gap = target;
     return chain;
   }
-  struct Back {
-    WeekKey week;
-    const Candidate* nodediff;
-  };
-  std::vector<Back> back;
+  chain.reached = true;
+  return chain;
+}
+
+// The step that says the week's list is there already.
+PassFiles already_there_step(FoundFiles& plan, WeekKey target) {
+  PassFiles f = week_step(plan, target);
+  f.skip_message = kAlreadyExists;
+  f.skip_detail = shown_name(plan, plan.new_prefix + day_text(target.day)) + kAlreadyThere;
+  return f;
+}
+
+// One week on the way back, and the nodediff that makes it.
+struct WeekBack {
+  WeekKey week;
+  const Candidate* nodediff;
+};
+
+// Where the way back from a week ends: at a list to start from, at a full
+// list to install, or at a week without either (`gap`).
+struct WayBack {
+  std::vector<WeekBack> weeks;  // the weeks passed, newest first
   std::optional<std::string> start;
   std::optional<PassFiles> install;
+  WeekKey gap;
+
+  bool reached() const { return start || install; }
+};
+
+// Walks back from `target` week by week, at most kMaxMissedWeeks weeks, to
+// the newest list there or full list from which every later week has its
+// nodediff.  `dated`: the target's date is known from its file's lines.
+WayBack walk_back(FoundFiles& plan, WeekKey target, bool dated) {
+  WayBack way;
   WeekKey week = target;
-  for (int i = 0; i <= kMaxMissedWeeks && !start && !install; ++i) {
+  for (int i = 0; i <= kMaxMissedWeeks; ++i) {
     if (i > 0) {
-      start = list_at(plan, week, dated);
-      if (start) break;
+      way.start = list_at(plan, week, dated);
+      if (way.start) return way;
     }
     const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
     const Candidate* full = full_list_of(plan, week);
@@ -646,49 +664,82 @@ Chain chain_to(PassPlan& plan, WeekKey target, bool dated, bool quiet) {
         classic = last && !known_not_to_belong(plan, d, *last);
       }
       if (!classic) {
-        install = install_step(plan, *full, week);
-        break;
+        way.install = install_step(plan, *full, week);
+        return way;
       }
     }
     if (diffs.empty()) {
-      chain.gap = week;
-      return chain;
+      way.gap = week;
+      return way;
     }
-    back.push_back({week, diffs.front()});
+    way.weeks.push_back({week, diffs.front()});
     dated = dated || diffs.front()->from.has_value();
     week = week_before(plan, week, diffs.front());
   }
-  if (!start && !install) {
-    chain.gap = week;
+  way.gap = week;
+  return way;
+}
+
+// True when the way is the sysop's own step: from last week's list with the
+// week's only nodediff.  Every other step the pass chose by itself.
+bool sysops_own_step(const FoundFiles& plan, const WayBack& way) {
+  return !way.install && way.weeks.size() == 1 &&
+         nodediffs_of(plan, way.weeks.front().week).size() == 1;
+}
+
+// The steps along a way that reached its start, oldest first: the full
+// list installed, then each week's list made from the one before.
+// `check_belongs`: each nodediff is applied only when it belongs.
+Chain steps_along(FoundFiles& plan, const WayBack& way, bool check_belongs) {
+  Chain chain;
+  if (!way.reached()) {
+    chain.gap = way.gap;
     return chain;
   }
   chain.reached = true;
   std::string previous;
-  if (install) {
-    chain.steps.push_back(*install);
-    previous = install->new_nodelist_path;
+  if (way.install) {
+    chain.steps.push_back(*way.install);
+    previous = way.install->new_nodelist_path;
   } else {
-    previous = *start;
+    previous = *way.start;
   }
-  // The one step from last week's list with the week's only nodediff is the
-  // sysop's own; every other step the pass chose by itself.
-  const bool one_step =
-      !quiet && !install && back.size() == 1 && nodediffs_of(plan, back.front().week).size() == 1;
-  for (auto it = back.rbegin(); it != back.rend(); ++it) {
+  for (auto it = way.weeks.rbegin(); it != way.weeks.rend(); ++it) {
     PassFiles f = week_step(plan, it->week, week_before(plan, it->week, it->nodediff));
     f.previous_nodelist_path = previous;
     f.nodediff_path = it->nodediff->path;
     f.nodediff_archived = it->nodediff->archived;
-    f.check_belongs = !one_step;
+    f.check_belongs = check_belongs;
     previous = f.new_nodelist_path;
     chain.steps.push_back(f);
   }
   return chain;
 }
 
+// How the pass's newest week `target` is reached; a list of it already
+// there is said in a step of its own unless this pass made it.  `dated`:
+// the target's date is known from its file's lines.
+Chain chain_to_newest(FoundFiles& plan, const std::set<WeekKey>& made, WeekKey target, bool dated) {
+  if (std::optional<Chain> there = list_already_there(plan, target, dated)) {
+    if (there->reached && made.count(target) == 0) {
+      there->steps.push_back(already_there_step(plan, target));
+    }
+    return *there;
+  }
+  const WayBack way = walk_back(plan, target, dated);
+  return steps_along(plan, way, !sysops_own_step(plan, way));
+}
+
+// How a week below the one the pass could not reach is reached: its list
+// being there needs no step, and every step to it is one the pass chose.
+Chain chain_below_gap(FoundFiles& plan, WeekKey target, bool dated) {
+  if (std::optional<Chain> there = list_already_there(plan, target, dated)) return *there;
+  return steps_along(plan, walk_back(plan, target, dated), true);
+}
+
 // The reasons of the files passed over, those that match but give nothing
 // first.
-std::string joined_reasons(const PassPlan& plan) {
+std::string joined_reasons(const FoundFiles& plan) {
   std::string text;
   for (const std::string& reason : plan.unusable) text += kReasonSeparator + reason;
   for (const Candidate& c : plan.candidates) {
@@ -702,7 +753,7 @@ std::string joined_reasons(const PassPlan& plan) {
 // list there, or the week `below` makes) and older than `target`, which no
 // step of `below` uses; "; NODEDIFF.003, NODEDIFF.010: not reached either",
 // or empty.
-std::string not_reached_either(const PassPlan& plan, WeekKey target,
+std::string not_reached_either(const FoundFiles& plan, WeekKey target,
                                const std::vector<PassFiles>& below, const PassFiles& failed) {
   std::optional<WeekKey> end = newest_list(plan);
   for (const PassFiles& f : below) {
@@ -733,7 +784,7 @@ std::string not_reached_either(const PassPlan& plan, WeekKey target,
 // `end`, the week the pass ends with (or every such file when `end` is
 // none): a nodediff or full list that does not belong, cannot be read, or
 // an archive that cannot be used.  None when there is no such file.
-std::optional<PassFiles> unused_step(PassPlan& plan, std::optional<WeekKey> end) {
+std::optional<PassFiles> unused_step(FoundFiles& plan, std::optional<WeekKey> end) {
   std::string detail;
   const Candidate* first = nullptr;
   bool call_failed = false;
@@ -810,38 +861,42 @@ WeekKey place_day(int day, int run_year, int today) {
   return {run_year - 1, day};
 }
 
-std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
-  auto plan = std::make_shared<PassPlan>(run.platform.files);
+namespace {
+
+// Reads the directories of slot `slot`'s fields into `plan`: the names
+// resolved and every file that matches.  Ends the run as PassPlan::for_slot
+// says when none can be used.
+void find_files(Run& run, int slot, FoundFiles& plan) {
   const std::size_t index = static_cast<std::size_t>(slot - 1);
-  plan->list_prefix = resolve_nodelist_field(run.slots.input_nodelist[index]);
-  plan->new_prefix = resolve_nodelist_field(run.slots.output_nodelist[index]);
+  plan.list_prefix = resolve_nodelist_field(run.slots.input_nodelist[index]);
+  plan.new_prefix = resolve_nodelist_field(run.slots.output_nodelist[index]);
   const NodediffField field = resolve_nodediff_field(run.slots.input_nodediff[index]);
-  plan->run_year = run.run_date.year;
-  plan->today = day_of_year(run.run_date.year, run.run_date.month, run.run_date.day);
+  plan.run_year = run.run_date.year;
+  plan.today = day_of_year(run.run_date.year, run.run_date.month, run.run_date.day);
   const std::string& pattern = field.pattern;
   if (pattern.size() > kMaxPathChars) {
     no_nodediff(run, kNoNodediffFile, pattern + kLongerThanField);
   }
   const std::string wanted = DirectoryListing::name_of(pattern);
-  plan->named = field.base_from_entry && !has_wild_card(wanted);
-  plan->diff_base_from_entry = field.base_from_entry;
-  plan->diff_base = field.base_from_entry ? DirectoryListing::directory_of(pattern) +
-                                                wanted.substr(0, wanted.rfind('.') + 1)
-                                          : field.base;
+  plan.named = field.base_from_entry && !has_wild_card(wanted);
+  plan.diff_base_from_entry = field.base_from_entry;
+  plan.diff_base = field.base_from_entry ? DirectoryListing::directory_of(pattern) +
+                                               wanted.substr(0, wanted.rfind('.') + 1)
+                                         : field.base;
 
-  plan->list_dir_failure =
-      run.platform.files.directory_failure(DirectoryListing::directory_of(plan->list_prefix));
+  plan.list_dir_failure =
+      run.platform.files.directory_failure(DirectoryListing::directory_of(plan.list_prefix));
   bool any_match = false;
-  gather_nodediffs(run, *plan, pattern, any_match);
-  gather_lists(run, *plan, pattern);
+  gather_nodediffs(run, plan, pattern, any_match);
+  gather_lists(run, plan, pattern);
   bool any_nodediff = false, any_full_list = false;
-  for (const Candidate& c : plan->candidates) {
+  for (const Candidate& c : plan.candidates) {
     if (!live(c)) continue;
     any_nodediff = any_nodediff || c.kind == Kind::NODEDIFF;
     any_full_list = any_full_list || c.kind == Kind::FULL_LIST;
   }
   bool any_refused = false;
-  for (const Candidate& c : plan->candidates) any_refused = any_refused || !c.reason.empty();
+  for (const Candidate& c : plan.candidates) any_refused = any_refused || !c.reason.empty();
   if (!any_match && !any_full_list && !any_refused) {
     // A directory that cannot be read is not an empty one.
     const std::string directory = DirectoryListing::directory_of(pattern);
@@ -852,59 +907,56 @@ std::shared_ptr<PassPlan> plan_pass(Run& run, int slot) {
     no_nodediff(run, kNoNodediffFile, wanted + kNoFileMatches);
   }
   if (!any_nodediff && !any_full_list) {
-    const std::string reasons = joined_reasons(*plan);
+    const std::string reasons = joined_reasons(plan);
     no_nodediff(run, kNoValidNodediff, wanted + kNoDayNumberOrArchive + reasons);
   }
-  decide_steps(*plan);
-  return plan;
 }
 
-void decide_steps(PassPlan& plan) {
-  plan.steps.clear();
-  plan.next = 0;
-  std::optional<WeekKey> target;
+// The pass's newest week, and whether its date is known from its file's
+// lines.
+struct Target {
+  WeekKey week;
   bool dated = false;
+};
+
+// The week the pass makes last: the named nodediff's, or the newest that a
+// file usable still gives.  None when no file gives one.
+std::optional<Target> newest_target(const FoundFiles& plan) {
+  std::optional<Target> target;
   if (plan.named) {
-    target = plan.named_week;
+    target = Target{plan.named_week};
     for (const Candidate& c : plan.candidates) {
-      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == *target) dated = dated || c.dated;
-    }
-  } else {
-    for (const Candidate& c : plan.candidates) {
-      if (live(c) && c.has_week && (!target || c.week > *target)) {
-        target = c.week;
-        dated = c.dated;
+      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == target->week) {
+        target->dated = target->dated || c.dated;
       }
     }
+    return target;
   }
-  if (!target || plan.made_weeks.count(*target) != 0) {
-    // The pass is at its end: what it leaves that is newer is named.
-    if (std::optional<PassFiles> unused = unused_step(plan, target ? target : newest_list(plan))) {
-      plan.steps.push_back(*unused);
-    }
-    return;
+  for (const Candidate& c : plan.candidates) {
+    if (live(c) && c.has_week && (!target || c.week > target->week))
+      target = Target{c.week, c.dated};
   }
-  Chain chain = chain_to(plan, *target, dated, false);
-  if (chain.reached) {
-    std::optional<PassFiles> unused = unused_step(plan, target);
-    // A list already there is not what the pass has to say when a newer
-    // file could not be used.
-    const bool only_there =
-        chain.steps.size() == 1 && chain.steps[0].skip_message == kAlreadyExists;
-    if (unused && only_there) chain.steps.clear();
-    plan.steps = chain.steps;
-    if (unused) plan.steps.push_back(*unused);
-    return;
-  }
-  // The newest week cannot be reached: the weeks below the gap that can be
-  // made are, then the pass ends for the newest week as without its list.
-  // No week older than the newest list there is made.
-  PassFiles failed = week_step(plan, *target);
-  const std::string previous_path = failed.previous_nodelist_path;
-  const std::string missing = shown_name(plan, previous_path);
-  const std::optional<WeekKey> floor = newest_list(plan);
-  WeekKey gap = chain.gap;
-  std::vector<PassFiles> below;
+  return target;
+}
+
+// The steps when the newest week is reached: the chain's, then the step
+// that names what newer the pass cannot use.
+std::vector<PassFiles> steps_reaching(FoundFiles& plan, Chain chain, WeekKey target) {
+  std::optional<PassFiles> unused = unused_step(plan, target);
+  // A list already there is not what the pass has to say when a newer
+  // file could not be used.
+  const bool only_there = chain.steps.size() == 1 && chain.steps[0].skip_message == kAlreadyExists;
+  if (unused && only_there) chain.steps.clear();
+  std::vector<PassFiles> steps = chain.steps;
+  if (unused) steps.push_back(*unused);
+  return steps;
+}
+
+// The steps of the newest week that can be reached below `gap`, the week
+// where the way back to the newest ended, and newer than `floor`, the
+// newest list there; none when no such week can be reached.
+std::vector<PassFiles> steps_below(FoundFiles& plan, const std::set<WeekKey>& made, WeekKey gap,
+                                   std::optional<WeekKey> floor) {
   for (int tries = 0; tries <= kMaxMissedWeeks; ++tries) {
     std::optional<WeekKey> newest;
     bool newest_dated = false;
@@ -915,15 +967,22 @@ void decide_steps(PassPlan& plan) {
         newest_dated = c.dated;
       }
     }
-    if (!newest || plan.made_weeks.count(*newest) != 0) break;
-    Chain lower = chain_to(plan, *newest, newest_dated, true);
-    if (lower.reached) {
-      below = lower.steps;
-      break;
-    }
+    if (!newest || made.count(*newest) != 0) break;
+    Chain lower = chain_below_gap(plan, *newest, newest_dated);
+    if (lower.reached) return lower.steps;
     gap = lower.gap;
   }
-  plan.steps = below;
+  return {};
+}
+
+// Why the newest week cannot be made, as the detail of `failed`, its step:
+// the file of the week first, then the list that is missing (or the other
+// year's list that holds its name), the files not reached either and
+// those passed over.
+void say_why_unreached(FoundFiles& plan, const Chain& chain, WeekKey target,
+                       const std::string& missing, const std::vector<PassFiles>& below,
+                       PassFiles& failed) {
+  const std::string previous_path = failed.previous_nodelist_path;
   failed.skip_message = chain.blocked.empty() ? kPreviousError : kCreateError;
   failed.skip_counts = true;
   // The file of the week that cannot be made is named first.
@@ -951,76 +1010,114 @@ void decide_steps(PassPlan& plan) {
   } else {
     failed.skip_detail = named_file + missing + why;
   }
-  failed.skip_detail += not_reached_either(plan, *target, below, failed) + joined_reasons(plan);
+  failed.skip_detail += not_reached_either(plan, target, below, failed) + joined_reasons(plan);
   for (const Candidate& c : plan.candidates) failed.skip_call_failed |= c.call_failed;
-  plan.steps.push_back(failed);
 }
 
-bool next_step(PassFiles& files) {
-  std::shared_ptr<PassPlan> plan = files.plan;
-  if (!plan) return false;
-  const PassPlan::Outcome last = plan->last;
-  plan->last = PassPlan::Outcome::PENDING;
-  if (last == PassPlan::Outcome::PENDING) return false;
-  if (plan->decide_again) {
-    plan->decide_again = false;
-    decide_steps(*plan);
+// The steps when the newest week cannot be reached: the weeks below the
+// gap that can be made are, then the pass ends for the newest week as
+// without its list.  No week older than the newest list there is made.
+std::vector<PassFiles> steps_short_of(FoundFiles& plan, const std::set<WeekKey>& made,
+                                      const Chain& chain, WeekKey target) {
+  PassFiles failed = week_step(plan, target);
+  const std::string missing = shown_name(plan, failed.previous_nodelist_path);
+  std::vector<PassFiles> steps = steps_below(plan, made, chain.gap, newest_list(plan));
+  say_why_unreached(plan, chain, target, missing, steps, failed);
+  steps.push_back(failed);
+  return steps;
+}
+
+// The pass's steps from the files left and the lists there now, `made`
+// the weeks the pass made already.
+std::vector<PassFiles> decide(FoundFiles& plan, const std::set<WeekKey>& made) {
+  const std::optional<Target> target = newest_target(plan);
+  if (!target || made.count(target->week) != 0) {
+    // The pass is at its end: what it leaves that is newer is named.
+    const std::optional<WeekKey> end = target ? std::optional(target->week) : newest_list(plan);
+    if (std::optional<PassFiles> unused = unused_step(plan, end)) return {*unused};
+    return {};
   }
-  if (plan->next >= plan->steps.size()) return false;
-  files = plan->steps[plan->next++];
-  files.plan = plan;
+  Chain chain = chain_to_newest(plan, made, target->week, target->dated);
+  if (chain.reached) return steps_reaching(plan, std::move(chain), target->week);
+  return steps_short_of(plan, made, chain, target->week);
+}
+
+}  // namespace
+
+std::shared_ptr<PassPlan> PassPlan::for_slot(Run& run, int slot) {
+  return std::shared_ptr<PassPlan>(new PassPlan(run, slot));
+}
+
+PassPlan::PassPlan(Run& run, int slot) : found_(run.platform.files) {
+  find_files(run, slot, found_);
+  decide_steps();
+}
+
+void PassPlan::decide_steps() {
+  steps_ = decide(found_, made_weeks_);
+  next_ = 0;
+}
+
+bool PassPlan::next_step(PassFiles& files) {
+  if (begun_) {
+    const Outcome last = last_;
+    last_ = Outcome::NONE_YET;
+    if (last == Outcome::NONE_YET) return false;
+    if (last == Outcome::PASSED_OVER) decide_steps();
+  }
+  if (next_ >= steps_.size()) return false;
+  begun_ = true;
+  // `files` may hold the last reference to this plan.
+  std::shared_ptr<PassPlan> self = shared_from_this();
+  files = steps_[next_++];
+  files.plan = std::move(self);
   return true;
 }
 
-void step_made(const PassFiles& files) {
-  if (!files.plan) return;
-  PassPlan& plan = *files.plan;
+void PassPlan::step_made(const PassFiles& files) {
   const WeekKey week{files.new_year, files.new_day};
-  plan.made_weeks.insert(week);
-  plan.last = PassPlan::Outcome::MADE;
+  made_weeks_.insert(week);
+  last_ = Outcome::MADE;
   Candidate made;
   made.kind = Kind::LIST;
   made.path = files.new_nodelist_path;
   made.week = week;
   made.dated = true;
   // Its first line is the one the file it was made from gives.
-  for (const Candidate& c : plan.candidates) {
+  for (const Candidate& c : found_.candidates) {
     if (c.kind != Kind::LIST && c.path == files.nodediff_path && c.makes) {
       made.first = *c.makes;
       made.makes = c.makes;
     }
   }
-  plan.candidates.push_back(made);
+  found_.candidates.push_back(made);
 }
 
-void step_erased(const PassFiles& files) {
-  if (!files.plan) return;
-  PassPlan& plan = *files.plan;
+void PassPlan::step_erased(const PassFiles& files) {
   for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
     if (path.empty()) continue;
-    for (Candidate& c : plan.candidates) {
+    for (Candidate& c : found_.candidates) {
       if (names_equal_case_blind(c.path, path)) c.gone = true;
     }
   }
 }
 
-namespace {
-
-// The plan's record of the step's nodediff, when it has one.
-Candidate* step_nodediff(const PassFiles& files) {
-  if (!files.plan || files.full_list) return nullptr;
-  for (Candidate& c : files.plan->candidates) {
-    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) return &c;
-  }
-  return nullptr;
+void PassPlan::pass_over(Candidate& c, std::string reason) {
+  c.reason = std::move(reason);
+  last_ = Outcome::PASSED_OVER;
 }
 
-// The step's file `c` is not used, for `reason`: the steps are decided
-// again before the next.
-void pass_over(PassPlan& plan, Candidate& c, std::string reason) {
-  c.reason = std::move(reason);
-  plan.decide_again = true;
-  plan.last = PassPlan::Outcome::PASSED_OVER;
+namespace {
+
+// Where among the plan's files its record of the step's nodediff lies,
+// when it has one.
+std::optional<std::size_t> step_nodediff(const FoundFiles& plan, const PassFiles& files) {
+  if (files.full_list) return std::nullopt;
+  for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
+    const Candidate& c = plan.candidates[i];
+    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) return i;
+  }
+  return std::nullopt;
 }
 
 // As known_to_differ, for the nodediff `nodediff`.
@@ -1037,27 +1134,26 @@ bool differs_from_previous(Run& run, const PassFiles& files, const Candidate& no
 
 }  // namespace
 
-bool known_to_differ(Run& run, const PassFiles& files) {
-  const Candidate* nodediff = step_nodediff(files);
-  return nodediff != nullptr && differs_from_previous(run, files, *nodediff);
+bool PassPlan::known_to_differ(Run& run, const PassFiles& files) const {
+  const std::optional<std::size_t> nodediff = step_nodediff(found_, files);
+  return nodediff && differs_from_previous(run, files, found_.candidates[*nodediff]);
 }
 
-bool step_belongs(Run& run, const PassFiles& files) {
-  Candidate* nodediff = step_nodediff(files);
-  if (nodediff == nullptr || !differs_from_previous(run, files, *nodediff)) return true;
-  pass_over(*files.plan, *nodediff,
+bool PassPlan::step_belongs(Run& run, const PassFiles& files) {
+  const std::optional<std::size_t> nodediff = step_nodediff(found_, files);
+  if (!nodediff || !differs_from_previous(run, files, found_.candidates[*nodediff])) return true;
+  pass_over(found_.candidates[*nodediff],
             first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
                               DirectoryListing::name_of(files.previous_nodelist_path)));
   return false;
 }
 
-bool pass_over_full_list(const PassFiles& files, const std::string& reason) {
-  if (!files.plan || !files.full_list) return false;
-  PassPlan& plan = *files.plan;
+bool PassPlan::pass_over_full_list(const PassFiles& files, const std::string& reason) {
+  if (!files.full_list) return false;
   const WeekKey week{files.new_year, files.new_day};
   Candidate* used = nullptr;
   bool other = false;
-  for (Candidate& c : plan.candidates) {
+  for (Candidate& c : found_.candidates) {
     if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
     if (c.path == files.nodediff_path) {
       used = &c;
@@ -1066,14 +1162,17 @@ bool pass_over_full_list(const PassFiles& files, const std::string& reason) {
     }
   }
   if (used == nullptr || !other) return false;
-  pass_over(plan, *used, reason);
+  pass_over(*used, reason);
   return true;
 }
 
-std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {
-  if (!files.plan) return nullptr;
-  for (const Candidate& c : files.plan->candidates) {
-    if (c.archived && c.path == files.nodediff_path) return c.member;
+std::shared_ptr<const ByteBuffer> PassPlan::kept_member(const std::string& path) const {
+  for (const Candidate& c : found_.candidates) {
+    if (c.archived && c.path == path) return c.member;
   }
   return nullptr;
+}
+
+std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {
+  return files.plan ? files.plan->kept_member(files.nodediff_path) : nullptr;
 }

@@ -5,6 +5,11 @@
 // to belong to its list is passed over and the steps are decided again from
 // what is there then.
 //
+// Missed weeks: a pass is a chain of weekly steps.  When last week's list
+// is missing, the pass starts from the newest earlier list, or full list,
+// from which every week up to the newest has its nodediff; each step is
+// then one pass of its own week.
+//
 // A week is a calendar date (base/calendar.h).  A file's date is the one its
 // first line names: a list's header ("...Friday, December 18, 2026 -- Day
 // number 352 : 12345"), or for a nodediff the header of the list it applies
@@ -29,6 +34,14 @@
 #include "platform/memory.h"
 #include "update/directory_listing.h"
 #include "update/first_line.h"
+
+// How far back a pass looks for a list to start from, in weeks.
+constexpr int kMaxMissedWeeks = 52;
+
+// The most steps one pass takes: the missed weeks of a year and this
+// week's.  The pass loop stops there whatever its steps say, which also
+// bounds a directory whose nodediffs go round the year.
+constexpr int kMaxStepsPerPass = kMaxMissedWeeks + 1;
 
 // How many days after the run's date a day number still counts as this
 // year's.
@@ -70,8 +83,11 @@ struct Candidate {
   bool gone = false;         // erased by this pass
 };
 
-struct PassPlan {
-  explicit PassPlan(FileSystem& files) : listing(files) {}
+// What the plan found in the pass's directories: the names it resolved
+// and the files there.  Filled once by the plan as it is made; changed
+// afterwards only by the plan itself, as it is told what its steps did.
+struct FoundFiles {
+  explicit FoundFiles(FileSystem& files) : listing(files) {}
 
   DirectoryListing listing;
   std::string list_prefix;            // the /I name before the day digits
@@ -88,55 +104,90 @@ struct PassPlan {
   std::vector<std::string> unusable;
   // Why the /I name's directory cannot be read; empty when it can.
   std::string list_dir_failure;
-  std::set<WeekKey> made_weeks;  // weeks whose lists this pass made
-  std::vector<PassFiles> steps;
-  std::size_t next = 0;
-  enum class Outcome { PENDING, MADE, PASSED_OVER } last = Outcome::PENDING;
-  bool decide_again = false;
   std::uint64_t kept_member_bytes = 0;
 };
 
-// Reads the directories of slot `slot`'s fields once and decides the pass's
-// steps (at least one).  Ends the run with EXIT_NO_NODEDIFF when nothing
-// matches the nodediff name and there is no full list ("ERROR Finding
-// NodeDiff"), or when nothing that matches gives a week ("Unable to locate a
-// valid NodeDiff!").
-std::shared_ptr<PassPlan> plan_pass(Run& run, int slot);
+// The steps of one pass, decided once from its directories, and where the
+// pass stands among them.  The step functions tell the plan what each step
+// did (its list made, its nodediff or full list passed over, its inputs
+// erased); a step they tell nothing of ended early.  From that the plan
+// moves itself on: after a step made or passed over to the next (decided
+// again first when a file was passed over), after a step that ended early
+// to the pass's end.  Each step's PassFiles carries the plan.
+class PassPlan : public std::enable_shared_from_this<PassPlan> {
+ public:
+  // Reads the directories of slot `slot`'s fields once and decides the
+  // pass's steps (at least one).  Ends the run with EXIT_NO_NODEDIFF when
+  // nothing matches the nodediff name and there is no full list ("ERROR
+  // Finding NodeDiff"), or when nothing that matches gives a week ("Unable
+  // to locate a valid NodeDiff!").
+  static std::shared_ptr<PassPlan> for_slot(Run& run, int slot);
 
-// Decides the steps again from the candidates left and the lists there now.
-void decide_steps(PassPlan& plan);
+  // Moves `files` on to the plan's next step, `files.plan` this plan: the
+  // first step when none was taken yet, otherwise the one after a step made
+  // or passed over.  False, `files` unchanged, when there is none: the last
+  // step was taken, or the step before ended early.
+  bool next_step(PassFiles& files);
 
-// Moves `files` on to the plan's next step.  False when there is none, or
-// when the step before neither made its list nor was passed over.
-bool next_step(PassFiles& files);
+  // The step's new list is in place: its week is made.  (The file system,
+  // which named it, has entered it in its reading of the directory.)
+  void step_made(const PassFiles& files);
 
-// The step's new list is in place: its week is made.  (The file system,
-// which named it, has entered it in its reading of the directory.)
-void step_made(const PassFiles& files);
+  // The step's inputs were erased: they leave the files the plan uses.
+  void step_erased(const PassFiles& files);
 
-// The step's inputs were erased: they leave the candidates.
-void step_erased(const PassFiles& files);
+  // For a step with check_belongs: true when the nodediff's first line
+  // equals the previous list's as /Q compares them (or when either cannot
+  // be read, which the step then reports as usual).  Otherwise the
+  // nodediff is passed over, its reason kept, and the steps are decided
+  // again before the next.
+  bool step_belongs(Run& run, const PassFiles& files);
 
-// For a step with check_belongs: true when the nodediff's first line equals
-// the previous list's as /Q compares them (or when either cannot be read,
-// which the step then reports as usual).  Otherwise the nodediff is passed
-// over, its reason kept, and the steps are decided again before the next.
-bool step_belongs(Run& run, const PassFiles& files);
+  // True when the step's nodediff is known not to belong to its previous
+  // list: both first lines read whole, and they differ as /Q compares them.
+  // False when either cannot be read (the step then reports as usual), and
+  // for a full list.
+  bool known_to_differ(Run& run, const PassFiles& files) const;
 
-// True when the step's nodediff is known not to belong to its previous
-// list: both first lines read whole, and they differ as /Q compares them.
-// False when either cannot be read (the step then reports as usual).
-bool known_to_differ(Run& run, const PassFiles& files);
+  // For a step that installs a full list whose CRC does not hold: when the
+  // plan has another full list of the same week, this one is passed over
+  // with `reason` (never installed, never erased), the steps are decided
+  // again before the next, and the result is true.  Otherwise false: the
+  // step ends as a CRC mismatch does.
+  bool pass_over_full_list(const PassFiles& files, const std::string& reason);
 
-// For a step that installs a full list whose CRC does not hold: when the
-// plan has another full list of the same week, this one is passed over with
-// `reason` (never installed, never erased), the steps are decided again
-// before the next, and the result is true.  Otherwise false: the step ends
-// as a CRC mismatch does.
-bool pass_over_full_list(const PassFiles& files, const std::string& reason);
+  // The unpacked member of the archive at `path` when the plan keeps it;
+  // null otherwise.
+  std::shared_ptr<const ByteBuffer> kept_member(const std::string& path) const;
 
-// The unpacked member of the step's archive when the plan keeps it; null
-// otherwise.
+  // True when the plan's reading of the directories holds `path` (a new
+  // list the pass made is entered there too).
+  bool holds(const std::string& path) { return found_.listing.exists(path); }
+
+ private:
+  // What the step the plan handed out last came to; NONE_YET until the
+  // step functions say, and so for a step that ended early.
+  enum class Outcome { NONE_YET, MADE, PASSED_OVER };
+
+  PassPlan(Run& run, int slot);
+
+  // Decides the steps from the files left and the lists there now; the
+  // next step is the first of them.
+  void decide_steps();
+
+  // The step's file `c` is not used, for `reason`.
+  void pass_over(Candidate& c, std::string reason);
+
+  FoundFiles found_;
+  std::set<WeekKey> made_weeks_;  // weeks whose lists this pass made
+  std::vector<PassFiles> steps_;
+  std::size_t next_ = 0;  // the index in steps_ of the step to hand out next
+  bool begun_ = false;    // the first step was handed out
+  Outcome last_ = Outcome::NONE_YET;
+};
+
+// The unpacked member of the step's archive when its plan keeps it; null
+// otherwise, and for files without a plan.
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files);
 
 // The year a nodelist header names ("...Friday, December 18, 2026 -- Day

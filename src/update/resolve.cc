@@ -16,7 +16,7 @@ namespace {
 bool too_long(const std::string& path) { return path.size() > kMaxPathChars; }
 
 bool new_list_exists(Run& run, const PassFiles& files) {
-  if (files.plan) return files.plan->listing.exists(files.new_nodelist_path);
+  if (files.plan) return files.plan->holds(files.new_nodelist_path);
   return run.platform.files.exists(files.new_nodelist_path);
 }
 
@@ -63,17 +63,15 @@ void show_step_names(Run& run, const PassFiles& files) {
 
 }  // namespace
 
-bool resolve_pass_files(Run& run, int slot, PassFiles& files) {
+bool begin_pass(Run& run, int slot, PassFiles& files) {
   run.screens.activate_main_window();
-  std::shared_ptr<PassPlan> plan = plan_pass(run, slot);
-  if (plan->steps.empty()) {
+  const std::shared_ptr<PassPlan> plan = PassPlan::for_slot(run, slot);
+  if (!plan->next_step(files)) {
     // Not reached: a plan always has a step.  Should it not, the pass ends
     // as without a nodediff rather than with an undefined one.
     run.screens.error_box(kNoValidNodediff, kNoStepToTake);
     end_process(EXIT_NO_NODEDIFF);
   }
-  files = plan->steps[plan->next++];
-  files.plan = plan;
   show_step_names(run, files);
   return step_can_run(run, files);
 }

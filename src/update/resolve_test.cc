@@ -22,7 +22,7 @@ struct Names {
 Names resolve_ok(TestRun& t) {
   PassFiles files;
   bool goes_on = false;
-  EXPECT_EQ(exit_code_of([&] { goes_on = resolve_pass_files(t.run, 1, files); }), std::nullopt);
+  EXPECT_EQ(exit_code_of([&] { goes_on = begin_pass(t.run, 1, files); }), std::nullopt);
   EXPECT_TRUE(goes_on);
   return {files.previous_nodelist_path, files.nodediff_path, files.new_nodelist_path};
 }
@@ -32,7 +32,7 @@ TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
   t.disk.add("NODELIST.123", "x");
   t.disk.add("nodediff.130", "x");
   PassFiles files;
-  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  ASSERT_TRUE(begin_pass(t.run, 1, files));
   EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
   EXPECT_EQ(files.nodediff_path, "NODEDIFF.130");
   EXPECT_EQ(files.new_nodelist_path, "NODELIST.130");
@@ -122,9 +122,9 @@ TEST(ResolvePassFiles, UsesTheSlotOfThePass) {
   t.disk.add("THREE.123", "");
   t.disk.add("NODELIST.123", "");
   PassFiles files;
-  ASSERT_TRUE(resolve_pass_files(t.run, 3, files));
+  ASSERT_TRUE(begin_pass(t.run, 3, files));
   EXPECT_EQ(files.previous_nodelist_path, "THREE.123");
-  ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+  ASSERT_TRUE(begin_pass(t.run, 1, files));
   EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
 }
 
@@ -132,7 +132,7 @@ TEST(ResolvePassFiles, UsesTheSlotOfThePass) {
 // first step (skipped or not).
 PassFiles first_step(TestRun& t) {
   PassFiles files;
-  EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), std::nullopt);
+  EXPECT_EQ(exit_code_of([&] { begin_pass(t.run, 1, files); }), std::nullopt);
   return files;
 }
 
@@ -210,7 +210,7 @@ TEST(FindNewDay, NoUsableNodediffEndsTheRun) {
     TestRun t;
     for (const std::string& e : c.entries) t.disk.add(e, "");
     PassFiles files;
-    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(exit_code_of([&] { begin_pass(t.run, 1, files); }), EXIT_NO_NODEDIFF);
     // The box, and no names: the pass has none to show.  The main window
     // came up first, so the box stands over it, not over a window of an
     // earlier pass.
@@ -225,7 +225,7 @@ TEST(ResolvePassFiles, SkipsAPassWhoseNewNodelistExists) {
     t.disk.add("NODEDIFF.130", "");
     t.disk.add("nodelist.130", "last run's list").directory = directory;
     PassFiles files;
-    EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
+    EXPECT_FALSE(begin_pass(t.run, 1, files));
     // The week's own names are on the screen under its box.
     EXPECT_EQ(
         t.screens.names_and_boxes(),
@@ -285,7 +285,7 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
     t.run.slots.input_nodediff[0] = c.nodediff;
     t.run.slots.output_nodelist[0] = c.output;
     PassFiles files;
-    EXPECT_FALSE(resolve_pass_files(t.run, 1, files));
+    EXPECT_FALSE(begin_pass(t.run, 1, files));
     EXPECT_TRUE(t.screens.called("error_box " + c.message));
     EXPECT_TRUE(t.run.pass_skipped);  // /E reports it
   }
@@ -295,7 +295,7 @@ TEST(ResolvePassFiles, RefusesPathsThatOutgrowAField) {
     TestRun t;
     t.run.slots.input_nodediff[0] = field;
     PassFiles files;
-    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(exit_code_of([&] { begin_pass(t.run, 1, files); }), EXIT_NO_NODEDIFF);
     EXPECT_TRUE(t.screens.called("error_box ERROR Finding NodeDiff"));
   }
 }
@@ -391,7 +391,7 @@ TEST(FindNewDay, NoUsableArchiveEndsTheRunAsBefore) {
     TestRun t;
     t.disk.add(c.file, c.data);
     PassFiles files;
-    EXPECT_EQ(exit_code_of([&] { resolve_pass_files(t.run, 1, files); }), EXIT_NO_NODEDIFF);
+    EXPECT_EQ(exit_code_of([&] { begin_pass(t.run, 1, files); }), EXIT_NO_NODEDIFF);
     EXPECT_EQ(t.screens.names_and_boxes(),
               std::vector<std::string>{"error_box Unable to locate a valid NodeDiff!"});
   }
@@ -417,7 +417,7 @@ TEST(ResolvePassFiles, AnArchiveIsTheNodediffShown) {
     t.disk.add(c.file, zip_of("NODEDIFF.352"));
     t.disk.add("NODELIST.345", "");
     PassFiles files;
-    ASSERT_TRUE(resolve_pass_files(t.run, 1, files));
+    ASSERT_TRUE(begin_pass(t.run, 1, files));
     EXPECT_EQ(files.nodediff_path, c.nodediff);
     EXPECT_TRUE(files.nodediff_archived);
     EXPECT_EQ(files.new_day, 352);

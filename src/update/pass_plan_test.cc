@@ -1,7 +1,7 @@
 // Missed weeks over an in-memory directory: a pass is a chain of weekly
 // steps that its plan decides, each exactly a pass of its own week, made
 // with the real resolution, application and erasing of the nodelist update.
-#include "update/weeks.h"
+#include "update/pass_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
 #include "update/apply.h"
-#include "update/pass_plan.h"
 #include "update/path_text.h"
 #include "update/resolve.h"
 
@@ -64,14 +63,14 @@ constexpr int kStepBound = 60;
 std::optional<int> run_all(TestRun& t) {
   return exit_code_of([&] {
     PassFiles files;
-    bool go = resolve_pass_files(t.run, 1, files);
+    bool go = begin_pass(t.run, 1, files);
     for (int step = 1; step <= kStepBound; ++step) {
-      const bool belongs = !files.check_belongs || step_belongs(t.run, files);
+      const bool belongs = !files.check_belongs || files.plan->step_belongs(t.run, files);
       if (go && belongs && apply_nodediff(t.run, files)) {
-        step_made(files);
+        files.plan->step_made(files);
         if (t.run.options.erase_old) erase_used_files(t.run, files);
       }
-      if (!following_week(t.run, files)) return;
+      if (!files.plan->next_step(files)) return;
       go = begin_step(t.run, files);
     }
     ADD_FAILURE() << "the pass went on past " << kStepBound << " steps";

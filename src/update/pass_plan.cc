@@ -20,7 +20,7 @@ namespace {
 
 // The largest day number of a year; a three-digit extension above it is no
 // day number when the file is an archive (a 7z named NODEDIFF.752).
-constexpr int kLastDayOfYear = 366;
+constexpr int kLastDayOfYear = kMostDaysInYear;
 constexpr std::size_t kSniffBytes = 16;
 // How long after its header's date a list may be republished unchanged
 // under a later week's name and still be dated by that header: eight weeks,

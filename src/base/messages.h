@@ -83,7 +83,7 @@ inline constexpr char kReportNotWritten[] = "Unable to write the report";
 inline constexpr char kHelpNotWritten[] = "Unable to write the help";
 inline constexpr char kVersionNotWritten[] = "Unable to write the version";
 
-// --- The lines of --check ----------------------------------------------------
+// --- The lines of --check --------------------------------------------------
 
 // A file named after --check could not be read or holds no list; the next
 // file is checked, and the run ends with EXIT_NOT_CHECKED.

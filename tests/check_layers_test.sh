@@ -30,62 +30,59 @@ check_case() {
   check "$1: says \"$3\"" grep -qF -- "$3" <<<"$said"
 }
 
-d="$(new_tree)"
-run_check "$d"
-check_case "the tree as it is" 0 "layers: every include points down"
+# The changes a case makes to its copy, each with the copy's directory first:
+# an include in FILE (a new one, probe.cc, probe_test.cc or probe.h, holds
+# a line of its own before it; run/main.cc gets it at its end), FOLDER's
+# line of src/layers made to name the folders BELOW, a new folder whose
+# code includes text/.
+change_include() {  # change_include DIR FILE HEADER
+  [ -e "$1/src/$2" ] || echo "// A probe of the layers." >"$1/src/$2"
+  echo "#include \"$3\"" >>"$1/src/$2"
+}
+change_line() {  # change_line DIR FOLDER BELOW...
+  local dir="$1" folder="$2"
+  shift 2
+  sed -i "s/^$folder .*/$folder $*/" "$dir/src/layers"
+}
+change_folder() {  # change_folder DIR NAME
+  mkdir "$1/src/$2"
+  echo '#include "text/ascii.h"' >"$1/src/$2/$2.cc"
+}
 
-# One include in a file of the copy, a new one (probe.cc, probe_test.cc,
-# probe.h) after a line of its own or run/main.cc at its end:
-# "FILE|HEADER|STATUS|TEXT".
+# "CHANGE; CHANGE...|STATUS|TEXT": a copy with those changes makes
+# check-layers end with STATUS and write a line holding TEXT.
+ok="layers: every include points down"
 cases=(
-  "update/probe.cc|run/command_line.h|1|src/update/probe.cc:2: update/ may not include run/command_line.h"
-  "update/probe.h|run/command_line.h|1|src/update/probe.h:2: update/ may not include run/command_line.h"
-  "screen/probe.cc|update/path_text.h|1|screen/ may not include update/path_text.h"
-  "crc/probe.cc|archive/archive.h|1|crc/ may not include archive/archive.h"
-  "text/probe.cc|platform/clock.h|1|text/ may not include platform/clock.h"
-  "update/probe.cc|testing/memory_disk.h|1|update/ may not include testing/memory_disk.h"
-  "update/probe_test.cc|testing/memory_disk.h|0|layers: every include points down"
-  "run/main.cc|testing/memory_disk.h|0|layers: every include points down"
-  "run/probe.cc|text/ascii.h|0|layers: every include points down"
+  "|0|$ok"
+  "include update/probe.cc run/command_line.h|1|src/update/probe.cc:2: update/ may not include run/command_line.h"
+  "include update/probe.h run/command_line.h|1|src/update/probe.h:2: update/ may not include run/command_line.h"
+  "include screen/probe.cc update/path_text.h|1|screen/ may not include update/path_text.h"
+  "include crc/probe.cc archive/archive.h|1|crc/ may not include archive/archive.h"
+  "include text/probe.cc platform/clock.h|1|text/ may not include platform/clock.h"
+  "include update/probe.cc testing/memory_disk.h|1|update/ may not include testing/memory_disk.h"
+  "include update/probe_test.cc testing/memory_disk.h|0|$ok"
+  "include run/main.cc testing/memory_disk.h|0|$ok"
+  "include run/probe.cc text/ascii.h|0|$ok"
+  "line base platform update|1|src/layers: base builds on itself (a cycle)"
+  "line run check screen gui|1|src/layers: gui is built on but has no line of its own"
+  "line screen base|1|screen/ may not include tui/"
+  # A new arrow is one edit of src/layers: update on crc lets update/
+  # include crc/, and check/ and run/ above it still pass.
+  "include update/probe.cc crc/crc16.h|1|update/ may not include crc/crc16.h"
+  "include update/probe.cc crc/crc16.h; line update archive base crc|0|$ok"
+  # A folder of code that src/layers does not name would get no library.
+  "folder extra|1|src/extra/: no line in src/layers"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r file header want text <<<"$c"
+  IFS='|' read -r changes want text <<<"$c"
   d="$(new_tree)"
-  [ -e "$d/src/$file" ] || echo "// A probe of the layers." >"$d/src/$file"
-  echo "#include \"$header\"" >>"$d/src/$file"
+  IFS=';' read -r -a steps <<<"$changes"
+  for step in "${steps[@]}"; do
+    read -r -a words <<<"$step"
+    "change_${words[0]}" "$d" "${words[@]:1}"
+  done
   run_check "$d"
-  check_case "$file including $header" "$want" "$text"
+  check_case "${changes:-the tree as it is}" "$want" "$text"
 done
-
-# One line of src/layers changed: "FOLDER|ITS NEW LINE|STATUS|TEXT".
-cases=(
-  "base|base platform update|1|src/layers: base builds on itself (a cycle)"
-  "run|run check screen gui|1|src/layers: gui is built on but has no line of its own"
-  "screen|screen base|1|screen/ may not include tui/"
-)
-for c in "${cases[@]}"; do
-  IFS='|' read -r folder new want text <<<"$c"
-  d="$(new_tree)"
-  sed -i "s/^$folder .*/$new/" "$d/src/layers"
-  run_check "$d"
-  check_case "src/layers with \"$new\"" "$want" "$text"
-done
-
-# A new arrow is one edit of src/layers: update on crc lets update/ include
-# crc/, and check/ and run/ above it still pass.
-d="$(new_tree)"
-echo '#include "crc/crc16.h"' >"$d/src/update/probe.cc"
-run_check "$d"
-check_case "update/ including crc/ before the arrow" 1 "update/ may not include crc/crc16.h"
-sed -i 's/^update .*/update archive base crc/' "$d/src/layers"
-run_check "$d"
-check_case "update/ including crc/ after the arrow" 0 "layers: every include points down"
-
-# A folder of code that src/layers does not name would get no library.
-d="$(new_tree)"
-mkdir "$d/src/extra"
-echo '#include "text/ascii.h"' >"$d/src/extra/extra.cc"
-run_check "$d"
-check_case "a folder without a line" 1 "src/extra/: no line in src/layers"
 
 finish

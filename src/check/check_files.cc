@@ -284,8 +284,8 @@ bool read_block(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes, std::si
   return true;
 }
 
-// Why a read of `file` failed, as the lines say it behind its name
-// (": read error: " and the reason).
+// Why a read of `file` failed, as the lines say it behind its name:
+// ": read error", and ": " and the reason when the file gives one.
 std::string read_failure(FileHandle& file) {
   const std::string why = file.last_failure();
   return why.empty() ? std::string(kReadError) : kReadError + (": " + why);
@@ -328,8 +328,8 @@ std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes, st
 
 // Checks the file `path` and writes its lists' lines; returns why it was
 // not checked, as it stands behind the file's name (": read error"), or
-// nullopt.  A list is written only once it is checked
-// whole: a read that fails half-way leaves nothing of it.
+// nullopt.  A list is written only once it is checked whole: a read that
+// fails half-way leaves nothing of it.
 std::optional<std::string> check_file(FileSystem& files, const std::string& path,
                                       std::pmr::memory_resource& memory,
                                       const CheckRequest& request, Writer& writer, TextOutput& err,

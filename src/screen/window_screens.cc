@@ -81,7 +81,8 @@ std::string version_text() {
 std::string help_heading() { return std::string("ZELT v") + kVersion + " -- Help Screen"; }
 
 // The help as plain lines, for a pipe, a file or cron's mail: the help
-// screen's texts without its frame and key prompt, and the help words.
+// screen's texts without its frame and key prompt, the help words, and the
+// switches the screen has no room for.
 std::string plain_help_text() {
   std::string text = help_heading() + "\n";
   text += "Applies this week's nodediff to last week's nodelist -- ZELT for POSIX\n\n";

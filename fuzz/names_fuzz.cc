@@ -125,16 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_rebuild(first);
   check_rebuild(second);
 
-  // The day number of a directory entry, and the base that names it again.
+  // The day number of a directory entry, whose digits name it again.
   std::optional<int> day = day_from_entry(second);
   if (day) {
     require(*day >= 0 && *day <= 999);
-    require(second.size() >= 4 && second.compare(second.size() - 3, 3, day_text(*day)) == 0);
-    std::string base = nodediff_base_for_entry(first, second);
-    require(base.size() >= 1 && base.back() == '.');
-    std::string named = base + day_text(*day);
-    require(named.size() >= second.size() &&
-            named.compare(named.size() - second.size(), second.size(), second) == 0);
+    require(second.size() >= 4 && second[second.size() - 4] == '.' &&
+            second.compare(second.size() - 3, 3, day_text(*day)) == 0);
   }
   // The nodelist and nodediff fields of a slot.
   for (const std::string& field : {first, second}) {

@@ -18,13 +18,15 @@ work="$(new_scratch)"
 # under its own name (when the data has it), want (the
 # week's list), kind (week, first, badcrc or chain).
 python3 - "$data" "$work" "$SRC/tools" <<'PY'
-import os, re, subprocess, sys
+import calendar, os, re, subprocess, sys
 data, work, tools = sys.argv[1:4]
 sys.path.insert(0, tools)
 import make_nodediff
 
 def days_in(year):
-    return 366 if (year % 4 == 0 and year % 100 != 0) or year % 400 == 0 else 365
+    """The days of `year` by Python's own Gregorian calendar, apart from
+    ZELT's (base/calendar.h)."""
+    return 366 if calendar.isleap(year) else 365
 
 lists = {}
 root = os.path.join(data, "fsxnet")

@@ -15,7 +15,7 @@ find_real_data
 
 work="$(new_scratch)"
 check "every fsxNet pair: the report equals the model" python3 - "$data" "$work" "$SRC/tools" "$ZELT" <<'PY'
-import collections, json, os, re, subprocess, sys
+import calendar, collections, json, os, re, subprocess, sys
 data, work, tools, zelt = sys.argv[1:5]
 sys.path.insert(0, tools)
 import make_nodediff
@@ -23,7 +23,9 @@ import make_nodediff
 FIELDS = ["status", "number", "name", "location", "sysop", "phone", "speed", "flags"]
 
 def days_in(year):
-    return 366 if (year % 4 == 0 and year % 100 != 0) or year % 400 == 0 else 365
+    """The days of `year` by Python's own Gregorian calendar, apart from
+    ZELT's (base/calendar.h)."""
+    return 366 if calendar.isleap(year) else 365
 
 def entries(lines):
     """The model: each entry line of a list with its address, from the

@@ -16,13 +16,15 @@ work="$(new_scratch)"
 # NODEDIFF.130 (made here), want (the newer list as zelt must write it) and
 # args (the switches); prints the directories.
 python3 - "$data" "$work" "$SRC/tools" <<'PY'
-import os, re, sys
+import calendar, os, re, sys
 data, work, tools = sys.argv[1:4]
 sys.path.insert(0, tools)
 import make_nodediff
 
 def days_in(year):
-    return 366 if (year % 4 == 0 and year % 100 != 0) or year % 400 == 0 else 365
+    """The days of `year` by Python's own Gregorian calendar, apart from
+    ZELT's (base/calendar.h)."""
+    return 366 if calendar.isleap(year) else 365
 
 pairs = []
 for net, prefix in (("fsxnet", "FSXNET"), ("cfido", "NODELIST")):

@@ -16,14 +16,25 @@ struct WeekKey {
   auto operator<=>(const WeekKey&) const = default;
 };
 
+// How many days a year has, by two rules for two kinds of day number:
+// - A day number met without its year (a file name's three digits, a
+//   header that names no year, a day placed before its year is chosen) is
+//   a day of some year when it lies in 1 to kMostDaysInYear: 366 may be the
+//   last day of a leap year, and which year is not known yet.  Above it,
+//   three digits are no day (NODEDIFF.752, a 7z archive's extension).
+// - A day of a known year (a header's date, a week reckoned from one, the
+//   run's clock) lies in 1 to days_in_year(year): 366 only in a leap year
+//   by the Gregorian rule.  Every count of days across a year's end uses it.
+inline constexpr int kMostDaysInYear = 366;
+
 // True for a leap year by the Gregorian rule: divisible by 4, and not by 100
 // unless by 400 (2000 and 2024 are, 2100 is not).
 constexpr bool is_leap_year(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// 366 for a leap year, otherwise 365.
-constexpr int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
+// kMostDaysInYear (366) for a leap year, otherwise 365.
+constexpr int days_in_year(int year) { return is_leap_year(year) ? kMostDaysInYear : 365; }
 
 // The date `days` days before `date` (after it for a negative count), its
 // day carried across the turn of as many years as it takes.  `date.day`

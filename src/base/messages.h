@@ -1,8 +1,10 @@
 // Every text that the run's steps hand to the screens: the messages of the
 // error boxes, the status lines, and the details that say which file a
-// message concerns and why.  The screens' own texts (titles, the help, the
-// frames' words) stay with the windows that draw them; the reasons that the
-// platform and the archive reader give come from those layers as values.
+// message concerns and why; and the lines on standard error of what --check
+// and the screens could not do.  The screens' own texts (titles, the help,
+// the frames' words) stay with the windows that draw them; the reasons that
+// the platform and the archive reader give come from those layers as values,
+// and the findings of --check with the rules that find them (check/).
 //
 // A detail is the file's name and a phrase: the phrases below begin with
 // what stands between the two (": " or " "), so that `path + kReadError` is
@@ -17,6 +19,11 @@
 
 // A buffer could not be had; the run ends with EXIT_NO_MEMORY.
 inline constexpr char kMemoryAllocationError[] = "MEMORY ALLOCATION ERROR";
+
+// A write of the new list failed: the disk-write-error box, its siren and a
+// key; the run ends with EXIT_WRITE_ERROR.
+inline constexpr char kDiskWriteError[] =
+    "Disk Write Error.  You might have run out of disk space.";
 
 // A pass skipped or ended early; the run goes on with the next pass.
 inline constexpr char kAlreadyExists[] = "Nodelist already exists, continuing to next pass";
@@ -71,6 +78,21 @@ inline constexpr char kAppliedToAnotherList[] =
 // The /R report could not be written to standard output (its line is
 // written after the screen is given back, headless or not).
 inline constexpr char kReportNotWritten[] = "Unable to write the report";
+// The plain help or --version's text could not be written to standard
+// output; the run ends with EXIT_OUTPUT_LOST.
+inline constexpr char kHelpNotWritten[] = "Unable to write the help";
+inline constexpr char kVersionNotWritten[] = "Unable to write the version";
+
+// --- The lines of --check --------------------------------------------------
+
+// A file named after --check could not be read or holds no list; the next
+// file is checked, and the run ends with EXIT_NOT_CHECKED.
+inline constexpr char kListNotChecked[] = "List not checked";
+// The check's lines could not be written to standard output.
+inline constexpr char kCheckNotWritten[] = "Unable to write the check";
+// The detail of kListNotChecked when --check names no file.
+inline constexpr char kCheckNamesNoFile[] =
+    "--check names no file: zelt --check [--quiet] [--json] FILE...";
 
 // --- Status lines ----------------------------------------------------------
 
@@ -117,6 +139,20 @@ inline constexpr char kReasonSeparator[] = "; ";
 // The archive library was loaded but lacks a call that the readers use:
 // "libarchive.so.13 has no archive_read_new".
 inline constexpr char kLacksCall[] = " has no ";
+// A file could not be opened and the file system gave no reason.
+inline constexpr char kCannotBeOpened[] = "cannot be opened";
+// A write failed and the file gave no reason.
+inline constexpr char kWriteFailedWithoutReason[] = "write failed";
+// A list checked by --check: a read failed ("NODELIST.352: read error" and
+// the reason when there is one), an archive is larger than any archive
+// read, a file is no nodelist ("NODELIST.352: not a nodelist: an empty
+// file"), an archive's reader failed ("NODELIST.Z52: ZIP archive: " and
+// the reader's words).
+inline constexpr char kArchiveOver64MiB[] = ": an archive over 64 MiB";
+inline constexpr char kNotANodelist[] = ": not a nodelist: ";
+inline constexpr char kArchiveOfFormat[] = " archive: ";
+// An archive named after --check holds no file to check.
+inline constexpr char kArchiveHoldsNoFile[] = ": the archive holds no file";
 
 // --- Details without a file ------------------------------------------------
 
@@ -137,15 +173,17 @@ inline std::string first_lines_differ(const std::string& nodediff, const std::st
   return nodediff + " and " + previous + ": their first lines differ";
 }
 
-// "NODEDIFF.352: its first line is not NODELIST.345's" (a nodediff passed
-// over because it belongs to another list).
 // A list whose header names another year than the week it is looked at for:
-// "NODELIST.358" + list_of_year(2025, "last week's") gives "NODELIST.358 is
+// "NODELIST.358" + list_of_year(2025, kLastWeeks) gives "NODELIST.358 is
 // the list of 2025, not last week's".
+inline constexpr char kLastWeeks[] = "last week's";
+inline constexpr char kThisWeeks[] = "this week's";
 inline std::string list_of_year(int year, const std::string& not_whose) {
   return " is the list of " + std::to_string(year) + ", not " + not_whose;
 }
 
+// "NODEDIFF.352: its first line is not NODELIST.345's" (a nodediff passed
+// over because it belongs to another list).
 inline std::string first_line_not_of(const std::string& nodediff, const std::string& list) {
   return nodediff + ": its first line is not " + list + "'s";
 }
@@ -162,6 +200,20 @@ inline std::string memory_ran_out_making(const std::string& list, const std::str
 // out before the pass knew its files, while it read those of `pattern`.
 inline std::string memory_ran_out_reading(const std::string& pattern) {
   return pattern + ": memory ran out while the pass's files were read";
+}
+
+// "NODELIST.Z52: memory ran out while it was read and checked": memory ran
+// out while --check read or checked the file `path`.
+inline std::string memory_ran_out_checking(const std::string& path) {
+  return path + ": memory ran out while it was read and checked";
+}
+
+// ": the archive holds 3 files and none is named NODELIST.nnn with the day
+// of its name": an archive named after --check whose files (`files` of
+// them, more than one) hold no list of its name.
+inline std::string archive_holds_no_list(int files, const std::string& stem) {
+  return ": the archive holds " + std::to_string(files) + " files and none is named " + stem +
+         ".nnn with the day of its name";
 }
 
 // "FDNC.EXE: COMSPEC is unset or empty": why the compiler's command processor
@@ -208,3 +260,18 @@ inline std::string full_list_crc(const std::string& name, const std::string& lis
   return name + ": the CRC of " + list + " is " + std::to_string(computed) + ", its header says " +
          std::to_string(claimed);
 }
+
+// --- Lines on standard error -----------------------------------------------
+
+// A message told as a line on standard error (a run without a terminal, what
+// --check or the screens could not write): "zelt: MESSAGE (DETAIL)" and a
+// line feed, the part in brackets left out for an empty detail.
+inline std::string error_line_text(const std::string& message, const std::string& detail) {
+  std::string line = "zelt: " + message;
+  if (!detail.empty()) line += " (" + detail + ")";
+  return line + "\n";
+}
+
+// The detail of a line that says standard output could not be written:
+// "standard output: No space left on device".
+inline std::string on_standard_output(const std::string& why) { return "standard output: " + why; }

@@ -17,6 +17,7 @@
 #include "platform/tty.h"
 #include "text/ascii.h"
 #include "text/path_parts.h"
+#include "update/path_text.h"
 
 namespace {
 
@@ -36,10 +37,6 @@ struct LoadedList {
   std::string member;
   std::optional<int> name_day;  // the member's extension when it is three digits
 };
-
-// The words of the check's own lines on standard error.
-constexpr char kNotChecked[] = "List not checked";
-constexpr char kNotWritten[] = "Unable to write the check";
 
 // A path as the lines name it: a byte that is not printable ASCII as '?'.
 std::string shown_path(std::string_view path) {
@@ -202,7 +199,7 @@ void summary_line(Writer& writer, const ListName& name, const ListSummary& s, bo
 // Writes "zelt: MESSAGE (DETAIL)" to `err`; a line that cannot be written
 // is lost with nothing else to tell it.
 void error_line(TextOutput& err, const char* message, const std::string& detail) {
-  const std::string line = std::string("zelt: ") + message + " (" + detail + ")\n";
+  const std::string line = error_line_text(message, detail);
   err.write(line.data(), line.size());
 }
 
@@ -219,13 +216,6 @@ class VectorSink : public MemberSink {
   std::pmr::vector<std::uint8_t>& bytes_;
 };
 
-// The day number of a file name: its extension when that is three digits.
-std::optional<int> day_of_name(std::string_view name) {
-  const DotSplit parts = split_at_last_dot(name);
-  if (!parts.has_dot) return std::nullopt;
-  return three_digits(parts.extension);
-}
-
 // True when `name` is `stem`, a dot and three digits whose last two are
 // `last_two` (compared case-blind in a-z).
 bool member_of_day(std::string_view name, std::string_view stem, std::string_view last_two) {
@@ -239,7 +229,8 @@ bool member_of_day(std::string_view name, std::string_view stem, std::string_vie
 bool holds_bytes(const ArchiveMember& m) { return m.regular && !(m.size_known && m.size == 0); }
 
 // The members of `listing` that are lists to check (see load_lists), or
-// the reason there is none.
+// the reason there is none, its separator first (": the archive holds no
+// file").
 std::optional<std::string> choose_members(const ArchiveListing& listing, std::string_view name,
                                           std::vector<const ArchiveMember*>& chosen) {
   const DotSplit parts = split_at_last_dot(name);
@@ -261,9 +252,8 @@ std::optional<std::string> choose_members(const ArchiveListing& listing, std::st
   }
   if (regular == 1) return std::nullopt;
   chosen.clear();
-  if (regular == 0) return std::string("the archive holds no file");
-  return "the archive holds " + std::to_string(regular) + " files and none is named " +
-         std::string(parts.stem) + ".nnn with the day of its name";
+  if (regular == 0) return std::string(kArchiveHoldsNoFile);
+  return archive_holds_no_list(regular, std::string(parts.stem));
 }
 
 // What the lists checked so far come to.
@@ -294,23 +284,28 @@ bool read_block(FileHandle& file, std::pmr::vector<std::uint8_t>& bytes, std::si
   return true;
 }
 
-// Why a read of `file` failed, as the lines say it.
+// Why a read of `file` failed, as the lines say it behind its name:
+// ": read error", and ": " and the reason when the file gives one.
 std::string read_failure(FileHandle& file) {
   const std::string why = file.last_failure();
-  return why.empty() ? std::string("read error") : "read error: " + why;
+  return why.empty() ? std::string(kReadError) : kReadError + (": " + why);
+}
+
+// Why an archive of `format` could not be read, behind its name: ": ZIP
+// archive: " and the reader's `message`.
+std::string archive_failure(ArchiveFormat format, const std::string& message) {
+  return ": " + std::string(format_name(format)) + kArchiveOfFormat + message;
 }
 
 // Unpacks the lists of the archive `bytes` (the file `name`) into `lists`;
-// returns why it cannot, or nullopt.
+// returns why it cannot (as check_file), or nullopt.
 std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes, std::string_view name,
                                          std::pmr::memory_resource& memory,
                                          std::vector<LoadedList>& lists) {
   ArchiveListing listing(&memory);
   const ArchiveError listed = list_archive(bytes, listing);
   if (listed.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
-  if (!listed.ok()) {
-    return std::string(format_name(listing.format)) + " archive: " + listed.message;
-  }
+  if (!listed.ok()) return archive_failure(listing.format, listed.message);
   std::vector<const ArchiveMember*> members;
   if (std::optional<std::string> none = choose_members(listing, name, members)) return none;
   for (const ArchiveMember* member : members) {
@@ -323,19 +318,18 @@ std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes, st
     const ArchiveError extracted =
         extract_member(bytes, listing.format, *member, sink, memory, kMaxMemberBytes);
     if (extracted.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();
-    if (!extracted.ok()) {
-      return std::string(format_name(listing.format)) + " archive: " + extracted.message;
-    }
+    if (!extracted.ok()) return archive_failure(listing.format, extracted.message);
     list.member = std::string(name_part(member->name));
-    list.name_day = day_of_name(list.member);
+    list.name_day = day_from_entry(list.member);
     lists.push_back(std::move(list));
   }
   return std::nullopt;
 }
 
 // Checks the file `path` and writes its lists' lines; returns why it was
-// not checked, or nullopt.  A list is written only once it is checked
-// whole: a read that fails half-way leaves nothing of it.
+// not checked, as it stands behind the file's name (": read error"), or
+// nullopt.  A list is written only once it is checked whole: a read that
+// fails half-way leaves nothing of it.
 std::optional<std::string> check_file(FileSystem& files, const std::string& path,
                                       std::pmr::memory_resource& memory,
                                       const CheckRequest& request, Writer& writer, TextOutput& err,
@@ -343,7 +337,7 @@ std::optional<std::string> check_file(FileSystem& files, const std::string& path
   std::unique_ptr<FileHandle> file = files.open_for_reading(path);
   if (!file) {
     const std::string why = files.last_open_failure();
-    return why.empty() ? std::string("cannot be opened") : why;
+    return ": " + (why.empty() ? std::string(kCannotBeOpened) : why);
   }
   std::pmr::vector<std::uint8_t> block(&memory);
   if (!read_block(*file, block, kReadBlock)) return read_failure(*file);
@@ -357,7 +351,7 @@ std::optional<std::string> check_file(FileSystem& files, const std::string& path
       if (more.empty()) break;
       block.insert(block.end(), more.begin(), more.end());
     }
-    if (block.size() > kMaxArchiveFileBytes) return std::string("an archive over 64 MiB");
+    if (block.size() > kMaxArchiveFileBytes) return std::string(kArchiveOver64MiB);
     file.reset();
     std::vector<LoadedList> lists;
     if (std::optional<std::string> why =
@@ -370,7 +364,7 @@ std::optional<std::string> check_file(FileSystem& files, const std::string& path
       if (std::optional<std::string> shape = not_a_list(bytes)) {
         writer.flush();
         outcome.not_checked = true;
-        error_line(err, kNotChecked, list_name.shown + ": not a nodelist: " + *shape);
+        error_line(err, kListNotChecked, list_name.shown + kNotANodelist + *shape);
         continue;
       }
       ProblemLines lines(writer, list_name, request.json);
@@ -380,10 +374,10 @@ std::optional<std::string> check_file(FileSystem& files, const std::string& path
     }
     return std::nullopt;
   }
-  if (std::optional<std::string> shape = not_a_list(first)) return "not a nodelist: " + *shape;
+  if (std::optional<std::string> shape = not_a_list(first)) return kNotANodelist + *shape;
   const ListName list_name(path, "");
   ProblemLines lines(writer, list_name, request.json);
-  ListChecker checker(day_of_name(name), lines);
+  ListChecker checker(day_from_entry(name), lines);
   while (!block.empty()) {
     checker.feed({block.data(), block.size()});
     if (!read_block(*file, block, kReadBlock)) return read_failure(*file);
@@ -418,15 +412,14 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
       // and the run ends as any run does that runs out of memory.
       writer.flush();
       outcome.out_of_memory = true;
-      error_line(err, kMemoryAllocationError,
-                 shown_path(path) + ": memory ran out while it was read and checked");
+      error_line(err, kMemoryAllocationError, memory_ran_out_checking(shown_path(path)));
       continue;
     }
     if (why) {
       // In file order with the other files' lines.
       writer.flush();
       outcome.not_checked = true;
-      error_line(err, kNotChecked, shown_path(path) + ": " + *why);
+      error_line(err, kListNotChecked, shown_path(path) + *why);
     }
   }
   writer.flush();
@@ -437,7 +430,7 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
                                         : EXIT_OK;
   const int error = writer.error();
   if (error != 0 && error != EPIPE) {
-    error_line(err, kNotWritten, std::string("standard output: ") + error_number_text(error));
+    error_line(err, kCheckNotWritten, on_standard_output(error_number_text(error)));
     if (code == EXIT_OK) code = EXIT_OUTPUT_LOST;
   }
   return code;

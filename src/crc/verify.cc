@@ -132,7 +132,7 @@ Marking mark_improper_crc(Run& run, FileHandle& file, int last_byte) {
       file.write(kImproperCrcMarker, kImproperCrcMarkerSize) !=
           static_cast<long>(kImproperCrcMarkerSize)) {
     marking.not_marked = file.last_failure();
-    if (marking.not_marked.empty()) marking.not_marked = "write failed";
+    if (marking.not_marked.empty()) marking.not_marked = kWriteFailedWithoutReason;
   }
   if (run.options.ctrl_z) marking.ctrl_z_placed = file.write(&kCtrlZ, 1) == 1;
   if (!file.sync()) marking.not_synced = file.last_failure();

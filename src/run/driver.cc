@@ -153,10 +153,8 @@ void run_zelt(Run& run, const CommandLine& line, const PassSteps& steps) {
   if (line.end != CommandLineEnd::CHECK_LISTS) run_zelt(run, line.end, steps);
   StandardError err;
   if (line.check.files.empty()) {
-    static constexpr char kNoFile[] =
-        "zelt: List not checked (--check names no file: zelt --check [--quiet] [--json] "
-        "FILE...)\n";
-    err.write(kNoFile, sizeof kNoFile - 1);
+    const std::string told = error_line_text(kListNotChecked, kCheckNamesNoFile);
+    err.write(told.data(), told.size());
     end_process(EXIT_NOT_CHECKED);
   }
   StandardOutput out;

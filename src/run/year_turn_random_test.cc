@@ -43,6 +43,9 @@ namespace {
 
 // ---- The calendar -----------------------------------------------------------
 
+// The Gregorian rule written again, apart from base/calendar.h's
+// is_leap_year: the test's calendar is its own, so that a fault in the
+// program's cannot make the expected weeks agree with it.
 bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 int year_length(int year) { return leap(year) ? 366 : 365; }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "platform/dos_text.h"
 #include "platform/tty.h"
 
@@ -52,20 +53,44 @@ const char* const kHelpLines[14] = {
     "   /E  --  Exit with code 5 when a file of a pass could not be opened.",
 };
 
+// The switches that the help screen has no room for (its picture stays as
+// it is): the plain help lists them after the help words, so that it names
+// every switch that the command line reads.
+const char* const kMoreHelpLines[] = {
+    "   /R  --  After the run, writes what each new nodelist changed to",
+    "           standard output.",
+    "   /RJ --  The same report as one JSON object per line.",
+    "   --check [--quiet] [--json] FILE...  --  Checks each nodelist FILE",
+    "           (plain or archived): its CRC and its lines; nothing else is done.",
+};
+
+// The program's version, as CMakeLists.txt's project() gives it (the
+// compile definition ZELT_VERSION of this library): the titles, the help
+// and --version show it.
+constexpr char kVersion[] = ZELT_VERSION;
+
 // What --version writes.
-const char kVersionText[] =
-    "zelt 1.10\n"
-    "License MIT <https://opensource.org/licenses/MIT>: free to use, change and share; "
-    "no warranty.\n";
+std::string version_text() {
+  return std::string("zelt ") + kVersion +
+         "\nLicense MIT <https://opensource.org/licenses/MIT>: free to use, change and share; "
+         "no warranty.\n";
+}
+
+// The help's heading, "ZELT v" the version " -- Help Screen": the help
+// screen's title (a space either side) and the plain help's first line.
+std::string help_heading() { return std::string("ZELT v") + kVersion + " -- Help Screen"; }
 
 // The help as plain lines, for a pipe, a file or cron's mail: the help
-// screen's texts without its frame and key prompt, and the help words.
+// screen's texts without its frame and key prompt, the help words, and the
+// switches the screen has no room for.
 std::string plain_help_text() {
-  std::string text = "ZELT v1.10 -- Help Screen\n";
+  std::string text = help_heading() + "\n";
   text += "Applies this week's nodediff to last week's nodelist -- ZELT for POSIX\n\n";
   text += "Usage: zelt [switches]\n\n";
   for (const char* line : kHelpLines) text += std::string(line) + "\n";
   text += "   HELP, /?, -?, ?, --help, -h  --  This help.  --version  --  The version.\n";
+  text += "\n";
+  for (const char* line : kMoreHelpLines) text += std::string(line) + "\n";
   text += "\nFor more information, read the docs! (man zelt)\n";
   return text;
 }
@@ -93,16 +118,13 @@ WindowScreens::WindowScreens(const RunOptions& options, TextWindowLayer& layer, 
 
 void WindowScreens::error_line(const std::string& message, const std::string& detail) {
   if (output_.errors == nullptr) return;
-  std::string line = "zelt: " + printable(message);
-  if (!detail.empty()) line += " (" + printable(detail) + ")";
-  output_.errors->put_text(line + "\n");
+  output_.errors->put_text(error_line_text(printable(message), printable(detail)));
 }
 
-bool WindowScreens::write_output(const std::string& text, const char* what) {
+bool WindowScreens::write_output(const std::string& text, const char* not_written) {
   const int error = layer_.standard_output_text(text);
   if (error == 0) return true;
-  error_line(std::string("Unable to write ") + what,
-             std::string("standard output: ") + error_number_text(error));
+  error_line(not_written, on_standard_output(error_number_text(error)));
   return false;
 }
 
@@ -116,7 +138,8 @@ void WindowScreens::screen_init() {
 void WindowScreens::open_main_window() {
   main_window_handle_ =
       layer_.open({0, 0, 24, 79}, BoxStyle::double_line, kFrame, kInterior).handle;
-  layer_.title(" ZELT -- NodeDiff Processor, v1.10 ", TitlePosition::centred, kTitle);
+  layer_.title(std::string(" ZELT -- NodeDiff Processor, v") + kVersion + " ",
+               TitlePosition::centred, kTitle);
   layer_.print_centered(2, kNotice, kNoticeLine);
   layer_.go_to(3, 0);
   layer_.flush();
@@ -248,24 +271,24 @@ void WindowScreens::siren() {
 }
 
 void WindowScreens::disk_write_error(const std::string& detail) {
-  static const char kText[] = "Disk Write Error.  You might have run out of disk space.";
   layer_.open({10, 4, 12, 75}, BoxStyle::double_line, kDiskErrorBorder, kDiskErrorInterior);
   if (output_.headless) {
-    error_line(kText, detail);
+    error_line(kDiskWriteError, detail);
     return;
   }
   layer_.flush();  // the box stands empty while the siren sounds
   siren();
-  layer_.print_centered(0, kDiskErrorText, kText);
+  layer_.print_centered(0, kDiskErrorText, kDiskWriteError);
   layer_.border_text("Press Any Key", BorderRow::bottom, 30, kDiskErrorText);
   layer_.read_key();  // flushes; keys typed earlier count
 }
 
 bool WindowScreens::show_help() {
-  if (output_.plain_help || output_.headless) return write_output(plain_help_text(), "the help");
+  if (output_.plain_help || output_.headless)
+    return write_output(plain_help_text(), kHelpNotWritten);
   screen_init();
   layer_.open({1, 2, 24, 77}, BoxStyle::double_line, kFrame, kInterior);
-  layer_.title(" ZELT v1.10 -- Help Screen ", TitlePosition::centred, kFrame);
+  layer_.title(" " + help_heading() + " ", TitlePosition::centred, kFrame);
   layer_.print_centered(2, kNotice, kNoticeLine);
   layer_.write("\n\n\n\n\n\n");
   constexpr int kLines = static_cast<int>(sizeof kHelpLines / sizeof kHelpLines[0]);
@@ -282,10 +305,10 @@ bool WindowScreens::show_help() {
   return true;
 }
 
-bool WindowScreens::show_version() { return write_output(kVersionText, "the version"); }
+bool WindowScreens::show_version() { return write_output(version_text(), kVersionNotWritten); }
 
 void WindowScreens::begin_crc_check() {
-  show_status("Calculating CRC");
+  show_status(kCalculatingCrc);
   crc_check_open_ = true;
   layer_.open({5, 20, 15, 57}, BoxStyle::double_line, kFrame, kInterior);
   layer_.title(" ZELT - NodeDiff CRC CheckPoint ", TitlePosition::centred, kTitle);

@@ -69,9 +69,9 @@ class WindowScreens : public Screens {
   void close_top_window();
   // The line of a message on standard error, whether headless or not.
   void error_line(const std::string& message, const std::string& detail);
-  // Writes `text` to standard output; false, with a line on standard error
-  // naming `what`, when it could not be written.
-  bool write_output(const std::string& text, const char* what);
+  // Writes `text` to standard output; false, with the line of the message
+  // `not_written` on standard error, when it could not be written.
+  bool write_output(const std::string& text, const char* not_written);
 
   const RunOptions options_;
   TextWindowLayer& layer_;

@@ -633,6 +633,33 @@ TEST_F(ScreensTest, PlainHelpIsWrittenAsLinesWithNothingDrawnAndNoKeyWait) {
   EXPECT_EQ(t.find("Press any key"), std::string::npos);
 }
 
+// Every switch that parse_command_line (run/command_line.cc) reads stands in
+// the plain help at the head of a line, the help screen's among them and
+// the ones it has no room for after the help words.
+TEST_F(ScreensTest, PlainHelpNamesEverySwitchOfTheCommandLine) {
+  const std::vector<std::string> lines = plain_help_lines();
+  auto words = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("   HELP,", 0) == 0; });
+  ASSERT_NE(words, lines.end());
+  for (const char* word : {"/K ", "/M ", "/Q ", "/C ", "/F ", "/T ", "/S ", "/DK ", "/I[n]",
+                           "/N[n]", "/O[n]", "/Z ", "/E ", "/R ", "/RJ ", "--check "}) {
+    const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(std::string("   ") + word, 0) == 0;
+    });
+    EXPECT_TRUE(listed) << word;
+  }
+  for (const char* word : {"HELP", "/?", "-?", " ?", "--help", "-h", "--version"}) {
+    EXPECT_NE(words->find(word), std::string::npos) << word;
+  }
+  const auto check = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("   --check ", 0) == 0;
+  });
+  ASSERT_NE(check, lines.end());
+  for (const char* option : {"--quiet", "--json", "FILE"}) {
+    EXPECT_NE(check->find(option), std::string::npos) << option;
+  }
+}
+
 TEST_F(ScreensTest, VersionGoesToStandardOutputWithNothingDrawn) {
   screens.show_version();
   EXPECT_EQ(display.begins, 0);

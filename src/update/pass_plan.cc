@@ -19,7 +19,7 @@ namespace {
 
 // The largest day number of a year; a three-digit extension above it is no
 // day number when the file is an archive (a 7z named NODEDIFF.752).
-constexpr int kLastDayOfYear = 366;
+constexpr int kLastDayOfYear = kMostDaysInYear;
 constexpr std::size_t kSniffBytes = 16;
 // How long after its header's date a list may be republished unchanged
 // under a later week's name and still be dated by that header: eight weeks,
@@ -259,7 +259,7 @@ std::string read_plain(Run& run, Candidate& c) {
   if (!file) {
     const std::string why = run.platform.files.last_open_failure();
     c.call_failed = is_call_failure(why);
-    return name + ": " + (why.empty() ? "cannot be opened" : why);
+    return name + ": " + (why.empty() ? kCannotBeOpened : why);
   }
   c.modified = file->modified();
   if (!read_lines(*file, c)) {
@@ -596,7 +596,7 @@ std::optional<Chain> list_already_there(FoundFiles& plan, WeekKey target, bool d
   Chain chain;
   const Candidate* record = list_record(plan, target_list);
   if (dated && record != nullptr && record->dated && record->week != target) {
-    chain.blocked = shown_name(plan, target_list) + list_of_year(record->week.year, "this week's");
+    chain.blocked = shown_name(plan, target_list) + list_of_year(record->week.year, kThisWeeks);
     chain.gap = target;
     return chain;
   }
@@ -998,7 +998,7 @@ void say_why_unreached(FoundFiles& plan, const Chain& chain, WeekKey target,
   std::string why = kNoEarlierList;
   const std::string list_dir = DirectoryListing::directory_of(previous_path);
   if (record != nullptr && record->dated && plan.listing.exists(previous_path)) {
-    why = list_of_year(record->week.year, "last week's");
+    why = list_of_year(record->week.year, kLastWeeks);
   } else if (!plan.list_dir_failure.empty()) {
     why = kNoEarlierList + (kReasonSeparator + (list_dir.empty() ? std::string(".") : list_dir)) +
           ": " + plan.list_dir_failure;

@@ -44,7 +44,7 @@ void rebuild_path(std::string& path) {
 }
 
 std::string resolve_nodelist_field(const std::string& field) {
-  if (field.empty() || field[0] == '~') return "NODELIST.";
+  if (field_not_given(field)) return "NODELIST.";
   std::string resolved = field;
   // A field longer than a path field holds is kept whole, so that the pass
   // refuses it; rebuilding would cut it into the name of another file.
@@ -59,7 +59,7 @@ std::string resolve_nodelist_field(const std::string& field) {
 
 NodediffField resolve_nodediff_field(const std::string& field) {
   NodediffField out;
-  if (field.empty() || field[0] == '~') {
+  if (field_not_given(field)) {
     out.pattern = "NODEDIFF.*";
     out.base = "NODEDIFF.";
   } else if (field.find('.') != std::string::npos) {
@@ -73,13 +73,7 @@ NodediffField resolve_nodediff_field(const std::string& field) {
   return out;
 }
 
-std::string nodediff_base_for_entry(const std::string& pattern, const std::string& entry) {
-  const DotSplit parts = split_at_last_dot(entry);
-  return pattern.substr(0, directory_length(pattern)) +
-         entry.substr(0, parts.has_dot ? parts.stem.size() + 1 : entry.size());
-}
-
-std::optional<int> day_from_entry(const std::string& name) {
+std::optional<int> day_from_entry(std::string_view name) {
   const DotSplit parts = split_at_last_dot(name);
   if (!parts.has_dot) return std::nullopt;
   return three_digits(parts.extension);

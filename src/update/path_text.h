@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/run_options.h"
 
@@ -35,18 +36,14 @@ struct NodediffField {
 
 // Not given: pattern "NODEDIFF.*", base "NODEDIFF.".  Given without a dot:
 // base = field + ".", pattern = base + "*".  Given with a dot: pattern = the
-// rebuilt field, no wild card added; the base comes from the entry found
-// (see nodediff_base_for_entry).
+// rebuilt field, no wild card added, base_from_entry set: the pass names a
+// nodediff by the entry its search finds.
 NodediffField resolve_nodediff_field(const std::string& field);
 
-// The base for a dotted nodediff field: the pattern's drive and directory
-// followed by the chosen entry's name up to and including its last dot, so
-// that base + day digits names exactly the entry found.
-std::string nodediff_base_for_entry(const std::string& pattern, const std::string& entry);
-
-// The day number of a directory entry: the value of its extension (the text
-// after the last dot) when that is exactly three decimal digits.
-std::optional<int> day_from_entry(const std::string& name);
+// The day number of a file's name (a directory entry, an archive member):
+// the value of its extension (the text after the last dot) when that is
+// exactly three decimal digits, else nullopt.
+std::optional<int> day_from_entry(std::string_view name);
 
 // Three digits with leading zeros: 7 -> "007".  `day` is 0-999.
 std::string day_text(int day);

@@ -71,21 +71,6 @@ TEST(ResolveFields, NodediffFieldGivesPatternAndBase) {
   }
 }
 
-TEST(ResolveFields, DottedNodediffBaseNamesTheEntryFound) {
-  struct Case {
-    std::string pattern, entry, base;
-  };
-  const std::vector<Case> cases = {
-      {"C:\\NL\\NODEDIFF.1??", "nodediff.130", "C:\\NL\\nodediff."},
-      {"ND*.*", "NDIFF.007", "NDIFF."},
-      {"C:ND.*", "ND.130", "C:ND."},
-      {"/x/a.b/nd.*", "nd.c.130", "/x/a.b/nd.c."},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(nodediff_base_for_entry(c.pattern, c.entry), c.base) << c.pattern;
-  }
-}
-
 TEST(DayNumbers, OnlyExactlyThreeDigitsAreADayNumber) {
   struct Case {
     const char* name;

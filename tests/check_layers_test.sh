@@ -66,10 +66,9 @@ cases=(
   "line base platform update|1|src/layers: base builds on itself (a cycle)"
   "line run check screen gui|1|src/layers: gui is built on but has no line of its own"
   "line screen base|1|screen/ may not include tui/"
-  # A new arrow is one edit of src/layers: update on crc lets update/
-  # include crc/, and check/ and run/ above it still pass.
-  "include update/probe.cc crc/crc16.h|1|update/ may not include crc/crc16.h"
-  "include update/probe.cc crc/crc16.h; line update archive base crc|0|$ok"
+  # A new arrow is one edit of src/layers: crc on archive lets crc/
+  # include archive/, and every folder above it still passes.
+  "include crc/probe.cc archive/archive.h; line crc base archive|0|$ok"
   # A folder of code that src/layers does not name would get no library.
   "folder extra|1|src/extra/: no line in src/layers"
 )

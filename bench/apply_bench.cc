@@ -111,7 +111,7 @@ void BM_Apply(benchmark::State& state) {
   TestRun t({.files = files.get(), .stream_buffers = true});
   PassFiles pass;
   pass.previous_nodelist_path = in.previous;
-  pass.nodediff_path = in.nodediff;
+  pass.input_path = in.nodediff;
   pass.new_nodelist_path = in.output;
   long peak = 0;
   for (auto _ : state) {

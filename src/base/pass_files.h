@@ -13,18 +13,20 @@ class PassPlan;
 
 struct PassFiles {
   std::string previous_nodelist_path;  // last week's nodelist, read
-  std::string nodediff_path;           // this week's nodediff (or its archive), applied
-  std::string new_nodelist_path;       // this week's nodelist, written
-  std::int16_t new_day = 0;            // from the nodediff's extension, 0-999
-  std::int16_t previous_day = 0;       // new_day - 7, wrapped into last year
-  int new_year = 0;                    // the year the pass placed new_day's week in
-  // True when nodediff_path names an archive (NODEDIFF.Z52) that holds the
-  // nodediff of new_day; the pass reads that member, unpacked.
-  bool nodediff_archived = false;
-  // True when nodediff_path is not a nodediff but this week's full list
-  // (plain, or an archive when nodediff_archived), which the step installs
-  // as the new list after checking its CRC; previous_nodelist_path is then
-  // the older list that /K erases with it.
+  // The step's input: this week's nodediff, applied to the previous list,
+  // or this week's full list (full_list), installed; plain, or the archive
+  // that holds it (input_archived).
+  std::string input_path;
+  std::string new_nodelist_path;  // this week's nodelist, written
+  std::int16_t new_day = 0;       // from the nodediff's extension, 0-999
+  std::int16_t previous_day = 0;  // the day of the previous list's week
+  int new_year = 0;               // the year the pass placed new_day's week in
+  // True when input_path names an archive (NODEDIFF.Z52) that holds the
+  // nodediff or full list of new_day; the pass reads that member, unpacked.
+  bool input_archived = false;
+  // True when input_path is this week's full list, not a nodediff, which
+  // the step installs as the new list after checking its CRC;
+  // previous_nodelist_path is then the older list that /K erases with it.
   bool full_list = false;
   // True when the pass chose this step by itself (a missed week, or one of
   // several candidates): the nodediff is applied only when its first line

@@ -49,7 +49,7 @@ void run_pass(Run& run, const PassSteps& steps, int slot) {
         files.new_nodelist_path.empty()
             ? memory_ran_out_reading(
                   resolve_nodediff_field(run.slots.input_nodediff[slot - 1]).pattern)
-            : memory_ran_out_making(files.new_nodelist_path, files.nodediff_path);
+            : memory_ran_out_making(files.new_nodelist_path, files.input_path);
     run.screens.error_box(kMemoryAllocationError, detail);
     end_process(EXIT_NO_MEMORY);
   }

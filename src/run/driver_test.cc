@@ -42,7 +42,7 @@ class FakePassSteps {
       const bool go = resolve(run, slot);
       files.new_day = static_cast<std::int16_t>(slot);
       files.new_nodelist_path = std::to_string(files.new_day);
-      files.nodediff_path = nodediffs[slot];
+      files.input_path = nodediffs[slot];
       return go;
     };
     steps.make_new_list = [this](::Run& run, const PassFiles& files) {

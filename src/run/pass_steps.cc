@@ -22,7 +22,7 @@ bool make_new_list(Run& run, const PassFiles& files) {
     if (made && differs) {
       run.screens.headless_note(
           kAppliedToAnotherList,
-          first_lines_differ(DirectoryListing::name_of(files.nodediff_path),
+          first_lines_differ(DirectoryListing::name_of(files.input_path),
                              DirectoryListing::name_of(files.previous_nodelist_path)));
     }
   }

@@ -42,14 +42,14 @@ bool quick_check(Run& run, const PassFiles& files, TextReader& nodediff, FileHan
   next_line(nodediff, nodediff_first, std::string::npos);
   next_line(previous, previous_first, std::string::npos);
   if (nodediff.failed() || !nodediff.rewind()) {
-    return abandon_read_failed(run, kNodediffError, files.nodediff_path, nodediff_file);
+    return abandon_read_failed(run, kNodediffError, files.input_path, nodediff_file);
   }
   if (previous.failed() || !previous.rewind()) {
     return abandon_read_failed(run, kPreviousError, files.previous_nodelist_path, previous_file);
   }
   if (!same_first_line(nodediff_first, previous_first)) {
     run.screens.error_box(kQuickCrcFailure,
-                          first_lines_differ(files.nodediff_path, files.previous_nodelist_path));
+                          first_lines_differ(files.input_path, files.previous_nodelist_path));
     end_process(EXIT_CRC_FAILURE);
   }
   return true;
@@ -63,14 +63,13 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   // kept there by the pass's plan): nothing is written beside the archive.
   // Both inputs are only read, so they are opened read-only: a read-only
   // file, directory or mount is used.
-  std::unique_ptr<FileHandle> nodediff_file = files.nodediff_archived
-                                                  ? unpack_nodediff(run, files)
-                                                  : fs.open_for_reading(files.nodediff_path);
+  std::unique_ptr<FileHandle> nodediff_file =
+      files.input_archived ? unpack_nodediff(run, files) : fs.open_for_reading(files.input_path);
   if (!nodediff_file) {
-    if (files.nodediff_archived) {
-      return abandon_step(run, kNodediffError, files.nodediff_path, StepEnd::FILE_UNUSABLE);
+    if (files.input_archived) {
+      return abandon_step(run, kNodediffError, files.input_path, StepEnd::FILE_UNUSABLE);
     }
-    return abandon_refused(run, kNodediffError, files.nodediff_path);
+    return abandon_refused(run, kNodediffError, files.input_path);
   }
   std::unique_ptr<FileHandle> previous_file = fs.open_for_reading(files.previous_nodelist_path);
   if (!previous_file) return abandon_refused(run, kPreviousError, files.previous_nodelist_path);
@@ -100,7 +99,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
   const LoopEnd end = run_command_loop(nodediff, previous, out, line, nullptr, changes);
   if (end == LoopEnd::WRITE_FAILED) new_list->write_failed();
   if (end == LoopEnd::NODEDIFF_READ_FAILED) {
-    return abandon_read_failed(run, kNodediffError, files.nodediff_path, *nodediff_file);
+    return abandon_read_failed(run, kNodediffError, files.input_path, *nodediff_file);
   }
   if (end == LoopEnd::PREVIOUS_READ_FAILED) {
     return abandon_read_failed(run, kPreviousError, files.previous_nodelist_path, *previous_file);
@@ -113,7 +112,7 @@ bool apply_nodediff(Run& run, const PassFiles& files) {
 void erase_used_files(Run& run, const PassFiles& files) {
   run.screens.show_status(kErasingOldFiles);
   FileSystem& fs = run.platform.files;
-  for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
+  for (const std::string& path : {files.previous_nodelist_path, files.input_path}) {
     // A file already gone leaves nothing to tell; one that stays is told.
     if (!fs.remove(path) && !fs.last_remove_failure().empty()) {
       run.screens.error_box(kOldFileKept, path + ": " + fs.last_remove_failure());

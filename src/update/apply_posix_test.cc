@@ -87,7 +87,7 @@ TEST(ApplyOnDisk, ReadOnlyInputsAreUsedAndKept) {
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"nodelist.123", "nodediff.130", "nodelist.130"}));
   EXPECT_EQ(p.screens.error_details,
             (std::vector<std::string>{files.previous_nodelist_path + ": read-only",
-                                      files.nodediff_path + ": read-only"}));
+                                      files.input_path + ": read-only"}));
 }
 
 TEST(ApplyOnDisk, AListThatAppearedMeanwhileIsNotReplaced) {

@@ -23,7 +23,7 @@ const TestRunSetup kPass{.stream_buffers = true};
 PassFiles default_files() {
   PassFiles f;
   f.previous_nodelist_path = "NODELIST.123";
-  f.nodediff_path = "NODEDIFF.130";
+  f.input_path = "NODEDIFF.130";
   f.new_nodelist_path = "NODELIST.130";
   f.new_day = 130;
   f.previous_day = 123;

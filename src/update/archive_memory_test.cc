@@ -148,8 +148,8 @@ TEST(ArchiveMemory, AMemberUnpackedForItsStepEndsTheRunWhenMemoryRunsOut) {
     TestRun t({.fail_allocation_at = n});
     t.disk.add("NODEDIFF.Z52", zip);
     PassFiles files;
-    files.nodediff_path = "NODEDIFF.Z52";
-    files.nodediff_archived = true;
+    files.input_path = "NODEDIFF.Z52";
+    files.input_archived = true;
     files.new_day = 352;
     std::string why;
     std::shared_ptr<const ByteBuffer> member;

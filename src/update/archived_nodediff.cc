@@ -152,9 +152,9 @@ MemberRead read_archive_member(Run& run, const std::string& path, std::string_vi
 std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
                                                 std::string* why) {
   if (auto kept = planned_member(files)) return kept;
-  const DotSplit parts = split_at_last_dot(name_part(files.nodediff_path));
+  const DotSplit parts = split_at_last_dot(name_part(files.input_path));
   MemberRead read =
-      read_archive_member(run, files.nodediff_path, parts.stem, parts.extension, files.new_day);
+      read_archive_member(run, files.input_path, parts.stem, parts.extension, files.new_day);
   if (!read.member && why != nullptr) *why = read.why;
   return read.member;
 }
@@ -167,8 +167,8 @@ std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files, st
 
 std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& files,
                                                  std::string& why) {
-  if (files.nodediff_archived) return unpack_member(run, files, &why);
-  const std::string name(name_part(files.nodediff_path));
+  if (files.input_archived) return unpack_member(run, files, &why);
+  const std::string name(name_part(files.input_path));
   std::shared_ptr<ByteBuffer> bytes;
   try {
     bytes = std::allocate_shared<ByteBuffer>(
@@ -176,7 +176,7 @@ std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& file
   } catch (const std::bad_alloc&) {
     end_out_of_memory(run, name + kNoMemoryToReadWhole);
   }
-  if (!read_whole_file(run, files.nodediff_path, *bytes)) {
+  if (!read_whole_file(run, files.input_path, *bytes)) {
     why = name + kUnreadableOrTooBig;
     return nullptr;
   }

@@ -98,7 +98,7 @@ struct MemberRead {
 MemberRead read_archive_member(Run& run, const std::string& path, std::string_view stem,
                                std::string_view extension, std::optional<int> day = std::nullopt);
 
-// The member of day `files.new_day` of the archive `files.nodediff_path`
+// The member of day `files.new_day` of the archive `files.input_path`
 // (its stem the member's name), as a read-only in-memory file at its start:
 // the one the pass's plan kept, or unpacked afresh by read_archive_member.
 // Null when the archive is no longer usable or holds another day, or the
@@ -111,8 +111,8 @@ std::unique_ptr<FileHandle> unpack_nodediff(Run& run, const PassFiles& files,
 std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files,
                                                 std::string* why = nullptr);
 
-// The bytes of the step's file `files.nodediff_path`, read whole: the
-// member as unpack_member gives it when `files.nodediff_archived`, else the
+// The bytes of the step's file `files.input_path`, read whole: the
+// member as unpack_member gives it when `files.input_archived`, else the
 // plain file (up to kMaxArchiveBytes).  Null when it cannot be read, with
 // `why` saying why; memory that runs out ends the run.
 std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& files,

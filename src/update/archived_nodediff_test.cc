@@ -77,8 +77,8 @@ TEST(ArchivedNodediff, TheMemberIsReadFromMemoryAndWritesNothing) {
   t.disk.add("/in", "").directory = true;
   t.disk.add("/in/NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", kNodediff}}));
   PassFiles files;
-  files.nodediff_path = "/in/NODEDIFF.Z52";
-  files.nodediff_archived = true;
+  files.input_path = "/in/NODEDIFF.Z52";
+  files.input_archived = true;
   files.new_day = 352;
   const int writes = t.disk.write_calls;
   std::unique_ptr<FileHandle> member = unpack_nodediff(t.run, files);

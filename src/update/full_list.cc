@@ -15,7 +15,7 @@
 #include "update/pass_plan.h"
 
 bool install_full_list(Run& run, const PassFiles& files) {
-  const std::string name = DirectoryListing::name_of(files.nodediff_path);
+  const std::string name = DirectoryListing::name_of(files.input_path);
   std::string why;
   const std::shared_ptr<const ByteBuffer> list = read_step_file(run, files, why);
   if (!list) return abandon_step(run, kNodediffError, why, StepEnd::FILE_UNUSABLE);

@@ -6,8 +6,8 @@
 #include "base/pass_files.h"
 #include "base/run.h"
 
-// Reads the full list `files.nodediff_path` (the member of the archive when
-// `files.nodediff_archived`), checks it against the CRC of its header line,
+// Reads the full list `files.input_path` (the member of the archive when
+// `files.input_archived`), checks it against the CRC of its header line,
 // and writes it as `files.new_nodelist_path` with the discipline of a made
 // list: named only once complete and on disk, with a final Ctrl-Z added
 // under /Z (through NewList, update/new_list.h).  Returns true when the new

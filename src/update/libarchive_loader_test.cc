@@ -150,8 +150,8 @@ TEST(LibarchiveLoader, AStepWithoutTheLibraryTellsItAsThePlanDoes) {
   TestRun t({.stream_buffers = true});
   t.disk.add("NODEDIFF.Z52", stored_zip({{"NODEDIFF.352", "x\r\n"}}));
   PassFiles files;
-  files.nodediff_path = "NODEDIFF.Z52";
-  files.nodediff_archived = true;
+  files.input_path = "NODEDIFF.Z52";
+  files.input_archived = true;
   files.new_day = 352;
   std::string why;
   EXPECT_EQ(unpack_member(t.run, files, &why), nullptr);

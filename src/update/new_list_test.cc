@@ -55,13 +55,13 @@ std::vector<Writer> writers() {
          t.disk.add("NODELIST.123", kPrevious);
          t.disk.add("NODEDIFF.130", kNodediff);
          f.previous_nodelist_path = "NODELIST.123";
-         f.nodediff_path = "NODEDIFF.130";
+         f.input_path = "NODEDIFF.130";
        }},
       {"installed from a full list",
        [](TestRun& t, PassFiles& f) {
          t.disk.add("/in", "").directory = true;
          t.disk.add("/in/NODELIST.130", full_list());
-         f.nodediff_path = "/in/NODELIST.130";
+         f.input_path = "/in/NODELIST.130";
          f.full_list = true;
        }},
   };
@@ -150,7 +150,7 @@ TEST(NewList, UnderZTheListEndsInOneCtrlZ) {
   ends_in_ctrl_z.name = "installed from a full list that ends in its Ctrl-Z";
   ends_in_ctrl_z.prepare = [](TestRun& t, PassFiles& f) {
     t.disk.add("NODELIST.IN", full_list("\x1a"));
-    f.nodediff_path = "NODELIST.IN";
+    f.input_path = "NODELIST.IN";
     f.full_list = true;
   };
   struct Case {

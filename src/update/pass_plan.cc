@@ -530,15 +530,15 @@ PassFiles week_step(FoundFiles& plan, WeekKey week, WeekKey previous) {
   PassFiles f;
   f.previous_nodelist_path = plan.list_prefix + day_text(previous.day);
   f.new_nodelist_path = plan.new_prefix + day_text(week.day);
-  f.nodediff_path = plan.diff_base + day_text(week.day);
+  f.input_path = plan.diff_base + day_text(week.day);
   const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
   const Candidate* full = full_list_of(plan, week);
   if (!diffs.empty()) {
-    f.nodediff_path = diffs.front()->path;
-    f.nodediff_archived = diffs.front()->archived;
+    f.input_path = diffs.front()->path;
+    f.input_archived = diffs.front()->archived;
   } else if (full != nullptr) {
-    f.nodediff_path = full->path;
-    f.nodediff_archived = full->archived;
+    f.input_path = full->path;
+    f.input_archived = full->archived;
   }
   f.new_day = static_cast<std::int16_t>(week.day);
   f.previous_day = static_cast<std::int16_t>(previous.day);
@@ -571,8 +571,8 @@ PassFiles install_step(FoundFiles& plan, const Candidate& full, WeekKey week) {
     f.previous_day = static_cast<std::int16_t>(replaced->week.day);
   }
   f.full_list = true;
-  f.nodediff_path = full.path;
-  f.nodediff_archived = full.archived;
+  f.input_path = full.path;
+  f.input_archived = full.archived;
   return f;
 }
 
@@ -707,8 +707,8 @@ Chain steps_along(FoundFiles& plan, const WayBack& way, bool check_belongs) {
   for (auto it = way.weeks.rbegin(); it != way.weeks.rend(); ++it) {
     PassFiles f = week_step(plan, it->week, week_before(plan, it->week, it->nodediff));
     f.previous_nodelist_path = previous;
-    f.nodediff_path = it->nodediff->path;
-    f.nodediff_archived = it->nodediff->archived;
+    f.input_path = it->nodediff->path;
+    f.input_archived = it->nodediff->archived;
     f.check_belongs = check_belongs;
     previous = f.new_nodelist_path;
     chain.steps.push_back(f);
@@ -764,9 +764,9 @@ std::string not_reached_either(const FoundFiles& plan, WeekKey target,
   for (const Candidate& c : plan.candidates) {
     if (c.kind == Kind::LIST || !live(c) || !c.has_week || !(c.week < target)) continue;
     if (end && !(*end < c.week)) continue;
-    if (c.path == failed.nodediff_path) continue;
+    if (c.path == failed.input_path) continue;
     bool used = false;
-    for (const PassFiles& f : below) used = used || f.nodediff_path == c.path;
+    for (const PassFiles& f : below) used = used || f.input_path == c.path;
     if (!used) left.push_back(&c);
   }
   if (left.empty()) return {};
@@ -804,8 +804,8 @@ std::optional<PassFiles> unused_step(FoundFiles& plan, std::optional<WeekKey> en
     f.previous_nodelist_path = list->path;
   }
   if (!first->has_week) f.new_nodelist_path = f.previous_nodelist_path;
-  f.nodediff_path = first->path;
-  f.nodediff_archived = first->archived;
+  f.input_path = first->path;
+  f.input_archived = first->archived;
   f.skip_message = kNodediffError;
   f.skip_detail = detail;
   f.skip_counts = true;
@@ -988,7 +988,7 @@ void say_why_unreached(FoundFiles& plan, const Chain& chain, WeekKey target,
   // The file of the week that cannot be made is named first.
   std::string named_file;
   for (const Candidate& c : plan.candidates) {
-    if (c.kind != Kind::LIST && c.path == failed.nodediff_path) {
+    if (c.kind != Kind::LIST && c.path == failed.input_path) {
       named_file = DirectoryListing::name_of(c.path) + ": ";
     }
   }
@@ -1085,7 +1085,7 @@ void PassPlan::step_made(const PassFiles& files) {
   made.dated = true;
   // Its first line is the one the file it was made from gives.
   for (const Candidate& c : found_.candidates) {
-    if (c.kind != Kind::LIST && c.path == files.nodediff_path && c.makes) {
+    if (c.kind != Kind::LIST && c.path == files.input_path && c.makes) {
       made.first = *c.makes;
       made.makes = c.makes;
     }
@@ -1094,7 +1094,7 @@ void PassPlan::step_made(const PassFiles& files) {
 }
 
 void PassPlan::step_erased(const PassFiles& files) {
-  for (const std::string& path : {files.previous_nodelist_path, files.nodediff_path}) {
+  for (const std::string& path : {files.previous_nodelist_path, files.input_path}) {
     if (path.empty()) continue;
     for (Candidate& c : found_.candidates) {
       if (names_equal_case_blind(c.path, path)) c.gone = true;
@@ -1115,7 +1115,7 @@ std::optional<std::size_t> step_nodediff(const FoundFiles& plan, const PassFiles
   if (files.full_list) return std::nullopt;
   for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
     const Candidate& c = plan.candidates[i];
-    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.nodediff_path) return i;
+    if (c.kind == Kind::NODEDIFF && live(c) && c.path == files.input_path) return i;
   }
   return std::nullopt;
 }
@@ -1143,7 +1143,7 @@ bool PassPlan::step_belongs(Run& run, const PassFiles& files) {
   const std::optional<std::size_t> nodediff = step_nodediff(found_, files);
   if (!nodediff || !differs_from_previous(run, files, found_.candidates[*nodediff])) return true;
   pass_over(found_.candidates[*nodediff],
-            first_line_not_of(DirectoryListing::name_of(files.nodediff_path),
+            first_line_not_of(DirectoryListing::name_of(files.input_path),
                               DirectoryListing::name_of(files.previous_nodelist_path)));
   return false;
 }
@@ -1155,7 +1155,7 @@ bool PassPlan::pass_over_full_list(const PassFiles& files, const std::string& re
   bool other = false;
   for (Candidate& c : found_.candidates) {
     if (c.kind != Kind::FULL_LIST || !live(c) || !of_week(c, week)) continue;
-    if (c.path == files.nodediff_path) {
+    if (c.path == files.input_path) {
       used = &c;
     } else {
       other = true;
@@ -1174,5 +1174,5 @@ std::shared_ptr<const ByteBuffer> PassPlan::kept_member(const std::string& path)
 }
 
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {
-  return files.plan ? files.plan->kept_member(files.nodediff_path) : nullptr;
+  return files.plan ? files.plan->kept_member(files.input_path) : nullptr;
 }

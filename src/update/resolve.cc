@@ -48,8 +48,8 @@ bool step_can_run(Run& run, const PassFiles& files) {
     return abandon_step(run, kPreviousError, files.previous_nodelist_path + kLongerThanField,
                         StepEnd::FILE_UNUSABLE);
   }
-  if (too_long(files.nodediff_path)) {
-    return abandon_step(run, kNodediffError, files.nodediff_path + kLongerThanField,
+  if (too_long(files.input_path)) {
+    return abandon_step(run, kNodediffError, files.input_path + kLongerThanField,
                         StepEnd::FILE_UNUSABLE);
   }
   return true;
@@ -57,7 +57,7 @@ bool step_can_run(Run& run, const PassFiles& files) {
 
 // Shows the step's three names (upper-cased as shown, the paths unchanged).
 void show_step_names(Run& run, const PassFiles& files) {
-  run.screens.show_pass_names(files.previous_nodelist_path, files.nodediff_path,
+  run.screens.show_pass_names(files.previous_nodelist_path, files.input_path,
                               files.new_nodelist_path);
 }
 

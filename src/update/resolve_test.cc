@@ -24,7 +24,7 @@ Names resolve_ok(TestRun& t) {
   bool goes_on = false;
   EXPECT_EQ(exit_code_of([&] { goes_on = begin_pass(t.run, 1, files); }), std::nullopt);
   EXPECT_TRUE(goes_on);
-  return {files.previous_nodelist_path, files.nodediff_path, files.new_nodelist_path};
+  return {files.previous_nodelist_path, files.input_path, files.new_nodelist_path};
 }
 
 TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
@@ -34,7 +34,7 @@ TEST(ResolvePassFiles, DefaultNamesAreShownUpperCased) {
   PassFiles files;
   ASSERT_TRUE(begin_pass(t.run, 1, files));
   EXPECT_EQ(files.previous_nodelist_path, "NODELIST.123");
-  EXPECT_EQ(files.nodediff_path, "NODEDIFF.130");
+  EXPECT_EQ(files.input_path, "NODEDIFF.130");
   EXPECT_EQ(files.new_nodelist_path, "NODELIST.130");
   EXPECT_EQ(files.new_day, 130);
   EXPECT_EQ(files.previous_day, 123);
@@ -160,7 +160,7 @@ TEST(ResolvePassFiles, TheNewestDayWinsWhateverTheListingOrder) {
       for (const std::string& e : entries) t.disk.add(e, "");
       const PassFiles files = first_step(t);
       EXPECT_EQ(files.new_day, c.day);
-      EXPECT_EQ(files.nodediff_path, "NODEDIFF." + day_text(c.day));
+      EXPECT_EQ(files.input_path, "NODEDIFF." + day_text(c.day));
     }
   }
 }
@@ -364,8 +364,8 @@ TEST(ResolvePassFiles, ArchivesCountByTheDayTheyHold) {
       if (reversed) std::reverse(directory.begin(), directory.end());
       for (const File& f : directory) t.disk.add(f.name, f.data);
       const PassFiles files = first_step(t);
-      EXPECT_EQ(files.nodediff_path, c.nodediff);
-      EXPECT_EQ(files.nodediff_archived, c.archived);
+      EXPECT_EQ(files.input_path, c.nodediff);
+      EXPECT_EQ(files.input_archived, c.archived);
       EXPECT_EQ(t.disk.open_handles, 0);
       EXPECT_EQ(t.disk.entries.size(), directory.size());  // nothing unpacked onto the disk
     }
@@ -418,8 +418,8 @@ TEST(ResolvePassFiles, AnArchiveIsTheNodediffShown) {
     t.disk.add("NODELIST.345", "");
     PassFiles files;
     ASSERT_TRUE(begin_pass(t.run, 1, files));
-    EXPECT_EQ(files.nodediff_path, c.nodediff);
-    EXPECT_TRUE(files.nodediff_archived);
+    EXPECT_EQ(files.input_path, c.nodediff);
+    EXPECT_TRUE(files.input_archived);
     EXPECT_EQ(files.new_day, 352);
     EXPECT_EQ(files.new_nodelist_path, "NODELIST.352");
     EXPECT_EQ(files.previous_nodelist_path, "NODELIST.345");

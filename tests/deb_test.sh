@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds zelt_<version>-<revision>_<arch>.deb from
 # the build directory; it holds exactly the program, the gzip-compressed
-# manual page, the README and its pictures, the machine-readable copyright
-# file, both changelogs and the systemd units of the weekly run, depends on
+# manual page, the README with its pictures and the pages of doc/, the
+# machine-readable copyright file, both changelogs and the systemd units of
+# the weekly run, depends on
 # the libraries the program links, passes lintian (when installed) with no
-# error and no warning but the one the README explains, and the program it
+# error and no warning but the one HACKING.md explains, and the program it
 # carries runs the bundled example.  Skipped without cpack, dpkg-deb and
 # gzip, and for the sanitizer build.
 ZELT="$1" SRC="$2"
@@ -43,8 +44,8 @@ doc=./usr/share/doc/zelt
 wanted="$( (printf '%s\n' ./usr/bin/zelt ./usr/share/man/man1/zelt.1.gz $doc/README.md $doc/copyright \
   $doc/changelog.gz $doc/changelog.Debian.gz $doc/examples/zelt-weekly@.service \
   $doc/examples/zelt-weekly@.timer
-  cd "$SRC" && ls docs/screens/*.svg | sed "s|^|$doc/|") | LC_ALL=C sort | tr '\n' ' ')"
-check "the package holds the program, the manual page, the README and its pictures, the copyright, changelogs and systemd units, nothing else" \
+  cd "$SRC" && ls docs/screens/*.svg doc/*.md | sed "s|^|$doc/|") | LC_ALL=C sort | tr '\n' ' ')"
+check "the package holds the program, the manual page, the README with its pictures and pages, the copyright, changelogs and systemd units, nothing else" \
   test "$files" = "$wanted"
 check "the program is installed executable" \
   grep -q '^-rwxr-xr-x root/root .* ./usr/bin/zelt$' "$out/contents"
@@ -134,7 +135,7 @@ if command -v dpkg-parsechangelog >/dev/null; then
 fi
 
 # lintian: no error, and no warning but initial-upload-closes-no-bugs (there
-# is no Debian bug to close; see the README's developer notes).
+# is no Debian bug to close; see HACKING.md, "The package").
 if command -v lintian >/dev/null; then
   lintian_status=0
   lintian "$deb" >"$out/lintian" 2>"$out/lintian.err" || lintian_status=$?

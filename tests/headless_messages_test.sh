@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every message of the README's table of messages, headless (no terminal):
+# Every message of the table of messages (doc/messages.md), headless (no terminal):
 # its one line on standard error ("zelt: " the text, then the file it
 # concerns and why in brackets), nothing on standard output under /S, and its
 # exit code, without /E and with it.  A run with nothing to report writes

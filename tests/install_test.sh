@@ -22,10 +22,11 @@ if command -v man >/dev/null; then
     bash -c "MANWIDTH=80 man -l '$page' 2>/dev/null | grep -q 'EXIT STATUS'"
 fi
 
-# The manual page and the README list every exit code of base/exit_codes.h.
+# The manual page and the exit codes of doc/messages.md list every exit code
+# of base/exit_codes.h.
 for code in $(sed -n 's/^ *EXIT_[A-Z_]* = \([0-9]*\),.*/\1/p' "$SRC/src/base/exit_codes.h"); do
   check "the manual page lists exit code $code" grep -qx "\.B $code" "$SRC/doc/zelt.1"
-  check "the README's table lists exit code $code" grep -q "^| $code | \`EXIT_" "$SRC/README.md"
+  check "doc/messages.md's table lists exit code $code" grep -q "^| $code | \`EXIT_" "$SRC/doc/messages.md"
 done
 
 # --strip installs the program without its symbol table (the build's own

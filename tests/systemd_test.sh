@@ -6,7 +6,7 @@
 # recipe's cron line does; and the service's command, run as systemd starts
 # it (a clean environment, standard input /dev/null, no terminal), makes the
 # week's list and calls the compiler silently, or fails with a line for the
-# journal.  The README's example of OnFailure= verifies too.  Skipped (77)
+# journal.  The example of OnFailure= in doc/weekly.md verifies too.  Skipped (77)
 # without systemd-analyze.
 ZELT="$1" SRC="$2"
 . "$SRC/tests/lib.sh"
@@ -66,27 +66,27 @@ verify ./zelt-weekly@bad.timer
 check "a unit with a key spelt wrong draws a warning that names the key" \
   grep -q "Unknown key 'Persistant'" <<<"$messages"
 
-# The README's example of OnFailure=: a unit that mails the failed unit's
+# The example of OnFailure= in doc/weekly.md: a unit that mails the failed unit's
 # status, and the drop-in that has the service start it.
-block() {  # block FIRST-LINE: the README's indented code block that starts with it
+block() {  # block FIRST-LINE: doc/weekly.md's indented code block that starts with it
   awk -v first="  $1" '$0 == first {p = 1} p && /^  ```/ {exit} p {sub(/^  /, ""); print}' \
-    "$SRC/README.md"
+    "$SRC/doc/weekly.md"
 }
 mkdir -p "$copy/zelt-weekly@.service.d"
 block "# /etc/systemd/system/zelt-alert@.service: mails fido the status of unit %i" \
   >"$copy/zelt-alert@.service"
 block "# /etc/systemd/system/zelt-weekly@.service.d/alert.conf, or: sudo systemctl edit zelt-weekly@.service" \
   >"$copy/zelt-weekly@.service.d/alert.conf"
-require "the README has the alert unit and the drop-in that starts it" \
+require "doc/weekly.md has the alert unit and the drop-in that starts it" \
   test -s "$copy/zelt-alert@.service" -a -s "$copy/zelt-weekly@.service.d/alert.conf" || finish
 verify ./zelt-weekly@.service ./zelt-alert@.service
 [ -z "$messages" ] || printf '%s\n' "$messages" >&2
-check "systemd-analyze verify accepts the README's alert unit and the service with its drop-in" \
+check "systemd-analyze verify accepts doc/weekly.md's alert unit and the service with its drop-in" \
   test "$status" -eq 0 -a -z "$messages"
 # OnFailure=NAME@%N.service: the template NAME@.service, whose instance is
 # the failed unit's name (%i in its command).
 on_failure="$(value OnFailure "$copy/zelt-weekly@.service.d/alert.conf")"
-check "the drop-in's OnFailure= starts the README's alert unit with the failed unit's name" \
+check "the drop-in's OnFailure= starts doc/weekly.md's alert unit with the failed unit's name" \
   test "${on_failure%%@*}@.service" = zelt-alert@.service -a "${on_failure#*@}" = "%N.service"
 alert_command="$(value ExecStart "$copy/zelt-alert@.service" |
   sed -n "s|^/bin/sh -c '\(.*\)'\$|\1|p" | sed 's/%i/zelt-weekly@fido/g')"

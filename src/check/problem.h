@@ -1,6 +1,6 @@
 // The problems that checking a nodelist finds: their classes, each with a
 // short stable code and a severity, and the record of one problem on one
-// line.  The README's "Checking a list" section lists every class with the
+// line.  doc/check.md lists every class with the
 // section of FTS-5000 (rev. 5) or FTS-5001 (rev. 6) it comes from.
 #pragma once
 
@@ -17,7 +17,7 @@ enum class Severity { ERROR, WARNING, NOTE };
 // "error", "warning" or "note".
 const char* severity_name(Severity severity);
 
-// Every class of problem, in the order of the README's table.
+// Every class of problem, in the order of doc/check.md's table.
 enum class ProblemCode {
   CRC,             // the header's CRC differs from the computed one
   HEADER_DAY,      // the header has no day number of three digits before its last colon

@@ -32,7 +32,7 @@ void release_stream_buffers(Run& run);
 // The pass loop over slots 1 .. pass_count.
 void run_passes(Run& run, const PassSteps& steps);
 
-// Locates and runs one nodelist compiler (see the README); ends the run with
+// Locates and runs one nodelist compiler (see doc/weekly.md); ends the run with
 // EXIT_COMPILER_FAILED, after a box that names the compiler and why, when
 // its run cannot be issued.
 void run_compiler(Run& run, const std::string& file_name, const std::string& status_text,

@@ -1,7 +1,7 @@
 #include "run/pass_steps.h"
 
 #include "base/messages.h"
-#include "update/directory_listing.h"
+#include "text/path_parts.h"
 #include "update/full_list.h"
 #include "update/pass_plan.h"
 
@@ -22,8 +22,8 @@ bool make_new_list(Run& run, const PassFiles& files) {
     if (made && differs) {
       run.screens.headless_note(
           kAppliedToAnotherList,
-          first_lines_differ(DirectoryListing::name_of(files.input_path),
-                             DirectoryListing::name_of(files.previous_nodelist_path)));
+          first_lines_differ(std::string(name_part(files.input_path)),
+                             std::string(name_part(files.previous_nodelist_path))));
     }
   }
   if (made && plan != nullptr) plan->step_made(files);

@@ -14,8 +14,6 @@ std::string directory_of(const std::string& path) {
   return k.substr(0, after_last_separator(k));
 }
 
-std::string name_of(const std::string& path) { return path.substr(after_last_separator(path)); }
-
 // Cuts `take` down to what `budget` still allows.
 void limit(std::size_t& take, long budget) {
   if (budget >= 0) take = std::min(take, static_cast<std::size_t>(budget));
@@ -200,7 +198,7 @@ MemoryDisk::Entry* MemoryDisk::find(const std::string& path) {
   for (Entry& e : entries) {
     if (path_key(e.path) != k) continue;
     // The exact name first, as the real file system prefers it.
-    if (name_of(e.path) == name_of(path)) return &e;
+    if (name_part(e.path) == name_part(path)) return &e;
     if (found == nullptr) found = &e;
   }
   return found;
@@ -289,7 +287,7 @@ std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& direct
   if (unreadable(dir)) return found;
   for (const Entry& e : entries) {
     if (directory_of(e.path) != dir) continue;
-    const std::string name = name_of(e.path);
+    const std::string name(name_part(e.path));
     found.push_back({name, !e.directory && !name.empty() && name[0] != '.'});
   }
   return found;
@@ -297,13 +295,13 @@ std::vector<DirectoryEntry> MemoryDisk::list_directory(const std::string& direct
 
 std::vector<DirectoryEntry> MemoryDisk::matching_entries(const std::string& path) {
   const std::string dir = directory_of(path);
-  const std::string name = name_of(path);
+  const std::string name(name_part(path));
   note_reading(dir);
   std::vector<DirectoryEntry> found;
   if (name.empty()) return found;
   const std::string wanted = path_key(name);
   for (const Entry& e : entries) {
-    const std::string entry_name = name_of(e.path);
+    const std::string entry_name(name_part(e.path));
     if (directory_of(e.path) != dir || path_key(entry_name) != wanted) continue;
     const DirectoryEntry entry{entry_name, !e.directory && entry_name[0] != '.'};
     // The exact name first, the others in order.
@@ -331,11 +329,11 @@ std::vector<std::string> MemoryDisk::find_files(const std::string& pattern) {
   std::string dir = directory_of(pattern);
   note_reading(dir);
   if (unreadable(dir)) return {};
-  std::string wanted = name_of(pattern);
+  std::string wanted(name_part(pattern));
   std::vector<std::string> names;
   for (const Entry& e : entries) {
     if (e.directory || directory_of(e.path) != dir) continue;
-    std::string name = name_of(e.path);
+    std::string name(name_part(e.path));
     if (!name.empty() && name[0] != '.' && dos_name_matches(wanted, name)) names.push_back(name);
   }
   return names;

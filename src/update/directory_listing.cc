@@ -6,10 +6,6 @@ std::string DirectoryListing::directory_of(const std::string& path) {
   return path.substr(0, directory_length(path));
 }
 
-std::string DirectoryListing::name_of(const std::string& path) {
-  return path.substr(directory_of(path).size());
-}
-
 std::vector<std::string> DirectoryListing::ordinary_files(const std::string& directory) {
   std::vector<DirectoryEntry> entries = files_.list_directory(directory);
   std::vector<std::string> names;

@@ -21,8 +21,6 @@ class DirectoryListing {
   // The directory part of `path`, separator (or drive colon) included:
   // "C:\NL\NODEDIFF.*" gives "C:\NL\", "NODEDIFF.*" gives "".
   static std::string directory_of(const std::string& path);
-  // The name part of `path`, after its directory.
-  static std::string name_of(const std::string& path);
 
   // The ordinary files of `directory` (as directory_of gives it), in the
   // order the directory lists them.

@@ -11,8 +11,6 @@ TEST(DirectoryListing, SplitsPathsAsTheProgramWritesThem) {
   EXPECT_EQ(DirectoryListing::directory_of("/fido/in/NODEDIFF.Z52"), "/fido/in/");
   EXPECT_EQ(DirectoryListing::directory_of("C:NODEDIFF.*"), "C:");
   EXPECT_EQ(DirectoryListing::directory_of("NODEDIFF.*"), "");
-  EXPECT_EQ(DirectoryListing::name_of("C:\\NL\\NODEDIFF.*"), "NODEDIFF.*");
-  EXPECT_EQ(DirectoryListing::name_of("C:NODEDIFF.130"), "NODEDIFF.130");
 }
 
 TEST(DirectoryListing, ReadsEachDirectoryOnceAndAnswersCaseBlind) {

@@ -8,14 +8,14 @@
 #include "crc/verify.h"
 #include "platform/dos_text.h"
 #include "platform/memory_file.h"
+#include "text/path_parts.h"
 #include "update/archived_nodediff.h"
 #include "update/change_report.h"
-#include "update/directory_listing.h"
 #include "update/new_list.h"
 #include "update/pass_plan.h"
 
 bool install_full_list(Run& run, const PassFiles& files) {
-  const std::string name = DirectoryListing::name_of(files.input_path);
+  const std::string name(name_part(files.input_path));
   std::string why;
   const std::shared_ptr<const ByteBuffer> list = read_step_file(run, files, why);
   if (!list) return abandon_step(run, kNodediffError, why, StepEnd::FILE_UNUSABLE);
@@ -27,7 +27,7 @@ bool install_full_list(Run& run, const PassFiles& files) {
   const NodelistCrc crc = nodelist_crc(reader);
   if (!crc.matches()) {
     const std::string crc_failed = full_list_crc(
-        name, DirectoryListing::name_of(files.new_nodelist_path), crc.computed, crc.claimed);
+        name, std::string(name_part(files.new_nodelist_path)), crc.computed, crc.claimed);
     // Another issue of the week whose CRC may hold is tried first.
     if (files.plan && files.plan->pass_over_full_list(files, crc_failed)) return false;
     run.screens.show_crc_values(crc.claimed, crc.computed);

@@ -11,6 +11,7 @@
 #include "platform/memory_file.h"
 #include "platform/text_reader.h"
 #include "text/ascii.h"
+#include "text/path_parts.h"
 #include "update/archived_nodediff.h"
 #include "update/command_loop.h"
 #include "update/path_text.h"
@@ -217,7 +218,7 @@ bool read_letter_named(const FoundFiles& plan, Candidate& c, const ByteBuffer& b
 // An archive that cannot be read or used is kept with its reason, weekless;
 // a file that is no archive at all is only noted among the unusable.
 bool read_archive(Run& run, FoundFiles& plan, Candidate c, const std::string& stem) {
-  const std::string name = DirectoryListing::name_of(c.path);
+  const std::string name(name_part(c.path));
   c.has_week = false;
   const std::string extension = name.substr(name.rfind('.') + 1);
   // Without the library the archive cannot be read at all: said at once
@@ -254,7 +255,7 @@ bool read_archive(Run& run, FoundFiles& plan, Candidate c, const std::string& st
 // Reads a plain file's lines.  The empty text when it could be read,
 // otherwise the reason.
 std::string read_plain(Run& run, Candidate& c) {
-  const std::string name = DirectoryListing::name_of(c.path);
+  const std::string name(name_part(c.path));
   std::unique_ptr<FileHandle> file = run.platform.files.open_for_reading(c.path);
   if (!file) {
     const std::string why = run.platform.files.last_open_failure();
@@ -320,7 +321,7 @@ bool list_name(const std::string& own, const std::string& name, std::string& ste
 
 void gather_nodediffs(Run& run, FoundFiles& plan, const std::string& pattern, bool& any_match) {
   const std::string directory = DirectoryListing::directory_of(pattern);
-  const std::string wanted = DirectoryListing::name_of(pattern);
+  const std::string wanted(name_part(pattern));
   // A named nodediff also brings the other weeks of its name, for the
   // catch-up back to it: every name the field matches, matches `also`.
   std::string also;
@@ -359,7 +360,7 @@ void gather_lists(Run& run, FoundFiles& plan, const std::string& pattern) {
     return taken.back().second;
   };
   auto scan = [&](const std::string& directory, const std::string& prefix, Kind kind) {
-    const std::string own = DirectoryListing::name_of(prefix);
+    const std::string own(name_part(prefix));
     for (const std::string& name : files_in(directory)) {
       std::string stem, extension;
       if (!list_name(own, name, stem, extension)) continue;
@@ -368,7 +369,7 @@ void gather_lists(Run& run, FoundFiles& plan, const std::string& pattern) {
       // same names; two names that differ only in case are two files.
       bool known = false;
       for (const std::string& s : seen) {
-        known = known || (DirectoryListing::name_of(s) == name &&
+        known = known || (name_part(s) == name &&
                           names_equal_case_blind(DirectoryListing::directory_of(s), directory));
       }
       // A file the nodediff pattern took (tqwnet.d02) is not a list too.
@@ -382,7 +383,7 @@ void gather_lists(Run& run, FoundFiles& plan, const std::string& pattern) {
   scan(new_dir, plan.new_prefix, Kind::LIST);
   // Beside the nodediffs a plain list of the /I name is a full list to
   // install, not a list to build on.
-  scan(diff_dir, list_dir + DirectoryListing::name_of(plan.list_prefix), Kind::FULL_LIST);
+  scan(diff_dir, list_dir + std::string(name_part(plan.list_prefix)), Kind::FULL_LIST);
   for (Candidate& c : plan.candidates) {
     if (c.kind == Kind::LIST && !c.archived &&
         !names_equal_case_blind(DirectoryListing::directory_of(c.path), list_dir) &&
@@ -521,7 +522,7 @@ std::optional<WeekKey> newest_list(const FoundFiles& plan) {
 }
 
 std::string shown_name(FoundFiles& plan, const std::string& path) {
-  return DirectoryListing::name_of(plan.listing.find(path).value_or(path));
+  return std::string(name_part(plan.listing.find(path).value_or(path)));
 }
 
 // The names of a step for `week` before it is known how it is made: its
@@ -775,7 +776,7 @@ std::string not_reached_either(const FoundFiles& plan, WeekKey target,
   });
   std::string names;
   for (const Candidate* c : left) {
-    names += (names.empty() ? "" : ", ") + DirectoryListing::name_of(c->path);
+    names += (names.empty() ? "" : ", ") + std::string(name_part(c->path));
   }
   return kReasonSeparator + names + kNotReachedEither;
 }
@@ -877,7 +878,7 @@ void find_files(Run& run, int slot, FoundFiles& plan) {
   if (pattern.size() > kMaxPathChars) {
     no_nodediff(run, kNoNodediffFile, pattern + kLongerThanField);
   }
-  const std::string wanted = DirectoryListing::name_of(pattern);
+  const std::string wanted(name_part(pattern));
   plan.named = field.base_from_entry && !has_wild_card(wanted);
   plan.diff_base_from_entry = field.base_from_entry;
   plan.diff_base = field.base_from_entry ? DirectoryListing::directory_of(pattern) +
@@ -989,7 +990,7 @@ void say_why_unreached(FoundFiles& plan, const Chain& chain, WeekKey target,
   std::string named_file;
   for (const Candidate& c : plan.candidates) {
     if (c.kind != Kind::LIST && c.path == failed.input_path) {
-      named_file = DirectoryListing::name_of(c.path) + ": ";
+      named_file = std::string(name_part(c.path)) + ": ";
     }
   }
   // A path too long for its field cannot name the list: said as such.  A
@@ -1143,8 +1144,8 @@ bool PassPlan::step_belongs(Run& run, const PassFiles& files) {
   const std::optional<std::size_t> nodediff = step_nodediff(found_, files);
   if (!nodediff || !differs_from_previous(run, files, found_.candidates[*nodediff])) return true;
   pass_over(found_.candidates[*nodediff],
-            first_line_not_of(DirectoryListing::name_of(files.input_path),
-                              DirectoryListing::name_of(files.previous_nodelist_path)));
+            first_line_not_of(std::string(name_part(files.input_path)),
+                              std::string(name_part(files.previous_nodelist_path))));
   return false;
 }
 

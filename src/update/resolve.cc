@@ -4,7 +4,7 @@
 
 #include "base/exit_codes.h"
 #include "base/messages.h"
-#include "update/directory_listing.h"
+#include "text/path_parts.h"
 #include "update/new_list.h"
 #include "update/pass_plan.h"
 #include "update/path_text.h"
@@ -19,8 +19,6 @@ bool new_list_exists(Run& run, const PassFiles& files) {
   if (files.plan) return files.plan->holds(files.new_nodelist_path);
   return run.platform.files.exists(files.new_nodelist_path);
 }
-
-std::string name_of(const std::string& path) { return DirectoryListing::name_of(path); }
 
 // What a step that the plan decided cannot run counts for: a skip that /E
 // reports (skip_counts), through a failing system call (skip_call_failed).
@@ -41,7 +39,8 @@ bool step_can_run(Run& run, const PassFiles& files) {
     return abandon_step(run, files.skip_message.c_str(), files.skip_detail, planned_end(files));
   }
   if (new_list_exists(run, files)) {
-    return abandon_step(run, kAlreadyExists, name_of(files.new_nodelist_path) + kAlreadyThere,
+    return abandon_step(run, kAlreadyExists,
+                        std::string(name_part(files.new_nodelist_path)) + kAlreadyThere,
                         StepEnd::NOT_COUNTED);
   }
   if (too_long(files.previous_nodelist_path)) {

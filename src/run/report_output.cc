@@ -12,7 +12,7 @@
 
 #include "base/messages.h"
 #include "platform/tty.h"
-#include "tui/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

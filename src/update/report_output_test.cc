@@ -1,4 +1,4 @@
-#include "run/report_output.h"
+#include "update/report_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

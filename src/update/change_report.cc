@@ -459,8 +459,8 @@ ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
     return static_cast<std::uint32_t>(lines->size() - 1);
   };
   for (const ReportEntry& e : entries) {
-    refs_.push_back(Ref{e.change == '+' ? kNoLine : put(e.address, e.old_line),
-                        e.change == '-' ? kNoLine : put(e.address, e.new_line)});
+    refs_.push_back(Ref{e.change == Change::ADDED ? kNoLine : put(e.address, e.old_line),
+                        e.change == Change::REMOVED ? kNoLine : put(e.address, e.new_line)});
   }
   lines_ = std::move(lines);
 }
@@ -469,12 +469,12 @@ ReportEntry ReportEntries::operator[](std::size_t i) const {
   const Ref& r = refs_[i];
   const KeptLines& lines = *lines_;
   if (r.old_line == kNoLine) {
-    return ReportEntry{'+', lines.address(r.new_line), {}, lines[r.new_line].line()};
+    return ReportEntry{Change::ADDED, lines.address(r.new_line), {}, lines[r.new_line].line()};
   }
   if (r.new_line == kNoLine) {
-    return ReportEntry{'-', lines.address(r.old_line), lines[r.old_line].line(), {}};
+    return ReportEntry{Change::REMOVED, lines.address(r.old_line), lines[r.old_line].line(), {}};
   }
-  return ReportEntry{'~', lines.address(r.new_line), lines[r.old_line].line(),
+  return ReportEntry{Change::CHANGED, lines.address(r.new_line), lines[r.old_line].line(),
                      lines[r.new_line].line()};
 }
 

@@ -94,42 +94,62 @@ void put_address(ReportOut& out, const NodeAddress& a) {
   out.number(a.node);
 }
 
+// What the report shows of an entry, read from its lines once: the fields
+// of its line (the new one; the old one for an entry removed) and, for an
+// entry changed, those of its old line and which of them differ.
+struct ShownFields {
+  EntryFields now;
+  EntryFields was;             // an entry changed only
+  std::uint8_t differing = 0;  // bit field_index(f) set for each field f that differs
+  bool differs(EntryField f) const { return (differing >> field_index(f) & 1u) != 0; }
+};
+
+ShownFields shown_fields(const ReportEntry& e) {
+  ShownFields shown;
+  shown.now = entry_fields(e.change == Change::REMOVED ? e.old_line : e.new_line);
+  if (e.change != Change::CHANGED) return shown;
+  shown.was = entry_fields(e.old_line);
+  for (const EntryField f : kEveryEntryField) {
+    if (shown.was[f] != shown.now[f])
+      shown.differing |= static_cast<std::uint8_t>(1u << field_index(f));
+  }
+  return shown;
+}
+
 // "Name, Location, Sysop" and " (Status)" when the entry has a keyword.
-void put_summary(ReportOut& out, std::string_view line) {
-  const EntryFields f = entry_fields(line);
-  out.put(f[NAME]);
+void put_summary(ReportOut& out, const EntryFields& f) {
+  out.put(f[EntryField::NAME]);
   out.put(", ");
-  out.put(f[LOCATION]);
+  out.put(f[EntryField::LOCATION]);
   out.put(", ");
-  out.put(f[SYSOP]);
-  if (!f[STATUS].empty()) {
+  out.put(f[EntryField::SYSOP]);
+  if (!f[EntryField::STATUS].empty()) {
     out.put(" (");
-    out.put(f[STATUS]);
+    out.put(f[EntryField::STATUS]);
     out.put(')');
   }
 }
 
 // "flags: IBN -> CM,IBN; phone: ..."; the whole lines when no field
 // differs (they differ only in where their commas stand).
-void put_changes(ReportOut& out, std::string_view old_line, std::string_view new_line) {
-  const EntryFields was = entry_fields(old_line);
-  const EntryFields now = entry_fields(new_line);
+void put_changes(ReportOut& out, const ReportEntry& e, const ShownFields& shown) {
+  if (shown.differing == 0) {
+    out.put("line: ");
+    out.put(e.old_line);
+    out.put(" -> ");
+    out.put(e.new_line);
+    return;
+  }
   bool any = false;
-  for (int i = 0; i < kEntryFields; ++i) {
-    if (was[i] == now[i]) continue;
+  for (const EntryField f : kEveryEntryField) {
+    if (!shown.differs(f)) continue;
     if (any) out.put("; ");
     any = true;
-    out.put(entry_field_name(i));
+    out.put(entry_field_name(f));
     out.put(": ");
-    put_shown(out, was[i]);
+    put_shown(out, shown.was[f]);
     out.put(" -> ");
-    put_shown(out, now[i]);
-  }
-  if (!any) {
-    out.put("line: ");
-    out.put(old_line);
-    out.put(" -> ");
-    out.put(new_line);
+    put_shown(out, shown.now[f]);
   }
 }
 
@@ -190,7 +210,21 @@ void json_number(ReportOut& out, std::string_view key, long long value) {
 constexpr std::array<std::string_view, kEntryFields> kFieldKeys = {
     ",\"status\":", ",\"number\":", ",\"name\":",  ",\"location\":",
     ",\"sysop\":",  ",\"phone\":",  ",\"speed\":", ",\"flags\":"};
-std::string_view first_key(int field) { return kFieldKeys[field].substr(1); }
+std::string_view field_key(EntryField f) { return kFieldKeys[field_index(f)]; }
+std::string_view first_key(EntryField f) { return field_key(f).substr(1); }
+
+// The change as the JSON names it: "added", "removed", "changed".
+std::string_view change_name(Change change) {
+  switch (change) {
+    case Change::ADDED:
+      return "added";
+    case Change::REMOVED:
+      return "removed";
+    case Change::CHANGED:
+      return "changed";
+  }
+  return "changed";
+}
 
 void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
   bool first = true;
@@ -211,16 +245,41 @@ void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
     out.number(s.changed);
     out.put(" changed\n");
     for (const ReportEntry& e : s.entries) {
-      out.put(e.change);
+      out.put(change_mark(e.change));
       out.put(' ');
       put_address(out, e.address);
       out.put(' ');
-      if (e.change == '+') put_summary(out, e.new_line);
-      if (e.change == '-') put_summary(out, e.old_line);
-      if (e.change == '~') put_changes(out, e.old_line, e.new_line);
+      const ShownFields shown = shown_fields(e);
+      if (e.change == Change::CHANGED) {
+        put_changes(out, e, shown);
+      } else {
+        put_summary(out, shown.now);
+      }
       out.put('\n');
     }
   }
+}
+
+// `,"changes":{...}` of an entry changed: each field that differs, {"old",
+// "new"}; the lines themselves under "line" when no field does.
+void put_json_changes(ReportOut& out, const ReportEntry& e, const ShownFields& shown) {
+  if (shown.differing == 0) {
+    json_text(out, ",\"changes\":{\"line\":{\"old\":", e.old_line);
+    json_text(out, ",\"new\":", e.new_line);
+    out.put("}}");
+    return;
+  }
+  out.put(",\"changes\":{");
+  bool any = false;
+  for (const EntryField f : kEveryEntryField) {
+    if (!shown.differs(f)) continue;
+    out.put(any ? field_key(f) : first_key(f));
+    any = true;
+    json_text(out, "{\"old\":", shown.was[f]);
+    json_text(out, ",\"new\":", shown.now[f]);
+    out.put('}');
+  }
+  out.put('}');
 }
 
 void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
@@ -235,43 +294,37 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
     for (const ReportEntry& e : s.entries) {
       json_text(out, "{\"list\":", s.list_name);
       json_number(out, ",\"day\":", s.day);
-      out.put(e.change == '+'   ? ",\"change\":\"added\",\"address\":\""
-              : e.change == '-' ? ",\"change\":\"removed\",\"address\":\""
-                                : ",\"change\":\"changed\",\"address\":\"");
+      out.put(",\"change\":\"");
+      out.put(change_name(e.change));
+      out.put("\",\"address\":\"");
       put_address(out, e.address);
       out.put('"');
       json_number(out, ",\"zone\":", e.address.zone);
       json_number(out, ",\"net\":", e.address.net);
       json_number(out, ",\"node\":", e.address.node);
-      const EntryFields now = entry_fields(e.change == '-' ? e.old_line : e.new_line);
-      for (int i = 0; i < kEntryFields; ++i) {
-        if (i != NUMBER) json_text(out, kFieldKeys[i], now[i]);
+      const ShownFields shown = shown_fields(e);
+      for (const EntryField f : kEveryEntryField) {
+        if (f != EntryField::NUMBER) json_text(out, field_key(f), shown.now[f]);
       }
-      if (e.change == '~') {
-        const EntryFields was = entry_fields(e.old_line);
-        out.put(",\"changes\":{");
-        bool any = false;
-        for (int i = 0; i < kEntryFields; ++i) {
-          if (was[i] == now[i]) continue;
-          out.put(any ? kFieldKeys[i] : first_key(i));
-          any = true;
-          json_text(out, "{\"old\":", was[i]);
-          json_text(out, ",\"new\":", now[i]);
-          out.put('}');
-        }
-        if (!any) {  // no field differs: the lines themselves
-          json_text(out, "\"line\":{\"old\":", e.old_line);
-          json_text(out, ",\"new\":", e.new_line);
-          out.put('}');
-        }
-        out.put('}');
-      }
+      if (e.change == Change::CHANGED) put_json_changes(out, e, shown);
       out.put("}\n");
     }
   }
 }
 
 }  // namespace
+
+char change_mark(Change change) {
+  switch (change) {
+    case Change::ADDED:
+      return '+';
+    case Change::REMOVED:
+      return '-';
+    case Change::CHANGED:
+      return '~';
+  }
+  return '~';
+}
 
 std::string report_text(const std::vector<WeekSection>& sections) {
   StringOut out;

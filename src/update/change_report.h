@@ -143,13 +143,16 @@ class ReportEntries {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, refs_.size()}; }
 
- private:
-  friend class WeekRecorder;
+  // No line: the side an entry added or removed lacks.
   static constexpr std::uint32_t kNoLine = 0xffffffffu;
+  // An entry's lines by their numbers among the lines its section keeps.
   struct Ref {
     std::uint32_t old_line;  // kNoLine for an entry added
     std::uint32_t new_line;  // kNoLine for an entry removed
   };
+
+ private:
+  friend class WeekRecorder;
   std::shared_ptr<const KeptLines> lines_;
   std::vector<Ref> refs_;
 };

@@ -380,8 +380,8 @@ std::vector<std::uint8_t> drop_unchanged(const KeptLines& kept, LinesByAddress& 
 // dropped out, and if so its lines in `ref`: each line left stands where it
 // is, a change where its old line stood when that came first, else where
 // its new line stands.
-bool entry_at(const KeptLines& kept, const LinesByAddress& by,
-              const std::vector<std::uint8_t>& gone, std::uint32_t k, Ref& ref) {
+inline bool entry_at(const KeptLines& kept, const LinesByAddress& by,
+                     const std::vector<std::uint8_t>& gone, std::uint32_t k, Ref& ref) {
   if (gone[k]) return false;
   const AtAddress& a = by.addresses[by.of_line[k]];
   if (a.is_change()) {

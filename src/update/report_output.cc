@@ -94,26 +94,22 @@ void put_address(ReportOut& out, const NodeAddress& a) {
   out.number(a.node);
 }
 
-// What the report shows of an entry, read from its lines once: the fields
-// of its line (the new one; the old one for an entry removed) and, for an
-// entry changed, those of its old line and which of them differ.
-struct ShownFields {
+// The fields of an entry's line: its new line, or its old one when it was
+// removed.
+EntryFields fields_of(const ReportEntry& e) {
+  return entry_fields(e.change == Change::REMOVED ? e.old_line : e.new_line);
+}
+
+// An entry changed as the text and the JSON show it, its lines read once:
+// the fields of its old and its new line, and which of them differ.
+struct FieldChanges {
+  EntryFields was;
   EntryFields now;
-  EntryFields was;             // an entry changed only
-  std::uint8_t differing = 0;  // bit field_index(f) set for each field f that differs
-  bool differs(EntryField f) const { return (differing >> field_index(f) & 1u) != 0; }
+  bool differs(EntryField f) const { return was[f] != now[f]; }
 };
 
-ShownFields shown_fields(const ReportEntry& e) {
-  ShownFields shown;
-  shown.now = entry_fields(e.change == Change::REMOVED ? e.old_line : e.new_line);
-  if (e.change != Change::CHANGED) return shown;
-  shown.was = entry_fields(e.old_line);
-  for (const EntryField f : kEveryEntryField) {
-    if (shown.was[f] != shown.now[f])
-      shown.differing |= static_cast<std::uint8_t>(1u << field_index(f));
-  }
-  return shown;
+FieldChanges field_changes(const ReportEntry& e) {
+  return FieldChanges{entry_fields(e.old_line), entry_fields(e.new_line)};
 }
 
 // "Name, Location, Sysop" and " (Status)" when the entry has a keyword.
@@ -132,24 +128,23 @@ void put_summary(ReportOut& out, const EntryFields& f) {
 
 // "flags: IBN -> CM,IBN; phone: ..."; the whole lines when no field
 // differs (they differ only in where their commas stand).
-void put_changes(ReportOut& out, const ReportEntry& e, const ShownFields& shown) {
-  if (shown.differing == 0) {
-    out.put("line: ");
-    out.put(e.old_line);
-    out.put(" -> ");
-    out.put(e.new_line);
-    return;
-  }
+void put_changes(ReportOut& out, const ReportEntry& e, const FieldChanges& changes) {
   bool any = false;
   for (const EntryField f : kEveryEntryField) {
-    if (!shown.differs(f)) continue;
+    if (!changes.differs(f)) continue;
     if (any) out.put("; ");
     any = true;
     out.put(entry_field_name(f));
     out.put(": ");
-    put_shown(out, shown.was[f]);
+    put_shown(out, changes.was[f]);
     out.put(" -> ");
-    put_shown(out, shown.now[f]);
+    put_shown(out, changes.now[f]);
+  }
+  if (!any) {
+    out.put("line: ");
+    out.put(e.old_line);
+    out.put(" -> ");
+    out.put(e.new_line);
   }
 }
 
@@ -249,34 +244,42 @@ void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
       out.put(' ');
       put_address(out, e.address);
       out.put(' ');
-      const ShownFields shown = shown_fields(e);
       if (e.change == Change::CHANGED) {
-        put_changes(out, e, shown);
+        put_changes(out, e, field_changes(e));
       } else {
-        put_summary(out, shown.now);
+        put_summary(out, fields_of(e));
       }
       out.put('\n');
     }
   }
 }
 
+// The entry's fields but its number, `,"status":"..."` ... `,"flags":"..."`.
+void put_json_fields(ReportOut& out, const EntryFields& fields) {
+  // Over the fields' numbers: fewer instructions for every entry than a
+  // loop over kEveryEntryField.
+  for (std::size_t i = 0; i < kEntryFields; ++i) {
+    const auto f = static_cast<EntryField>(i);
+    if (f != EntryField::NUMBER) json_text(out, field_key(f), fields[f]);
+  }
+}
+
 // `,"changes":{...}` of an entry changed: each field that differs, {"old",
 // "new"}; the lines themselves under "line" when no field does.
-void put_json_changes(ReportOut& out, const ReportEntry& e, const ShownFields& shown) {
-  if (shown.differing == 0) {
-    json_text(out, ",\"changes\":{\"line\":{\"old\":", e.old_line);
-    json_text(out, ",\"new\":", e.new_line);
-    out.put("}}");
-    return;
-  }
+void put_json_changes(ReportOut& out, const ReportEntry& e, const FieldChanges& changes) {
   out.put(",\"changes\":{");
   bool any = false;
   for (const EntryField f : kEveryEntryField) {
-    if (!shown.differs(f)) continue;
+    if (!changes.differs(f)) continue;
     out.put(any ? field_key(f) : first_key(f));
     any = true;
-    json_text(out, "{\"old\":", shown.was[f]);
-    json_text(out, ",\"new\":", shown.now[f]);
+    json_text(out, "{\"old\":", changes.was[f]);
+    json_text(out, ",\"new\":", changes.now[f]);
+    out.put('}');
+  }
+  if (!any) {
+    json_text(out, "\"line\":{\"old\":", e.old_line);
+    json_text(out, ",\"new\":", e.new_line);
     out.put('}');
   }
   out.put('}');
@@ -302,11 +305,13 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
       json_number(out, ",\"zone\":", e.address.zone);
       json_number(out, ",\"net\":", e.address.net);
       json_number(out, ",\"node\":", e.address.node);
-      const ShownFields shown = shown_fields(e);
-      for (const EntryField f : kEveryEntryField) {
-        if (f != EntryField::NUMBER) json_text(out, field_key(f), shown.now[f]);
+      if (e.change == Change::CHANGED) {
+        const FieldChanges changes = field_changes(e);
+        put_json_fields(out, changes.now);
+        put_json_changes(out, e, changes);
+      } else {
+        put_json_fields(out, fields_of(e));
       }
-      if (e.change == Change::CHANGED) put_json_changes(out, e, shown);
       out.put("}\n");
     }
   }

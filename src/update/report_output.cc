@@ -208,17 +208,21 @@ constexpr std::array<std::string_view, kEntryFields> kFieldKeys = {
 std::string_view field_key(EntryField f) { return kFieldKeys[field_index(f)]; }
 std::string_view first_key(EntryField f) { return field_key(f).substr(1); }
 
-// The change as the JSON names it: "added", "removed", "changed".
-std::string_view change_name(Change change) {
-  switch (change) {
-    case Change::ADDED:
-      return "added";
-    case Change::REMOVED:
-      return "removed";
-    case Change::CHANGED:
-      return "changed";
-  }
-  return "changed";
+// How the report writes each change, in the enum's order: the mark that
+// begins its line in the text, and its name in the JSON, written in one
+// piece with the keys around it (`,"change":"added","address":"`).
+struct ChangeWords {
+  char mark;
+  std::string_view json;
+};
+constexpr std::array<ChangeWords, 3> kChangeWords = {
+    {{'+', ",\"change\":\"added\",\"address\":\""},
+     {'-', ",\"change\":\"removed\",\"address\":\""},
+     {'~', ",\"change\":\"changed\",\"address\":\""}}};
+static_assert(static_cast<int>(Change::ADDED) == 0 && static_cast<int>(Change::REMOVED) == 1 &&
+              static_cast<int>(Change::CHANGED) == 2);
+const ChangeWords& words_of(Change change) {
+  return kChangeWords[static_cast<std::size_t>(change)];
 }
 
 void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
@@ -297,9 +301,7 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
     for (const ReportEntry& e : s.entries) {
       json_text(out, "{\"list\":", s.list_name);
       json_number(out, ",\"day\":", s.day);
-      out.put(",\"change\":\"");
-      out.put(change_name(e.change));
-      out.put("\",\"address\":\"");
+      out.put(words_of(e.change).json);
       put_address(out, e.address);
       out.put('"');
       json_number(out, ",\"zone\":", e.address.zone);
@@ -319,17 +321,7 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
 
 }  // namespace
 
-char change_mark(Change change) {
-  switch (change) {
-    case Change::ADDED:
-      return '+';
-    case Change::REMOVED:
-      return '-';
-    case Change::CHANGED:
-      return '~';
-  }
-  return '~';
-}
+char change_mark(Change change) { return words_of(change).mark; }
 
 std::string report_text(const std::vector<WeekSection>& sections) {
   StringOut out;

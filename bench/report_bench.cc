@@ -29,10 +29,10 @@
 #include <string>
 
 #include "counted_heap.h"
-#include "run/report_output.h"
 #include "testing/memory_disk.h"
 #include "update/change_report.h"
 #include "update/command_loop.h"
+#include "update/report_output.h"
 
 namespace {
 

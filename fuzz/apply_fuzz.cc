@@ -28,6 +28,7 @@
 #include "testing/text_model.h"
 #include "update/apply.h"
 #include "update/change_report.h"
+#include "update/report_output.h"
 
 namespace {
 
@@ -215,12 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(a.header == b.header);
     std::vector<std::string> made_entries, whole_entries;
     for (const ReportEntry& e : a.entries) {
-      made_entries.push_back(e.change + address_text(e.address) + '\n' + std::string(e.old_line) +
-                             '\n' + std::string(e.new_line));
+      made_entries.push_back(change_mark(e.change) + address_text(e.address) + '\n' +
+                             std::string(e.old_line) + '\n' + std::string(e.new_line));
     }
     for (const ReportEntry& e : b.entries) {
-      whole_entries.push_back(e.change + address_text(e.address) + '\n' + std::string(e.old_line) +
-                              '\n' + std::string(e.new_line));
+      whole_entries.push_back(change_mark(e.change) + address_text(e.address) + '\n' +
+                              std::string(e.old_line) + '\n' + std::string(e.new_line));
     }
     std::sort(made_entries.begin(), made_entries.end());
     std::sort(whole_entries.begin(), whole_entries.end());

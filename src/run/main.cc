@@ -14,10 +14,10 @@
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/pass_steps.h"
-#include "run/report_output.h"
 #include "screen/console.h"
 #include "update/change_report.h"
 #include "update/libarchive_loader.h"
+#include "update/report_output.h"
 
 #ifdef ZELT_FAULT_INJECTION
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tui/cp437.h"
+#include "text/cp437.h"
 
 int ansi_colour(int pc_colour) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -10,7 +10,7 @@
 #include "testing/fake_devices.h"
 #include "testing/screen_cells.h"
 #include "testing/scripted_keyboard.h"
-#include "tui/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

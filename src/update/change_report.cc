@@ -201,6 +201,9 @@ void WeekRecorder::added(std::string_view line) {
 
 namespace {
 
+using Ref = ReportEntries::Ref;
+constexpr std::uint32_t kNoLine = ReportEntries::kNoLine;
+
 // The lines at one address.
 struct AtAddress {
   std::uint32_t first;    // its first line; once resolved, the removed line of a change
@@ -214,94 +217,151 @@ struct AtAddress {
   bool has_several() const { return removed > 0 && added > 0 && !is_change(); }
 };
 
-}  // namespace
+// The lines kept, by address.
+struct LinesByAddress {
+  std::vector<std::uint32_t> of_line;  // each line's address, its number among `addresses`
+  std::vector<AtAddress> addresses;    // in the order their first lines were met
+};
 
-WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
-  WeekSection section;
-  section.list_name = std::move(list_name);
-  section.day = day;
-  section.header = std::move(header_);
-  const std::size_t n = kept_.size();
-  const KeptLines& event = kept_;
-
-  // The addresses, each with the lines at it.  Most addresses have the two
-  // lines of a change, one after the other.
-  std::vector<std::uint32_t> at(n);  // each line's address
-  std::vector<AtAddress> addresses;
-  addresses.reserve(n);  // room that is never used is never touched
-  {
-    // Equal addresses packed alike have one hash; those kept aside are
-    // hashed whole.
-    auto address_hash = [&](std::size_t i) {
-      const std::uint64_t packed = event[i].address;
-      if (packed >> 63 == 0) return mix(packed);
-      const NodeAddress a = event.address(i);
-      return hash_of(a.zone, a.net, a.node);
-    };
-    // At most one address for each run of lines at one address.
-    std::size_t runs = n > 0 ? 1 : 0;
-    for (std::size_t i = 1; i < n; ++i) runs += event.same_address(i, i - 1) ? 0 : 1;
-    IdTable table(runs);
-    // The table is larger than the cache: the slots of the lines a little
-    // ahead are fetched while this one is looked up.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) table.prefetch(address_hash(i));
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) table.prefetch(address_hash(i + kAhead));
-      const KeptLine& e = event[i];
-      bool fresh = false;
-      const std::uint32_t a =
-          i > 0 && event.same_address(i, i - 1)
-              ? at[i - 1]
-              : table.find_or_add(
-                    address_hash(i), static_cast<std::uint32_t>(addresses.size()),
-                    [&](std::uint32_t id) { return event.same_address(addresses[id].first, i); },
-                    fresh);
-      if (fresh) {
-        addresses.push_back(AtAddress{i, i, 0, 0, kNone});
-      } else {
-        addresses[a].last = i;
-      }
-      ++(e.added() ? addresses[a].added : addresses[a].removed);
-      at[i] = a;
+// The addresses of the lines `kept`, each with its first and last line and
+// its lines of either list counted (its group not yet known).  One table of
+// the addresses met, looked up once for each run of lines at one address:
+// most addresses have the two lines of a change, one after the other.
+LinesByAddress group_by_address(const KeptLines& kept) {
+  const std::size_t n = kept.size();
+  LinesByAddress by;
+  by.of_line.resize(n);
+  by.addresses.reserve(n);  // room that is never used is never touched
+  // Equal addresses packed alike have one hash; those kept aside are
+  // hashed whole.
+  auto address_hash = [&](std::size_t i) {
+    const std::uint64_t packed = kept[i].address;
+    if (packed >> 63 == 0) return mix(packed);
+    const NodeAddress a = kept.address(i);
+    return hash_of(a.zone, a.net, a.node);
+  };
+  // At most one address for each run of lines at one address.
+  std::size_t runs = n > 0 ? 1 : 0;
+  for (std::size_t i = 1; i < n; ++i) runs += kept.same_address(i, i - 1) ? 0 : 1;
+  IdTable table(runs);
+  // The table is larger than the cache: the slots of the lines a little
+  // ahead are fetched while this one is looked up.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < std::min(n, kAhead); ++i) table.prefetch(address_hash(i));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) table.prefetch(address_hash(i + kAhead));
+    bool fresh = false;
+    const std::uint32_t a =
+        i > 0 && kept.same_address(i, i - 1)
+            ? by.of_line[i - 1]
+            : table.find_or_add(
+                  address_hash(i), static_cast<std::uint32_t>(by.addresses.size()),
+                  [&](std::uint32_t id) { return kept.same_address(by.addresses[id].first, i); },
+                  fresh);
+    if (fresh) {
+      by.addresses.push_back(AtAddress{i, i, 0, 0, kNone});
+    } else {
+      by.addresses[a].last = i;
     }
+    ++(kept[i].added() ? by.addresses[a].added : by.addresses[a].removed);
+    by.of_line[i] = a;
   }
+  return by;
+}
 
-  // At each address a line that is in both lists drops out: of the lines
-  // with one text, the first ones of last week's list with as many first
-  // ones of the new list.  An address with one line left on either side is
-  // a change.
-  std::vector<std::uint8_t> gone(n, 0);
-  // The lines of the addresses with several lines on a side and lines on
-  // both, address by address: such an address's `first` becomes where its
-  // lines start, its `last` where the next one goes.
-  std::vector<std::uint32_t> lines_at;
-  {
-    std::size_t total = 0;
-    for (AtAddress& a : addresses) {
-      if (!a.has_several()) continue;
-      a.first = a.last = static_cast<std::uint32_t>(total);
-      total += a.removed + a.added;
-    }
-    lines_at.resize(total);
-    for (std::uint32_t i = 0; total > 0 && i < n; ++i) {
-      AtAddress& a = addresses[at[i]];
-      if (a.has_several()) lines_at[a.last++] = i;
-    }
+// The lines of the addresses with lines on both sides and several on one
+// (has_several), address by address, each address's in list order: such an
+// address's `first` becomes where its lines start among them, its `last`
+// where they end.
+std::vector<std::uint32_t> lines_of_several(LinesByAddress& by) {
+  std::size_t total = 0;
+  for (AtAddress& a : by.addresses) {
+    if (!a.has_several()) continue;
+    a.first = a.last = static_cast<std::uint32_t>(total);
+    total += a.removed + a.added;
   }
-  std::vector<std::uint32_t> text;  // the text of each line of an address
+  std::vector<std::uint32_t> lines(total);
+  for (std::uint32_t i = 0; total > 0 && i < by.of_line.size(); ++i) {
+    AtAddress& a = by.addresses[by.of_line[i]];
+    if (a.has_several()) lines[a.last++] = i;
+  }
+  return lines;
+}
+
+// The texts of one address's lines, told apart by a table of their own; its
+// room is used again for the next address.
+struct TextsAtAddress {
   struct Text {
     std::uint32_t line;       // its first line, among the address's
     std::uint32_t new_lines;  // its lines of the new list
     std::uint32_t dropped;    // its lines of last week's list that drop out
   };
+  std::vector<std::uint32_t> of_line;  // the text of each line of the address
   std::vector<Text> texts;
-  for (AtAddress& a : addresses) {
+};
+
+// Of the lines `lines` of the address `a` (has_several), those in both
+// lists drop out: of each text, last week's lines first to last while the
+// new list has as many, then as many of the new list's, first to last.
+// Each line that drops out is set in `gone` and no longer counted in `a`;
+// when `a` is then a change, its `first` and `last` become its line in last
+// week's list and its line in the new list.
+void drop_repeated_texts(const KeptLines& kept, std::span<const std::uint32_t> lines, AtAddress& a,
+                         std::vector<std::uint8_t>& gone, TextsAtAddress& room) {
+  std::vector<std::uint32_t>& text = room.of_line;
+  std::vector<TextsAtAddress::Text>& texts = room.texts;
+  text.resize(lines.size());
+  texts.clear();
+  IdTable table(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const KeptLine& e = kept[lines[k]];
+    bool fresh = false;
+    const std::uint32_t t = table.find_or_add(
+        std::hash<std::string_view>()(e.line()), static_cast<std::uint32_t>(texts.size()),
+        [&](std::uint32_t id) { return kept[lines[texts[id].line]].line() == e.line(); }, fresh);
+    if (fresh) texts.push_back(TextsAtAddress::Text{static_cast<std::uint32_t>(k), 0, 0});
+    text[k] = t;
+    if (e.added()) ++texts[t].new_lines;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    TextsAtAddress::Text& t = texts[text[k]];
+    if (!kept[lines[k]].added() && t.dropped < t.new_lines) {
+      ++t.dropped;
+      gone[lines[k]] = 1;
+      --a.removed;
+    }
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    TextsAtAddress::Text& t = texts[text[k]];
+    if (kept[lines[k]].added() && t.dropped > 0) {
+      --t.dropped;
+      gone[lines[k]] = 1;
+      --a.added;
+    }
+  }
+  if (a.is_change()) {
+    for (const std::uint32_t i : lines) {
+      if (!gone[i]) (kept[i].added() ? a.last : a.first) = i;
+    }
+  }
+}
+
+// The lines of `kept` that drop out, 1 at each one's number: at each
+// address the lines that are in both lists, of each text the first ones of
+// last week's list with as many first ones of the new list.  Each address's
+// counts become those of its lines left; one with one line left on either
+// side is a change, its `first` then its line in last week's list and its
+// `last` its line in the new list.
+std::vector<std::uint8_t> drop_unchanged(const KeptLines& kept, LinesByAddress& by) {
+  std::vector<std::uint8_t> gone(kept.size(), 0);
+  const std::vector<std::uint32_t> several = lines_of_several(by);
+  TextsAtAddress room;
+  for (AtAddress& a : by.addresses) {
     if (a.removed == 0 || a.added == 0) continue;
     if (a.is_change()) {
-      const std::uint32_t old_line = event[a.first].added() ? a.last : a.first;
+      const std::uint32_t old_line = kept[a.first].added() ? a.last : a.first;
       const std::uint32_t new_line = old_line == a.first ? a.last : a.first;
-      if (event[old_line].line() == event[new_line].line()) {
+      if (kept[old_line].line() == kept[new_line].line()) {
         gone[old_line] = gone[new_line] = 1;
         a.removed = a.added = 0;
       } else {
@@ -310,138 +370,128 @@ WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
       }
       continue;
     }
-    // Several lines on a side: their texts told apart by a table of their own.
-    const std::span<const std::uint32_t> lines(lines_at.data() + a.first, a.removed + a.added);
-    text.resize(lines.size());
-    texts.clear();
-    IdTable table(lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      const KeptLine& e = event[lines[k]];
-      bool fresh = false;
-      const std::uint32_t t = table.find_or_add(
-          std::hash<std::string_view>()(e.line()), static_cast<std::uint32_t>(texts.size()),
-          [&](std::uint32_t id) { return event[lines[texts[id].line]].line() == e.line(); }, fresh);
-      if (fresh) texts.push_back(Text{static_cast<std::uint32_t>(k), 0, 0});
-      text[k] = t;
-      if (e.added()) ++texts[t].new_lines;
-    }
-    // Of each text, last week's lines drop out first to last while the new
-    // list has as many, then as many of the new list's, first to last.
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      Text& t = texts[text[k]];
-      if (!event[lines[k]].added() && t.dropped < t.new_lines) {
-        ++t.dropped;
-        gone[lines[k]] = 1;
-        --a.removed;
-      }
-    }
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      Text& t = texts[text[k]];
-      if (event[lines[k]].added() && t.dropped > 0) {
-        --t.dropped;
-        gone[lines[k]] = 1;
-        --a.added;
-      }
-    }
-    if (a.is_change()) {
-      for (const std::uint32_t i : lines) {
-        if (!gone[i]) (event[i].added() ? a.last : a.first) = i;
-      }
-    }
+    drop_repeated_texts(kept, std::span(several.data() + a.first, a.removed + a.added), a, gone,
+                        room);
   }
-  lines_at = {};
-  text = {};
-  texts = {};
+  return gone;
+}
 
-  // The entries in list order: each where its line stands, a change where
-  // its old line stood when that came first.  entry_at(k, ref) tells whether
-  // an entry stands at the line k, and which lines it has.
-  using Ref = ReportEntries::Ref;
-  constexpr std::uint32_t kNoLine = ReportEntries::kNoLine;
-  auto entry_at = [&](std::uint32_t k, Ref& ref) {
-    if (gone[k]) return false;
-    const AtAddress& a = addresses[at[k]];
-    if (a.is_change()) {
-      if (k != (event[a.first].spot() <= event[a.last].spot() ? a.first : a.last)) return false;
-      ref = Ref{a.first, a.last};
-    } else {
-      ref = event[k].added() ? Ref{kNoLine, k} : Ref{k, kNoLine};
-    }
-    return true;
-  };
+// Whether an entry stands at the line `k` once the lines `gone` have
+// dropped out, and if so its lines in `ref`: each line left stands where it
+// is, a change where its old line stood when that came first, else where
+// its new line stands.
+inline bool entry_at(const KeptLines& kept, const LinesByAddress& by,
+                     const std::vector<std::uint8_t>& gone, std::uint32_t k, Ref& ref) {
+  if (gone[k]) return false;
+  const AtAddress& a = by.addresses[by.of_line[k]];
+  if (a.is_change()) {
+    if (k != (kept[a.first].spot() <= kept[a.last].spot() ? a.first : a.last)) return false;
+    ref = Ref{a.first, a.last};
+  } else {
+    ref = kept[k].added() ? Ref{kNoLine, k} : Ref{k, kNoLine};
+  }
+  return true;
+}
 
-  // Grouped by zone and net in the order the groups first appear, each in
-  // list order: the entries are counted per group, then put in place.
-  std::vector<std::size_t> group_start;  // the entries of each group, then where its next goes
-  {
-    std::vector<ListPlace> groups;
-    IdTable group_table(16);
-    std::uint32_t last = kNone;  // the group met last: most entries are in the one before theirs
-    Ref ref;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      if (!entry_at(k, ref)) continue;
-      AtAddress& a = addresses[at[k]];
-      if (a.group == kNone) {
-        const NodeAddress address = event.address(k);
-        const ListPlace place{address.zone, address.net};
-        if (last != kNone && groups[last] == place) {
-          a.group = last;
-        } else {
-          bool fresh = false;
-          a.group = group_table.find_or_add(
-              hash_of(place.zone, place.net, -1), static_cast<std::uint32_t>(groups.size()),
-              [&](std::uint32_t id) { return groups[id] == place; }, fresh);
-          if (fresh) {
-            groups.push_back(place);
-            group_start.push_back(0);
-          }
+// The groups of the entries, by zone and net in the order they first
+// appear: each address with an entry gets its group's number, and the
+// result holds each group's entries counted.  The entries are also counted
+// into `section`'s added, removed and changed.
+std::vector<std::size_t> count_groups(const KeptLines& kept, LinesByAddress& by,
+                                      const std::vector<std::uint8_t>& gone, WeekSection& section) {
+  std::vector<std::size_t> entries;
+  std::vector<ListPlace> groups;
+  IdTable group_table(16);
+  std::uint32_t last = kNone;  // the group met last: most entries are in the one before theirs
+  Ref ref;
+  for (std::uint32_t k = 0; k < kept.size(); ++k) {
+    if (!entry_at(kept, by, gone, k, ref)) continue;
+    AtAddress& a = by.addresses[by.of_line[k]];
+    if (a.group == kNone) {
+      const NodeAddress address = kept.address(k);
+      const ListPlace place{address.zone, address.net};
+      if (last != kNone && groups[last] == place) {
+        a.group = last;
+      } else {
+        bool fresh = false;
+        a.group = group_table.find_or_add(
+            hash_of(place.zone, place.net, -1), static_cast<std::uint32_t>(groups.size()),
+            [&](std::uint32_t id) { return groups[id] == place; }, fresh);
+        if (fresh) {
+          groups.push_back(place);
+          entries.push_back(0);
         }
       }
-      last = a.group;
-      ++group_start[a.group];
-      ++(ref.old_line == kNoLine   ? section.added
-         : ref.new_line == kNoLine ? section.removed
-                                   : section.changed);
     }
+    last = a.group;
+    ++entries[a.group];
+    ++(ref.old_line == kNoLine   ? section.added
+       : ref.new_line == kNoLine ? section.removed
+                                 : section.changed);
   }
+  return entries;
+}
+
+// The entries left once the lines `gone` have dropped out, grouped by zone
+// and net in the order the groups first appear, each group in list order,
+// without a sort; counted into `section`'s added, removed and changed.
+std::vector<Ref> entries_in_order(const KeptLines& kept, LinesByAddress& by,
+                                  const std::vector<std::uint8_t>& gone, WeekSection& section) {
+  // Each group's entries counted, then where its next entry goes.
+  std::vector<std::size_t> group_start = count_groups(kept, by, gone, section);
   std::size_t total = 0;
   for (std::size_t& start : group_start) total += std::exchange(start, total);
-  std::vector<Ref>& refs = section.entries.refs_;
-  refs.resize(total);
+  std::vector<Ref> refs(total);
   Ref ref;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    if (entry_at(k, ref)) refs[group_start[addresses[at[k]].group]++] = ref;
+  for (std::uint32_t k = 0; k < kept.size(); ++k) {
+    if (entry_at(kept, by, gone, k, ref))
+      refs[group_start[by.addresses[by.of_line[k]].group]++] = ref;
   }
-  at = {};
-  gone = {};
-  addresses = {};
+  return refs;
+}
 
-  // The lines that no entry shows (those that dropped out) go, when they are
-  // the most of the lines or bytes kept: the lines shown are kept anew.
+// The lines that the entries `refs` show, when they are fewer than half of
+// the lines or of the bytes of `kept`: kept anew, and `refs` numbering them
+// there; otherwise `kept` as it is.
+KeptLines keep_shown(KeptLines kept, std::vector<Ref>& refs) {
   std::size_t shown_lines = 0;
   std::size_t shown_bytes = 0;
   for (const Ref& r : refs) {
     for (const std::uint32_t line : {r.old_line, r.new_line}) {
       if (line == kNoLine) continue;
       ++shown_lines;
-      shown_bytes += event[line].size;
+      shown_bytes += kept[line].size;
     }
   }
-  if (shown_lines < n / 2 || shown_bytes < kept_.bytes() / 2) {
-    KeptLines shown;
-    auto keep = [&](std::uint32_t& line) {
-      if (line == kNoLine) return;
-      const std::uint32_t was = line;
-      line = static_cast<std::uint32_t>(shown.size());
-      shown.put(event.address(was), shown.keep(event[was].line()), event[was].spot_and_side);
-    };
-    for (Ref& r : refs) {
-      keep(r.old_line);
-      keep(r.new_line);
-    }
-    kept_ = std::move(shown);
+  if (shown_lines >= kept.size() / 2 && shown_bytes >= kept.bytes() / 2) return kept;
+  KeptLines shown;
+  auto keep = [&](std::uint32_t& line) {
+    if (line == kNoLine) return;
+    const std::uint32_t was = line;
+    line = static_cast<std::uint32_t>(shown.size());
+    shown.put(kept.address(was), shown.keep(kept[was].line()), kept[was].spot_and_side);
+  };
+  for (Ref& r : refs) {
+    keep(r.old_line);
+    keep(r.new_line);
   }
-  section.entries.lines_ = std::make_shared<const KeptLines>(std::move(kept_));
+  return shown;
+}
+
+}  // namespace
+
+WeekSection WeekRecorder::finish(std::string list_name, std::int16_t day) {
+  WeekSection section;
+  section.list_name = std::move(list_name);
+  section.day = day;
+  section.header = std::move(header_);
+  std::vector<Ref>& refs = section.entries.refs_;
+  {
+    LinesByAddress by_address = group_by_address(kept_);
+    const std::vector<std::uint8_t> gone = drop_unchanged(kept_, by_address);
+    refs = entries_in_order(kept_, by_address, gone, section);
+  }  // the tables of the addresses go before the lines are kept anew
+  section.entries.lines_ = std::make_shared<const KeptLines>(keep_shown(std::move(kept_), refs));
   kept_ = KeptLines();
   old_place_ = new_place_ = ListPlace();
   new_lines_ = 0;
@@ -459,8 +509,8 @@ ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
     return static_cast<std::uint32_t>(lines->size() - 1);
   };
   for (const ReportEntry& e : entries) {
-    refs_.push_back(Ref{e.change == '+' ? kNoLine : put(e.address, e.old_line),
-                        e.change == '-' ? kNoLine : put(e.address, e.new_line)});
+    refs_.push_back(Ref{e.change == Change::ADDED ? kNoLine : put(e.address, e.old_line),
+                        e.change == Change::REMOVED ? kNoLine : put(e.address, e.new_line)});
   }
   lines_ = std::move(lines);
 }
@@ -469,12 +519,12 @@ ReportEntry ReportEntries::operator[](std::size_t i) const {
   const Ref& r = refs_[i];
   const KeptLines& lines = *lines_;
   if (r.old_line == kNoLine) {
-    return ReportEntry{'+', lines.address(r.new_line), {}, lines[r.new_line].line()};
+    return ReportEntry{Change::ADDED, lines.address(r.new_line), {}, lines[r.new_line].line()};
   }
   if (r.new_line == kNoLine) {
-    return ReportEntry{'-', lines.address(r.old_line), lines[r.old_line].line(), {}};
+    return ReportEntry{Change::REMOVED, lines.address(r.old_line), lines[r.old_line].line(), {}};
   }
-  return ReportEntry{'~', lines.address(r.new_line), lines[r.old_line].line(),
+  return ReportEntry{Change::CHANGED, lines.address(r.new_line), lines[r.old_line].line(),
                      lines[r.new_line].line()};
 }
 

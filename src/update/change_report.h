@@ -89,13 +89,20 @@ class KeptLines {
   std::vector<NodeAddress> aside_;  // the addresses too large to pack
 };
 
+// What became of an entry between last week's list and the new one.
+enum class Change : std::uint8_t {
+  ADDED,    // it is in the new list only
+  REMOVED,  // it is in last week's list only
+  CHANGED,  // its line in the new list differs from the one in last week's
+};
+
 // One line of a week's section.  Its lines are views of bytes its section
 // holds.
 struct ReportEntry {
-  char change = '+';  // '+' added, '-' removed, '~' changed
+  Change change = Change::ADDED;
   NodeAddress address;
-  std::string_view old_line;  // the line in last week's list ('-', '~')
-  std::string_view new_line;  // the line in the new list ('+', '~')
+  std::string_view old_line;  // the line in last week's list (REMOVED, CHANGED)
+  std::string_view new_line;  // the line in the new list (ADDED, CHANGED)
 };
 
 // The entries of a section, in their order: for each the numbers of its
@@ -136,13 +143,16 @@ class ReportEntries {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, refs_.size()}; }
 
- private:
-  friend class WeekRecorder;
+  // No line: the side an entry added or removed lacks.
   static constexpr std::uint32_t kNoLine = 0xffffffffu;
+  // An entry's lines by their numbers among the lines its section keeps.
   struct Ref {
     std::uint32_t old_line;  // kNoLine for an entry added
     std::uint32_t new_line;  // kNoLine for an entry removed
   };
+
+ private:
+  friend class WeekRecorder;
   std::shared_ptr<const KeptLines> lines_;
   std::vector<Ref> refs_;
 };

@@ -19,6 +19,7 @@
 #include "testing/test_run.h"
 #include "update/change_report.h"
 #include "update/command_loop.h"
+#include "update/report_output.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ std::string make_diff(const std::vector<std::string>& old, const std::vector<std
 std::vector<std::string> sorted_entries(const WeekSection& s) {
   std::vector<std::string> out;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(e.change + address_text(e.address) + "\n" + std::string(e.old_line) + "\n" +
-                  std::string(e.new_line));
+    out.push_back(change_mark(e.change) + address_text(e.address) + "\n" + std::string(e.old_line) +
+                  "\n" + std::string(e.new_line));
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -11,6 +11,7 @@
 #include "testing/memory_disk.h"
 #include "testing/test_run.h"
 #include "update/command_loop.h"
+#include "update/report_output.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ Made make_week(const std::vector<std::string>& old, const std::vector<std::strin
 std::vector<std::string> brief(const WeekSection& s) {
   std::vector<std::string> out;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, e.change) + " " + address_text(e.address));
+    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address));
   }
   return out;
 }
@@ -63,7 +64,7 @@ std::vector<std::string> brief(const WeekSection& s) {
 std::vector<std::string> full(const WeekSection& s) {
   std::vector<std::string> out;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " +
+    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
                   std::string(e.old_line) + " | " + std::string(e.new_line));
   }
   std::sort(out.begin(), out.end());
@@ -193,7 +194,7 @@ TEST(ChangeReport, ChangedEntryKeepsBothLinesAndCounts) {
        ",3,New,H,S,P,300,CM"});
   ASSERT_EQ(made.section.entries.size(), 3u);
   const ReportEntry& changed = made.section.entries[0];
-  EXPECT_EQ(changed.change, '~');
+  EXPECT_EQ(changed.change, Change::CHANGED);
   EXPECT_EQ(changed.old_line, ",1,Old_Name,H,S,P,300,CM");
   EXPECT_EQ(changed.new_line, ",1,New_Name,H,S,P,300,CM");
   EXPECT_EQ(made.section.entries[1].old_line, ",2,Gone,H,S,P,300,CM");
@@ -353,8 +354,9 @@ class ModelRecorder : public ListChanges {
       const Line& l = lines_[i];
       const std::vector<std::size_t> olds = left(l.address, false);
       const std::vector<std::size_t> news = left(l.address, true);
-      const auto full = [&](char change, const std::string& was, const std::string& now) {
-        return std::string(1, change) + " " + address_text(l.address) + " " + was + " | " + now;
+      const auto full = [&](Change change, const std::string& was, const std::string& now) {
+        return std::string(1, change_mark(change)) + " " + address_text(l.address) + " " + was +
+               " | " + now;
       };
       if (olds.size() == 1 && news.size() == 1) {
         if (!l.added) continue;  // shown with its new line
@@ -362,10 +364,12 @@ class ModelRecorder : public ListChanges {
         // A change stands where its old line stood when that came first.
         const bool old_first = o.position <= l.position;
         placed.push_back({old_first ? o.position : l.position, old_first ? olds[0] : i,
-                          full('~', o.text, l.text), l.address});
+                          full(Change::CHANGED, o.text, l.text), l.address});
       } else {
         placed.push_back(
-            {l.position, i, l.added ? full('+', "", l.text) : full('-', l.text, ""), l.address});
+            {l.position, i,
+             l.added ? full(Change::ADDED, "", l.text) : full(Change::REMOVED, l.text, ""),
+             l.address});
       }
     }
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
@@ -417,11 +421,11 @@ std::vector<std::string> in_order(const WeekSection& s) {
   std::vector<std::string> out;
   long added = 0, removed = 0, changed = 0;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, e.change) + " " + address_text(e.address) + " " +
+    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
                   std::string(e.old_line) + " | " + std::string(e.new_line));
-    added += e.change == '+';
-    removed += e.change == '-';
-    changed += e.change == '~';
+    added += e.change == Change::ADDED;
+    removed += e.change == Change::REMOVED;
+    changed += e.change == Change::CHANGED;
   }
   EXPECT_EQ(added, s.added);
   EXPECT_EQ(removed, s.removed);

@@ -53,14 +53,14 @@ std::optional<NodeAddress> entry_address(std::string_view line, ListPlace& place
 }
 
 EntryFields entry_fields(std::string_view line) {
-  EntryFields fields{};
-  int field = 0;
+  EntryFields fields;
+  std::size_t field = 0;
   std::size_t start = 0;
   // A comma at `at` ends the field being read; true once the flags are left.
   auto comma = [&](std::size_t at) {
-    fields[field++] = line.substr(start, at - start);
+    fields[static_cast<EntryField>(field++)] = line.substr(start, at - start);
     start = at + 1;
-    return field == FLAGS;
+    return field == field_index(EntryField::FLAGS);
   };
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -74,7 +74,7 @@ EntryFields entry_fields(std::string_view line) {
       std::uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
       while (commas != 0) {
         if (comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) {
-          fields[FLAGS] = line.substr(start);
+          fields[EntryField::FLAGS] = line.substr(start);
           return fields;
         }
         commas &= commas - 1;
@@ -83,16 +83,16 @@ EntryFields entry_fields(std::string_view line) {
   }
   for (; i < line.size(); ++i) {
     if (line[i] == ',' && comma(i)) {
-      fields[FLAGS] = line.substr(start);
+      fields[EntryField::FLAGS] = line.substr(start);
       return fields;
     }
   }
-  fields[field] = line.substr(start);
+  fields[static_cast<EntryField>(field)] = line.substr(start);
   return fields;
 }
 
-const char* entry_field_name(int field) {
+const char* entry_field_name(EntryField field) {
   static const char* const names[kEntryFields] = {"status", "number", "name",  "location",
                                                   "sysop",  "phone",  "speed", "flags"};
-  return names[field];
+  return names[field_index(field)];
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,14 +52,33 @@ inline bool may_move_place(std::string_view line) {
   return first == 'Z' || first == 'R' || first == 'H';
 }
 
-// The fields of an entry line, split at its commas: the keyword, the
+// The fields of an entry line in the order they stand: the keyword, the
 // number, name, location, sysop, phone and speed, and the flags (the rest
-// of the line, commas and all).  Fields a short line lacks are empty.
-enum EntryField : int { STATUS, NUMBER, NAME, LOCATION, SYSOP, PHONE, SPEED, FLAGS };
-constexpr int kEntryFields = 8;
-using EntryFields = std::array<std::string_view, kEntryFields>;
+// of the line, commas and all).
+enum class EntryField : std::uint8_t { STATUS, NUMBER, NAME, LOCATION, SYSOP, PHONE, SPEED, FLAGS };
+constexpr std::size_t kEntryFields = 8;
+// Every field, in the order they stand.
+constexpr std::array<EntryField, kEntryFields> kEveryEntryField = {
+    EntryField::STATUS, EntryField::NUMBER, EntryField::NAME,  EntryField::LOCATION,
+    EntryField::SYSOP,  EntryField::PHONE,  EntryField::SPEED, EntryField::FLAGS};
+
+// The field's place among the fields: 0 for STATUS ... 7 for FLAGS.
+constexpr std::size_t field_index(EntryField field) { return static_cast<std::size_t>(field); }
+
+// An entry line's fields, each a view of the line's bytes (valid as long
+// as they are); a field a short line lacks is empty.
+class EntryFields {
+ public:
+  std::string_view operator[](EntryField field) const { return fields_[field_index(field)]; }
+  std::string_view& operator[](EntryField field) { return fields_[field_index(field)]; }
+
+ private:
+  std::array<std::string_view, kEntryFields> fields_{};
+};
+
+// `line` split at its commas into its fields; never fails.
 EntryFields entry_fields(std::string_view line);
 
 // The field's name in the report: "status", "number", "name", "location",
 // "sysop", "phone", "speed", "flags".
-const char* entry_field_name(int field);
+const char* entry_field_name(EntryField field);

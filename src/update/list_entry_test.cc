@@ -72,20 +72,20 @@ TEST(EntryAddress, FollowsTheListsStructure) {
 
 TEST(EntryFields, SplitsAtCommasWithTheFlagsWhole) {
   const EntryFields full = entry_fields("Hub,100,Name,Loc,Sys,1-2-3,33600,CM,XA,INA:x.invalid");
-  EXPECT_EQ(full[STATUS], "Hub");
-  EXPECT_EQ(full[NUMBER], "100");
-  EXPECT_EQ(full[NAME], "Name");
-  EXPECT_EQ(full[LOCATION], "Loc");
-  EXPECT_EQ(full[SYSOP], "Sys");
-  EXPECT_EQ(full[PHONE], "1-2-3");
-  EXPECT_EQ(full[SPEED], "33600");
-  EXPECT_EQ(full[FLAGS], "CM,XA,INA:x.invalid");
+  EXPECT_EQ(full[EntryField::STATUS], "Hub");
+  EXPECT_EQ(full[EntryField::NUMBER], "100");
+  EXPECT_EQ(full[EntryField::NAME], "Name");
+  EXPECT_EQ(full[EntryField::LOCATION], "Loc");
+  EXPECT_EQ(full[EntryField::SYSOP], "Sys");
+  EXPECT_EQ(full[EntryField::PHONE], "1-2-3");
+  EXPECT_EQ(full[EntryField::SPEED], "33600");
+  EXPECT_EQ(full[EntryField::FLAGS], "CM,XA,INA:x.invalid");
   const EntryFields short_line = entry_fields(",7,Name");
-  EXPECT_EQ(short_line[STATUS], "");
-  EXPECT_EQ(short_line[NAME], "Name");
-  EXPECT_EQ(short_line[LOCATION], "");
-  EXPECT_EQ(short_line[FLAGS], "");
-  EXPECT_EQ(entry_fields(",1,N,L,S,P,300,")[FLAGS], "");
+  EXPECT_EQ(short_line[EntryField::STATUS], "");
+  EXPECT_EQ(short_line[EntryField::NAME], "Name");
+  EXPECT_EQ(short_line[EntryField::LOCATION], "");
+  EXPECT_EQ(short_line[EntryField::FLAGS], "");
+  EXPECT_EQ(entry_fields(",1,N,L,S,P,300,")[EntryField::FLAGS], "");
 }
 
 // Lines of every length up to a few words of eight bytes, of commas, letters
@@ -97,23 +97,26 @@ TEST(EntryFields, EqualTheFieldsOfAPlainSplit) {
   for (int round = 0; round < 20000; ++round) {
     std::string line(random() % 40, ' ');
     for (char& c : line) c = bytes[random() % sizeof bytes];
-    EntryFields want{};
+    EntryFields want;
     std::size_t start = 0;
-    int field = 0;
-    for (std::size_t i = 0; i <= line.size() && field < FLAGS; ++i) {
+    std::size_t field = 0;
+    const std::size_t flags = field_index(EntryField::FLAGS);
+    for (std::size_t i = 0; i <= line.size() && field < flags; ++i) {
       if (i == line.size() || line[i] == ',') {
-        want[field++] = std::string_view(line).substr(start, i - start);
+        want[kEveryEntryField[field++]] = std::string_view(line).substr(start, i - start);
         start = i + 1;
       }
     }
-    if (field == FLAGS && start <= line.size()) want[FLAGS] = std::string_view(line).substr(start);
+    if (field == flags && start <= line.size()) {
+      want[EntryField::FLAGS] = std::string_view(line).substr(start);
+    }
     const EntryFields got = entry_fields(line);
-    for (int i = 0; i < kEntryFields; ++i) {
-      ASSERT_EQ(got[i], want[i]) << "field " << i << " of \"" << line << "\"";
+    for (const EntryField f : kEveryEntryField) {
+      ASSERT_EQ(got[f], want[f]) << entry_field_name(f) << " of \"" << line << "\"";
       // Views of the line itself, not of a copy.
-      if (!got[i].empty()) {
-        ASSERT_GE(got[i].data(), line.data());
-        ASSERT_LE(got[i].data() + got[i].size(), line.data() + line.size());
+      if (!got[f].empty()) {
+        ASSERT_GE(got[f].data(), line.data());
+        ASSERT_LE(got[f].data() + got[f].size(), line.data() + line.size());
       }
     }
   }

@@ -7,6 +7,10 @@
 #include "base/exit_codes.h"
 #include "update/change_report.h"
 
+// The mark that begins the text report's line of an entry: '+' added, '-'
+// removed, '~' changed.
+char change_mark(Change change);
+
 // The sections as text, one after another with an empty line between:
 //   # NODELIST.352, day 352: <the new list's header line>
 //   # 1 added, 1 removed, 1 changed

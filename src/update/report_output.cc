@@ -1,4 +1,4 @@
-#include "run/report_output.h"
+#include "update/report_output.h"
 
 #include <errno.h>
 
@@ -12,7 +12,7 @@
 
 #include "base/messages.h"
 #include "platform/tty.h"
-#include "tui/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -94,42 +94,57 @@ void put_address(ReportOut& out, const NodeAddress& a) {
   out.number(a.node);
 }
 
+// The fields of an entry's line: its new line, or its old one when it was
+// removed.
+EntryFields fields_of(const ReportEntry& e) {
+  return entry_fields(e.change == Change::REMOVED ? e.old_line : e.new_line);
+}
+
+// An entry changed as the text and the JSON show it, its lines read once:
+// the fields of its old and its new line, and which of them differ.
+struct FieldChanges {
+  EntryFields was;
+  EntryFields now;
+  bool differs(EntryField f) const { return was[f] != now[f]; }
+};
+
+FieldChanges field_changes(const ReportEntry& e) {
+  return FieldChanges{entry_fields(e.old_line), entry_fields(e.new_line)};
+}
+
 // "Name, Location, Sysop" and " (Status)" when the entry has a keyword.
-void put_summary(ReportOut& out, std::string_view line) {
-  const EntryFields f = entry_fields(line);
-  out.put(f[NAME]);
+void put_summary(ReportOut& out, const EntryFields& f) {
+  out.put(f[EntryField::NAME]);
   out.put(", ");
-  out.put(f[LOCATION]);
+  out.put(f[EntryField::LOCATION]);
   out.put(", ");
-  out.put(f[SYSOP]);
-  if (!f[STATUS].empty()) {
+  out.put(f[EntryField::SYSOP]);
+  if (!f[EntryField::STATUS].empty()) {
     out.put(" (");
-    out.put(f[STATUS]);
+    out.put(f[EntryField::STATUS]);
     out.put(')');
   }
 }
 
 // "flags: IBN -> CM,IBN; phone: ..."; the whole lines when no field
 // differs (they differ only in where their commas stand).
-void put_changes(ReportOut& out, std::string_view old_line, std::string_view new_line) {
-  const EntryFields was = entry_fields(old_line);
-  const EntryFields now = entry_fields(new_line);
+void put_changes(ReportOut& out, const ReportEntry& e, const FieldChanges& changes) {
   bool any = false;
-  for (int i = 0; i < kEntryFields; ++i) {
-    if (was[i] == now[i]) continue;
+  for (const EntryField f : kEveryEntryField) {
+    if (!changes.differs(f)) continue;
     if (any) out.put("; ");
     any = true;
-    out.put(entry_field_name(i));
+    out.put(entry_field_name(f));
     out.put(": ");
-    put_shown(out, was[i]);
+    put_shown(out, changes.was[f]);
     out.put(" -> ");
-    put_shown(out, now[i]);
+    put_shown(out, changes.now[f]);
   }
   if (!any) {
     out.put("line: ");
-    out.put(old_line);
+    out.put(e.old_line);
     out.put(" -> ");
-    out.put(new_line);
+    out.put(e.new_line);
   }
 }
 
@@ -190,7 +205,25 @@ void json_number(ReportOut& out, std::string_view key, long long value) {
 constexpr std::array<std::string_view, kEntryFields> kFieldKeys = {
     ",\"status\":", ",\"number\":", ",\"name\":",  ",\"location\":",
     ",\"sysop\":",  ",\"phone\":",  ",\"speed\":", ",\"flags\":"};
-std::string_view first_key(int field) { return kFieldKeys[field].substr(1); }
+std::string_view field_key(EntryField f) { return kFieldKeys[field_index(f)]; }
+std::string_view first_key(EntryField f) { return field_key(f).substr(1); }
+
+// How the report writes each change, in the enum's order: the mark that
+// begins its line in the text, and its name in the JSON, written in one
+// piece with the keys around it (`,"change":"added","address":"`).
+struct ChangeWords {
+  char mark;
+  std::string_view json;
+};
+constexpr std::array<ChangeWords, 3> kChangeWords = {
+    {{'+', ",\"change\":\"added\",\"address\":\""},
+     {'-', ",\"change\":\"removed\",\"address\":\""},
+     {'~', ",\"change\":\"changed\",\"address\":\""}}};
+static_assert(static_cast<int>(Change::ADDED) == 0 && static_cast<int>(Change::REMOVED) == 1 &&
+              static_cast<int>(Change::CHANGED) == 2);
+const ChangeWords& words_of(Change change) {
+  return kChangeWords[static_cast<std::size_t>(change)];
+}
 
 void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
   bool first = true;
@@ -211,16 +244,49 @@ void put_text(ReportOut& out, const std::vector<WeekSection>& sections) {
     out.number(s.changed);
     out.put(" changed\n");
     for (const ReportEntry& e : s.entries) {
-      out.put(e.change);
+      out.put(change_mark(e.change));
       out.put(' ');
       put_address(out, e.address);
       out.put(' ');
-      if (e.change == '+') put_summary(out, e.new_line);
-      if (e.change == '-') put_summary(out, e.old_line);
-      if (e.change == '~') put_changes(out, e.old_line, e.new_line);
+      if (e.change == Change::CHANGED) {
+        put_changes(out, e, field_changes(e));
+      } else {
+        put_summary(out, fields_of(e));
+      }
       out.put('\n');
     }
   }
+}
+
+// The entry's fields but its number, `,"status":"..."` ... `,"flags":"..."`.
+void put_json_fields(ReportOut& out, const EntryFields& fields) {
+  // Over the fields' numbers: fewer instructions for every entry than a
+  // loop over kEveryEntryField.
+  for (std::size_t i = 0; i < kEntryFields; ++i) {
+    const auto f = static_cast<EntryField>(i);
+    if (f != EntryField::NUMBER) json_text(out, field_key(f), fields[f]);
+  }
+}
+
+// `,"changes":{...}` of an entry changed: each field that differs, {"old",
+// "new"}; the lines themselves under "line" when no field does.
+void put_json_changes(ReportOut& out, const ReportEntry& e, const FieldChanges& changes) {
+  out.put(",\"changes\":{");
+  bool any = false;
+  for (const EntryField f : kEveryEntryField) {
+    if (!changes.differs(f)) continue;
+    out.put(any ? field_key(f) : first_key(f));
+    any = true;
+    json_text(out, "{\"old\":", changes.was[f]);
+    json_text(out, ",\"new\":", changes.now[f]);
+    out.put('}');
+  }
+  if (!any) {
+    json_text(out, "\"line\":{\"old\":", e.old_line);
+    json_text(out, ",\"new\":", e.new_line);
+    out.put('}');
+  }
+  out.put('}');
 }
 
 void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
@@ -235,36 +301,18 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
     for (const ReportEntry& e : s.entries) {
       json_text(out, "{\"list\":", s.list_name);
       json_number(out, ",\"day\":", s.day);
-      out.put(e.change == '+'   ? ",\"change\":\"added\",\"address\":\""
-              : e.change == '-' ? ",\"change\":\"removed\",\"address\":\""
-                                : ",\"change\":\"changed\",\"address\":\"");
+      out.put(words_of(e.change).json);
       put_address(out, e.address);
       out.put('"');
       json_number(out, ",\"zone\":", e.address.zone);
       json_number(out, ",\"net\":", e.address.net);
       json_number(out, ",\"node\":", e.address.node);
-      const EntryFields now = entry_fields(e.change == '-' ? e.old_line : e.new_line);
-      for (int i = 0; i < kEntryFields; ++i) {
-        if (i != NUMBER) json_text(out, kFieldKeys[i], now[i]);
-      }
-      if (e.change == '~') {
-        const EntryFields was = entry_fields(e.old_line);
-        out.put(",\"changes\":{");
-        bool any = false;
-        for (int i = 0; i < kEntryFields; ++i) {
-          if (was[i] == now[i]) continue;
-          out.put(any ? kFieldKeys[i] : first_key(i));
-          any = true;
-          json_text(out, "{\"old\":", was[i]);
-          json_text(out, ",\"new\":", now[i]);
-          out.put('}');
-        }
-        if (!any) {  // no field differs: the lines themselves
-          json_text(out, "\"line\":{\"old\":", e.old_line);
-          json_text(out, ",\"new\":", e.new_line);
-          out.put('}');
-        }
-        out.put('}');
+      if (e.change == Change::CHANGED) {
+        const FieldChanges changes = field_changes(e);
+        put_json_fields(out, changes.now);
+        put_json_changes(out, e, changes);
+      } else {
+        put_json_fields(out, fields_of(e));
       }
       out.put("}\n");
     }
@@ -272,6 +320,8 @@ void put_json(ReportOut& out, const std::vector<WeekSection>& sections) {
 }
 
 }  // namespace
+
+char change_mark(Change change) { return words_of(change).mark; }
 
 std::string report_text(const std::vector<WeekSection>& sections) {
   StringOut out;

@@ -1,4 +1,4 @@
-#include "run/report_output.h"
+#include "update/report_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,14 +19,14 @@ std::vector<WeekSection> sample() {
   s.day = 352;
   s.header = ";A Test \"list\" -- Day number 352 : 00000";
   s.entries = {
-      {'-', {21, 1, 3}, ",3,Old_Mill,Town,Cid,-Unpublished-,300,CM", ""},
-      {'~',
+      {Change::REMOVED, {21, 1, 3}, ",3,Old_Mill,Town,Cid,-Unpublished-,300,CM", ""},
+      {Change::CHANGED,
        {21, 1, 4},
        "Down,4,Harbour,Town,Dee,1-2,300,IBN",
        ",4,Harbour,Town,Dee,1-3,300,CM,IBN"},
-      {'+', {21, 2, 0}, "", "Host,2,Lake_Net,M\x81nchen,Eve\\,-Unpublished-,300,CM"},
-      {'~', {21, 2, 5}, ",5,Same,Town,Fay,P,300,CM", ",05,Same,Town,Fay,P,300,CM"},
-      {'~', {21, 2, 6}, ",6,A,B,C", ",6,A,B,C,,,"},
+      {Change::ADDED, {21, 2, 0}, "", "Host,2,Lake_Net,M\x81nchen,Eve\\,-Unpublished-,300,CM"},
+      {Change::CHANGED, {21, 2, 5}, ",5,Same,Town,Fay,P,300,CM", ",05,Same,Town,Fay,P,300,CM"},
+      {Change::CHANGED, {21, 2, 6}, ",6,A,B,C", ",6,A,B,C,,,"},
   };
   s.added = 1;
   s.removed = 1;
@@ -106,9 +106,9 @@ TEST(ReportText, ShortLinesShowTheirMissingFieldsEmpty) {
   s.day = 130;
   s.header = ";A short";
   s.entries = {
-      {'+', {1, 2, 0}, "", "Host,2"},
-      {'-', {1, 2, 3}, ",3,Name", ""},
-      {'~', {1, 2, 4}, ",4", ",4,Now_Named"},
+      {Change::ADDED, {1, 2, 0}, "", "Host,2"},
+      {Change::REMOVED, {1, 2, 3}, ",3,Name", ""},
+      {Change::CHANGED, {1, 2, 4}, ",4", ",4,Now_Named"},
   };
   s.added = s.removed = s.changed = 1;
   EXPECT_EQ(report_text({s}),

@@ -38,6 +38,8 @@
 #include "update/change_report.h"
 #include "update/command_loop.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // A nodelist of `lines` lines and a nodediff that changes about one line in

@@ -29,6 +29,8 @@
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 constexpr std::size_t kListBytes = 80u << 20;

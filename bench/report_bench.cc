@@ -34,6 +34,8 @@
 #include "update/command_loop.h"
 #include "update/report_output.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 constexpr int kNetsPerRegion = 40;

@@ -16,6 +16,8 @@
 #include "archive/archive.h"
 #include "update/libarchive_loader.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 class StdoutSink : public MemberSink {

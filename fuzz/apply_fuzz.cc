@@ -30,6 +30,8 @@
 #include "update/change_report.h"
 #include "update/report_output.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // True when the first line of `bytes` ends in a line feed (before any

@@ -31,6 +31,8 @@
 #include "update/archived_nodediff.h"
 #include "update/libarchive_loader.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends

@@ -14,6 +14,8 @@
 
 #include "check/list_check.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 class Collected : public ProblemSink {

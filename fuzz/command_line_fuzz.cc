@@ -11,6 +11,8 @@
 #include "run/command_line.h"
 #include "testing/memory_disk.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   std::uint64_t free = 0;

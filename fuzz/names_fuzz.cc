@@ -20,6 +20,8 @@
 #include "platform/dos_names.h"
 #include "update/path_text.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends

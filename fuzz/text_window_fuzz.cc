@@ -25,6 +25,8 @@
 #include "tui/screen_image.h"
 #include "tui/text_window.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends

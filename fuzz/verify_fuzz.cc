@@ -31,6 +31,8 @@
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // An invariant that must hold; a breach is reported with its line and ends

@@ -29,6 +29,8 @@
 #include "testing/test_run.h"
 #include "update/path_text.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 #define require(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))

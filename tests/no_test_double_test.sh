@@ -32,7 +32,7 @@ list_names() { "$nm_tool" -C --defined-only "$1" | sed 's/^[0-9a-fA-F]* *[A-Za-z
 double_symbols() {
   local alternatives
   alternatives="$(IFS='|'; echo "${doubles[*]}")"
-  grep -E "^((vtable|VTT|typeinfo|typeinfo name) for )?(\(anonymous namespace\)::)?($alternatives)(::|$)" "$1" || true
+  grep -E "^((vtable|VTT|typeinfo|typeinfo name) for )?zelt::(\(anonymous namespace\)::)?($alternatives)(::|$)" "$1" || true
 }
 # The functions and data that the testing library itself defines (strong
 # symbols only: a weak one may be a template or inline function that the
@@ -44,7 +44,7 @@ testing_library_symbols() {
 
 names="$(new_scratch)/zelt.names"
 list_names "$ZELT_BUILD/zelt" "$names"
-require "nm lists zelt's own functions (run_zelt)" grep -q '^run_zelt(' "$names" || finish
+require "nm lists zelt's own functions (run_zelt)" grep -q '^zelt::run_zelt(' "$names" || finish
 
 found="$(double_symbols "$names")"
 check "zelt holds no symbol of a class from src/testing/" [ -z "$found" ]
@@ -62,7 +62,7 @@ if [ -f "$ZELT_BUILD/zelt_fault_injection" ]; then
   fault_names="$(new_scratch)/zelt_fault_injection.names"
   list_names "$ZELT_BUILD/zelt_fault_injection" "$fault_names"
   check "the check finds the failing allocator in zelt_fault_injection" \
-    grep -q '^FailingAllocator::' <(double_symbols "$fault_names")
+    grep -q '^zelt::FailingAllocator::' <(double_symbols "$fault_names")
 else
   skip_part "no zelt_fault_injection in $ZELT_BUILD"
 fi

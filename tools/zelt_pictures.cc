@@ -46,6 +46,8 @@
 #include "tui/screen_picture.h"
 #include "tui/speaker.h"
 
+using namespace zelt;  // a program of its own, driving the code of zelt
+
 namespace {
 
 // True when the text `wanted` stands somewhere on the screen.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace zelt {
+
 namespace {
 
 // Entry i: the register after shifting the byte i out to the right, bit by
@@ -26,3 +28,5 @@ std::uint16_t arc_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_
   }
   return crc;
 }
+
+}  // namespace zelt

@@ -6,5 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zelt {
+
 // Feeds `n` bytes to the CRC `crc` and returns the new CRC; start with 0.
 std::uint16_t arc_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_t n);
+
+}  // namespace zelt

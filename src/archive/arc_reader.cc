@@ -8,6 +8,8 @@
 #include "archive/arc_unpack.h"
 #include "archive/member_output.h"
 
+namespace zelt {
+
 namespace {
 
 constexpr std::uint8_t kMark = 0x1A;
@@ -161,3 +163,5 @@ ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t inde
   }
   return {};
 }
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 // Lists the members of the ARC archive `archive` into `listing` (left as it
 // was on an error), allocating on the listing's resource.  Fails with
 // DAMAGED when a header is cut short or missing, a member's packed bytes go
@@ -29,3 +31,5 @@ ArchiveError list_arc(std::span<const std::uint8_t> archive, ArchiveListing& lis
 // tables); throws std::bad_alloc when it cannot give what is asked.
 ArchiveError extract_arc(std::span<const std::uint8_t> archive, std::size_t index, MemberSink& sink,
                          std::uint64_t limit, std::pmr::memory_resource& memory);
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include "archive/archive_test_support.h"
 #include "testing/byte_sink.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::Bytes;
@@ -289,3 +291,5 @@ TEST(ArcReader, OtherEntriesAndMethods) {
 }
 
 }  // namespace
+
+}  // namespace zelt

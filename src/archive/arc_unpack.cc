@@ -3,6 +3,8 @@
 #include <memory_resource>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 // How a decoder ended.
@@ -429,3 +431,5 @@ ArchiveErrorCode arc_unpack(int method, const std::uint8_t* packed, std::size_t 
   }
   return out.failure();
 }
+
+}  // namespace zelt

@@ -19,6 +19,8 @@
 #include "archive/archive_types.h"
 #include "archive/member_output.h"
 
+namespace zelt {
+
 // Unpacks the `n` packed bytes of a member stored with `method` into `out`.
 // Returns NONE when the packed data ended cleanly (the caller still checks the
 // length and CRC), DAMAGED when it is broken, UNSUPPORTED for a method outside
@@ -27,3 +29,5 @@
 // it cannot give them.
 ArchiveErrorCode arc_unpack(int method, const std::uint8_t* packed, std::size_t n,
                             MemberOutput& out, std::pmr::memory_resource& memory);
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include "archive/arc_reader.h"
 #include "archive/libarchive_reader.h"
 
+namespace zelt {
+
 namespace {
 
 ArchiveError out_of_memory() {
@@ -96,3 +98,5 @@ NodediffInArchive find_nodediff_in_archive(std::span<const std::uint8_t> archive
   }
   return found;
 }
+
+}  // namespace zelt

@@ -20,6 +20,8 @@
 #include "archive/detect.h"
 #include "archive/select_member.h"
 
+namespace zelt {
+
 // Recognises the format of `archive` from its first bytes and lists its
 // members into `listing`; on an error the listing names the format found and
 // holds no members.  NOT_AN_ARCHIVE for unknown bytes, UNSUPPORTED for ARJ,
@@ -56,3 +58,5 @@ NodediffInArchive find_nodediff_in_archive(std::span<const std::uint8_t> archive
                                            std::string_view base_name,
                                            std::string_view archive_extension,
                                            std::pmr::memory_resource& memory);
+
+}  // namespace zelt

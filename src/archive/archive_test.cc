@@ -8,6 +8,8 @@
 #include "archive/archive_test_support.h"
 #include "testing/byte_sink.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::Bytes;
@@ -225,3 +227,5 @@ TEST(Archive, ListingOfAZipWithDirectoriesAndEmptyFiles) {
 }
 
 }  // namespace
+
+}  // namespace zelt

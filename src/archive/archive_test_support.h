@@ -12,6 +12,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 namespace archive_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -52,3 +54,5 @@ class CountingSink : public MemberSink {
 };
 
 }  // namespace archive_test
+
+}  // namespace zelt

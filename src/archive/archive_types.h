@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelt {
+
 // The largest member this module unpacks: 64 MiB.  A weekly nodediff is a few
 // hundred kilobytes and a whole nodelist a few megabytes, so no real archive
 // comes near it; a member that would go past it is refused while it is being
@@ -111,3 +113,5 @@ class MemberSink {
 
 // A short English name of the format ("ZIP", "7z", "none").
 const char* format_name(ArchiveFormat format);
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zelt {
+
 namespace {
 
 bool starts_with(std::span<const std::uint8_t> bytes, const char* signature, std::size_t n) {
@@ -52,3 +54,5 @@ ArchiveFormat detect_archive_format(std::span<const std::uint8_t> bytes) {
   if (is_arj(bytes)) return ArchiveFormat::ARJ;
   return ArchiveFormat::NONE;
 }
+
+}  // namespace zelt

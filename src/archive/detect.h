@@ -7,6 +7,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 // The format whose signature `bytes` begin with, or NONE.  Looks at the first
 // 15 bytes at most; fewer bytes than a signature needs give NONE.
 //   ZIP  "PK" 3 4 (a member) or "PK" 5 6 (an empty archive)
@@ -17,3 +19,5 @@
 //   7z   "7z" BC AF 27 1C
 //   ARJ  0x60 0xEA and a header size of at most 2600 bytes
 ArchiveFormat detect_archive_format(std::span<const std::uint8_t> bytes);
+
+}  // namespace zelt

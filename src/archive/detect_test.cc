@@ -6,6 +6,8 @@
 
 #include "archive/archive_test_support.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::Bytes;
@@ -75,3 +77,5 @@ TEST(DetectArchiveFormat, ThingsThatAreNoArchive) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -1,5 +1,7 @@
 #include "archive/libarchive_calls.h"
 
+namespace zelt {
+
 namespace {
 
 LibarchiveSource current_source = nullptr;
@@ -50,3 +52,5 @@ const LibarchiveCalls* libarchive_calls(std::string& why) {
   }
   return current_source(why);
 }
+
+}  // namespace zelt

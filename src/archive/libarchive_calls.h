@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace zelt {
+
 // The soname of the libarchive the readers are written against.
 constexpr const char* kLibarchiveSoname = "libarchive.so.13";
 
@@ -53,3 +55,5 @@ void set_libarchive_source(LibarchiveSource source);
 
 // The calls from the source set, or null with the reason in `why`.
 const LibarchiveCalls* libarchive_calls(std::string& why);
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include "archive/libarchive_calls.h"
 #include "archive/member_output.h"
 
+namespace zelt {
+
 namespace {
 
 struct ReaderDeleter {
@@ -184,3 +186,5 @@ ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::
                    "the unpacked bytes of member " + std::string(name) + " were not taken");
   }
 }
+
+}  // namespace zelt

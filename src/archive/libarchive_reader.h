@@ -11,6 +11,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 // Lists the members of `archive`, an archive of `format` (ZIP, LHA, RAR or
 // SEVEN_ZIP), into `listing`, which is left as it was on an error: DAMAGED
 // when libarchive cannot read the directory, UNSUPPORTED for another format,
@@ -29,3 +31,5 @@ ArchiveError list_with_libarchive(ArchiveFormat format, std::span<const std::uin
 ArchiveError extract_with_libarchive(ArchiveFormat format, std::span<const std::uint8_t> archive,
                                      std::size_t index, MemberSink& sink, std::uint64_t limit,
                                      std::pmr::memory_resource& memory);
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include "archive/arc_crc16.h"
 
+namespace zelt {
+
 namespace {
 
 // The size of the pieces handed to the sink.
@@ -58,3 +60,5 @@ bool MemberOutput::fail(ArchiveErrorCode code) {
   if (failure_ == ArchiveErrorCode::NONE) failure_ = code;
   return false;
 }
+
+}  // namespace zelt

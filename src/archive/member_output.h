@@ -12,6 +12,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 class MemberOutput {
  public:
   enum class Crc {
@@ -68,3 +70,5 @@ class MemberOutput {
   std::uint16_t crc_ = 0;
   ArchiveErrorCode failure_ = ArchiveErrorCode::NONE;
 };
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 #include "archive/archive_test_support.h"
 #include "testing/byte_sink.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::CountingSink;
@@ -129,3 +131,5 @@ TEST(MemberOutput, StopsWhenTheSinkRefuses) {
 }
 
 }  // namespace
+
+}  // namespace zelt

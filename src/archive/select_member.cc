@@ -5,6 +5,8 @@
 #include "text/ascii.h"
 #include "text/path_parts.h"
 
+namespace zelt {
+
 namespace {
 
 // The day number when `name` is `base`, a dot and three digits ending in
@@ -59,3 +61,5 @@ NodediffMember select_nodediff_member(const ArchiveListing& listing, std::string
   }
   return chosen;
 }
+
+}  // namespace zelt

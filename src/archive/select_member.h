@@ -8,6 +8,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 // The member chosen, or why none was.
 struct NodediffMember {
   ArchiveError error;    // NO_MEMBER or SEVERAL_MEMBERS when not exactly one fits
@@ -24,3 +26,5 @@ struct NodediffMember {
 // dot is ignored).  An extension that does not end in two digits fits nothing.
 NodediffMember select_nodediff_member(const ArchiveListing& listing, std::string_view base_name,
                                       std::string_view archive_extension);
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 ArchiveMember file(const std::string& name, std::uint64_t size = 100) {
@@ -226,3 +228,5 @@ TEST(SelectNodediffMember, ChosenMemberKeepsItsIndex) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 
 #include <compare>
 
+namespace zelt {
+
 // A day: a year and a day number of that year.  Ordered by date.  A day
 // number outside 1-366 (a plain nodediff named NODEDIFF.752) still orders
 // by its number within its year.
@@ -70,3 +72,5 @@ constexpr int day_of_year(int year, int month, int day_of_month) {
   if (month < 1 || month > 12) return 366;
   return kBefore[month - 1] + day_of_month + (month > 2 && is_leap_year(year) ? 1 : 0);
 }
+
+}  // namespace zelt

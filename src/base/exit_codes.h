@@ -2,6 +2,8 @@
 // paths (a signal ends the process with that signal's usual status).
 #pragma once
 
+namespace zelt {
+
 enum ExitCode : int {
   EXIT_OK = 0,               // all passes done, the help or version shown, or the lists checked
                              // broke no rule of severity error
@@ -30,3 +32,5 @@ struct ProcessEnd {
 // the disk-write-error box) and leaves; the files it holds close as they are
 // unwound, and the top of the run does the rest.
 [[noreturn]] inline void end_process(ExitCode code) { throw ProcessEnd{code}; }
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zelt {
+
 // Receives every line the command loop reads, beside its write: a line of
 // last week's list copied into the new one, a line of last week's list
 // dropped, a line of the nodediff added to the new list.  Each line is
@@ -34,3 +36,5 @@ class RunReport {
   // The week begun last will not be kept (its list could not be read whole).
   virtual void drop_week() = 0;
 };
+
+}  // namespace zelt

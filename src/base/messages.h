@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zelt {
+
 // --- Error boxes -----------------------------------------------------------
 
 // A buffer could not be had; the run ends with EXIT_NO_MEMORY.
@@ -275,3 +277,5 @@ inline std::string error_line_text(const std::string& message, const std::string
 // The detail of a line that says standard output could not be written:
 // "standard output: No space left on device".
 inline std::string on_standard_output(const std::string& why) { return "standard output: " + why; }
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace zelt {
+
 // The steps a pass decided on and what it found in its directories; kept by
 // the nodelist update (update/pass_plan.h) and carried from step to step.
 class PassPlan;
@@ -44,3 +46,5 @@ struct PassFiles {
   // The pass's plan; null for files made by hand (tests of one step).
   std::shared_ptr<PassPlan> plan;
 };
+
+}  // namespace zelt

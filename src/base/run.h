@@ -11,6 +11,8 @@
 #include "platform/memory.h"
 #include "platform/programs.h"
 
+namespace zelt {
+
 // The services of the system, each behind an interface so tests can pass fakes.
 struct Platform {
   FileSystem& files;
@@ -43,3 +45,5 @@ struct Run {
   Platform platform;
   Screens& screens;
 };
+
+}  // namespace zelt

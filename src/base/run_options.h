@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zelt {
+
 // One byte flag per switch; 0 at start, set to 1 when its switch is read and
 // never set back.
 struct RunOptions {
@@ -63,3 +65,5 @@ struct StreamBuffers {
   char* prev_nodelist_buffer = nullptr;
   char* new_nodelist_buffer = nullptr;
 };
+
+}  // namespace zelt

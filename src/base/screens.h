@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zelt {
+
 class Screens {
  public:
   virtual ~Screens() = default;
@@ -80,3 +82,5 @@ class Screens {
   // terminal back, whatever windows are still open.
   virtual void screen_shutdown() = 0;
 };
+
+}  // namespace zelt

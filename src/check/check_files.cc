@@ -19,6 +19,8 @@
 #include "text/path_parts.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 // Output is handed on in pieces of about this size.
@@ -435,3 +437,5 @@ ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
   }
   return code;
 }
+
+}  // namespace zelt

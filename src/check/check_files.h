@@ -19,6 +19,8 @@
 #include "base/exit_codes.h"
 #include "platform/file_system.h"
 
+namespace zelt {
+
 // What the command line asked to check, and how to write it.
 struct CheckRequest {
   bool quiet = false;  // --quiet: only the problems, no summary lines
@@ -65,3 +67,5 @@ class StandardError : public TextOutput {
 // of EXIT_OK; a reader that has gone (EPIPE) ends the writing silently.
 ExitCode check_lists(FileSystem& files, std::pmr::memory_resource& memory,
                      const CheckRequest& request, TextOutput& out, TextOutput& err);
+
+}  // namespace zelt

@@ -15,6 +15,8 @@
 #include "testing/stored_zip.h"
 #include "update/libarchive_loader.h"
 
+namespace zelt {
+
 namespace {
 
 [[maybe_unused]] const bool kSystemLibarchive = (use_system_libarchive(), true);
@@ -429,3 +431,5 @@ TEST(CheckLists, LostOutputIsNoSuccessButAReaderThatLeftIsNoLoss) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -17,6 +17,8 @@
 #include "crc/crc16_engine.h"
 #include "text/ascii.h"
 
+namespace zelt {
+
 namespace {
 
 constexpr std::uint8_t kCtrlZByte = 0x1a;
@@ -740,3 +742,5 @@ ListSummary check_list(std::span<const std::uint8_t> bytes, std::optional<int> n
   checker.feed(bytes);
   return checker.finish();
 }
+
+}  // namespace zelt

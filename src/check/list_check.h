@@ -13,6 +13,8 @@
 
 #include "check/problem.h"
 
+namespace zelt {
+
 // Why `bytes` is not a nodelist at all, or nullopt when it may be one: an
 // empty file, or one whose first byte is not the ';' of a header comment.
 std::optional<std::string> not_a_list(std::span<const std::uint8_t> bytes);
@@ -73,3 +75,5 @@ class ListChecker {
 // be it.  The counts of the summary are those of the problems passed.
 ListSummary check_list(std::span<const std::uint8_t> bytes, std::optional<int> name_day,
                        ProblemSink& sink);
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 
 #include "testing/reference_crc.h"
 
+namespace zelt {
+
 namespace {
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
@@ -219,3 +221,5 @@ TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
 }
 
 }  // namespace
+
+}  // namespace zelt

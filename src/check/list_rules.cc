@@ -5,6 +5,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 namespace {
 
 // The first `c` in `text`, or npos: a plain loop, for the few bytes of a
@@ -374,3 +376,5 @@ void check_flags(std::span<const std::string_view> flags, std::vector<FlagFindin
     if (finding) found.push_back(std::move(*finding));
   }
 }
+
+}  // namespace zelt

@@ -15,6 +15,8 @@
 #include "check/problem.h"
 #include "text/ascii.h"
 
+namespace zelt {
+
 // What an entry is, by its keyword field: a plain node (the field empty) or
 // one of the seven keywords.
 enum class Keyword { NODE, ZONE, REGION, HOST, HUB, PVT, HOLD, DOWN };
@@ -151,3 +153,5 @@ inline bool user_flags_begin(std::string_view flag) { return flag == "U" || flag
 // other flag is check_flag's or, after the U, check_user_flag's.  What is
 // found is appended to `found`, in the order of the flags.
 void check_flags(std::span<const std::string_view> flags, std::vector<FlagFinding>& found);
+
+}  // namespace zelt

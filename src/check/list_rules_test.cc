@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zelt {
+
 namespace {
 
 TEST(ListRules, ServerAddresses) {
@@ -171,3 +173,5 @@ TEST(ListRules, ValuesInTextsAreAsciiOnly) {
 }
 
 }  // namespace
+
+}  // namespace zelt

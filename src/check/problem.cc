@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace zelt {
+
 namespace {
 
 constexpr std::array<ProblemClass, kProblemCodes> kClasses = {{
@@ -69,3 +71,5 @@ std::string shown_value(std::string_view value) {
   }
   return out;
 }
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace zelt {
+
 // How much a problem weighs: an error breaks a "must" of the standards, a
 // warning a "should" (or is a judgement), a note is for information.  Only
 // errors change the exit code of a check.
@@ -81,3 +83,5 @@ class ProblemSink {
 // `value` as it may stand in a problem's text: printable ASCII as it is,
 // every other byte as \xNN (two lower-case hex digits).
 std::string shown_value(std::string_view value);
+
+}  // namespace zelt

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+namespace zelt {
+
 namespace {
 
 // Eight bytes from memory as a word whose lowest byte is the first of them.
@@ -53,3 +55,5 @@ std::uint16_t crc16_update_block(const CrcBlockTable& blocks, std::uint16_t reg,
   for (std::size_t i = 0; i < n; ++i) reg = crc16_step(s[0], reg, data[i]);
   return reg;
 }
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zelt {
+
 // The generator polynomial x^16 + x^12 + x^5 + 1.
 inline constexpr std::uint16_t kCrcPolynomial = 0x1021;
 
@@ -81,3 +83,5 @@ inline constexpr CrcBlockTable kCrcBlockTable = crc16_make_block_table(kCrcTable
 // crc16_update on each byte in order, computed kCrcSlices bytes per step.
 std::uint16_t crc16_update_block(const CrcBlockTable& blocks, std::uint16_t reg,
                                  const std::uint8_t* data, std::size_t n);
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 
 #include "crc/crc16_fold.h"
 
+namespace zelt {
+
 // The instruction sets of each routine, given to its functions alone.
 #define ZELT_CLMUL_128 __attribute__((target("pclmul,ssse3,sse4.1")))
 #define ZELT_CLMUL_256 __attribute__((target("pclmul,ssse3,sse4.1,avx,avx2,vpclmulqdq")))
@@ -232,5 +234,7 @@ std::uint16_t crc16_update_clmul_512(const CrcBlockTable& blocks, std::uint16_t 
                                      const std::uint8_t* data, std::size_t n) {
   return update_512(blocks, reg, data, n);
 }
+
+}  // namespace zelt
 
 #endif

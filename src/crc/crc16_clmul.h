@@ -16,6 +16,8 @@
 
 #include "crc/crc16.h"
 
+namespace zelt {
+
 #if defined(__x86_64__)
 #define ZELT_HAVE_CLMUL 1
 
@@ -38,3 +40,5 @@ std::uint16_t crc16_update_clmul_256(const CrcBlockTable& blocks, std::uint16_t 
 std::uint16_t crc16_update_clmul_512(const CrcBlockTable& blocks, std::uint16_t reg,
                                      const std::uint8_t* data, std::size_t n);
 #endif
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include "crc/crc16_clmul.h"
 #include "crc/crc16_pmull.h"
 
+namespace zelt {
+
 namespace {
 
 // What the processor can run, looked up once.
@@ -115,3 +117,5 @@ std::uint16_t crc16_update_fast(const CrcBlockTable& blocks, std::uint16_t reg,
                                 const std::uint8_t* data, std::size_t n) {
   return crc16_update_with(crc16_engine_in_use(), blocks, reg, data, n);
 }
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 
 #include "crc/crc16.h"
 
+namespace zelt {
+
 // The block routines: the portable one, then those of each processor family
 // slowest first (a processor runs those of one family only).
 enum class CrcEngine {
@@ -54,3 +56,5 @@ bool crc16_use_engine(CrcEngine engine);
 // register, as crc16_update_block does.
 std::uint16_t crc16_update_fast(const CrcBlockTable& blocks, std::uint16_t reg,
                                 const std::uint8_t* data, std::size_t n);
+
+}  // namespace zelt

@@ -14,6 +14,8 @@
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 std::vector<CrcEngine> runnable_engines() {
@@ -236,3 +238,5 @@ TEST(Crc16Engine, VerificationGivesTheSameOutcomeOnEveryEngine) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace zelt {
+
 // P with its x^16 term.
 inline constexpr std::uint32_t kCrcPolynomialFull = 0x11021;
 
@@ -68,3 +70,5 @@ constexpr FoldConstants crc16_fold_by(unsigned bits) {
 static_assert(crc16_barrett_quotient() >> 48 == 1);
 static_assert(crc16_carryless_product(crc16_barrett_quotient(), kCrcPolynomialFull) ==
               crc16_x_power(64));
+
+}  // namespace zelt

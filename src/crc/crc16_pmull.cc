@@ -8,6 +8,8 @@
 
 #include "crc/crc16_fold.h"
 
+namespace zelt {
+
 // The instructions of the routine, given to its functions alone.
 #if defined(__aarch64__)
 #define ZELT_PMULL __attribute__((target("+crypto")))
@@ -119,5 +121,7 @@ std::uint16_t crc16_update_pmull(const CrcBlockTable& blocks, std::uint16_t reg,
                                  const std::uint8_t* data, std::size_t n) {
   return update(blocks, reg, data, n);
 }
+
+}  // namespace zelt
 
 #endif

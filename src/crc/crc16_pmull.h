@@ -17,6 +17,8 @@
 
 #include "crc/crc16.h"
 
+namespace zelt {
+
 #if defined(__linux__) && (defined(__aarch64__) || (defined(__arm__) && defined(__ARM_FP)))
 #define ZELT_HAVE_PMULL 1
 
@@ -29,3 +31,5 @@ bool crc16_cpu_has_pmull();
 std::uint16_t crc16_update_pmull(const CrcBlockTable& blocks, std::uint16_t reg,
                                  const std::uint8_t* data, std::size_t n);
 #endif
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 
 #include "testing/reference_crc.h"
 
+namespace zelt {
+
 namespace {
 
 std::uint16_t crc_of(const std::string& bytes) {
@@ -105,3 +107,5 @@ TEST(Crc16, BlockRoutineChainsAcrossSplits) {
 }
 
 }  // namespace
+
+}  // namespace zelt

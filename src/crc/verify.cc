@@ -13,6 +13,8 @@
 #include "crc/crc16_engine.h"
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 namespace {
 
 // The header value starts this many bytes before the end of the header line
@@ -218,3 +220,5 @@ void verify_new_nodelist(Run& run, const std::string& path) {
   }
   end_on_crc_failure(file.get());
 }
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 #include "base/run.h"
 #include "platform/file_handle.h"
 
+namespace zelt {
+
 // The verification reads the file in blocks of this many bytes into a
 // zero-filled buffer two bytes larger.
 constexpr std::size_t kCrcBlockSize = 32767;
@@ -48,3 +50,5 @@ struct NodelistCrc {
 // new list, and gives both values; shows nothing.  For checking a full list
 // before it is installed.
 NodelistCrc nodelist_crc(FileHandle& file);
+
+}  // namespace zelt

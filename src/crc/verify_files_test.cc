@@ -19,6 +19,8 @@
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,3 +189,5 @@ TEST(VerifyFiles, RealCfidoListsVerifyOnlyWithCrLf) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include "testing/reference_crc.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 // A run over the memory disk that verifies its files.
@@ -340,3 +342,5 @@ TEST(VerifyNewNodelist, ReadFailingAtTheFirstByteEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace zelt

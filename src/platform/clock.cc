@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 
+namespace zelt {
+
 LocalTime SystemClock::local_now() {
   std::time_t now = std::time(nullptr);
   struct tm parts {};
@@ -33,3 +35,5 @@ void SystemClock::sleep_ms(std::uint32_t ms) {
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
+
+}  // namespace zelt

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace zelt {
+
 struct LocalTime {
   int year = 0;   // e.g. 2026
   int month = 0;  // 1-12
@@ -30,3 +32,5 @@ class SystemClock : public Clock {
   std::uint64_t monotonic_ms() override;
   void sleep_ms(std::uint32_t ms) override;
 };
+
+}  // namespace zelt

@@ -11,6 +11,8 @@
 #include "platform/system_calls.h"
 #include "text/ascii.h"
 
+namespace zelt {
+
 namespace {
 
 // FNV-1a over the name folded (a-z), its bits mixed once more so that the
@@ -275,3 +277,5 @@ void DirectoryCache::erased(const std::string& dir, const std::string& name) {
   }
   after_change(it);
 }
+
+}  // namespace zelt

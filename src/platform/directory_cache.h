@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zelt {
+
 class DirectoryCache {
  public:
   // One directory as read, with the changes this process entered since.
@@ -146,3 +148,5 @@ class DirectoryCache {
   std::map<std::string, Held> held_;
   int readings_ = 0;
 };
+
+}  // namespace zelt

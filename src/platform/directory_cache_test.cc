@@ -11,6 +11,8 @@
 
 #include "testing/posix_support.h"
 
+namespace zelt {
+
 namespace {
 
 void touch(const std::string& path) {
@@ -168,3 +170,5 @@ TEST(DirectoryCache, ADirectoryThatCannotBeReadHasNoReading) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include "text/ascii.h"
 #include "text/path_parts.h"
 
+namespace zelt {
+
 namespace {
 
 // Matches one part as DOS does with its blank-padded fields: every pattern
@@ -30,3 +32,5 @@ bool dos_name_matches(const std::string& pattern, const std::string& name) {
   const DotSplit n = split_at_last_dot(name);
   return part_matches(p.stem, n.stem) && part_matches(p.extension, n.extension);
 }
+
+}  // namespace zelt

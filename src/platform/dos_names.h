@@ -8,6 +8,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 // True when the file name `name` (no directory) matches the DOS wild-card
 // pattern `pattern` (no directory), case-blind.  Both are split at their last
 // dot into a base name and an extension (no dot: empty extension) and the parts
@@ -17,3 +19,5 @@
 // "NODEDIFF" and "nodediff.130", and "*" alone matches only names without an
 // extension.
 bool dos_name_matches(const std::string& pattern, const std::string& name);
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 struct MatchCase {
@@ -68,3 +70,5 @@ TEST(DosNames, MatchesWildCardsPartByPart) {
 }
 
 }  // namespace
+
+}  // namespace zelt

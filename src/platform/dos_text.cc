@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace zelt {
+
 void upper_case_a_z(std::string& text) {
   for (char& c : text) c = fold_a_z(c);
 }
@@ -29,3 +31,5 @@ SignedDecimal read_signed_decimal(std::string_view text, std::size_t pos) {
   n.end = i;
   return n;
 }
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 // The byte that ends a DOS text file.
 inline constexpr char kCtrlZ = '\x1a';
 
@@ -31,3 +33,5 @@ struct SignedDecimal {
 // The number at text[pos...]: an optional '+' or '-', then every digit that
 // follows (no blanks are skipped).
 SignedDecimal read_signed_decimal(std::string_view text, std::size_t pos);
+
+}  // namespace zelt

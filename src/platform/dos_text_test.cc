@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 TEST(DosText, SignedDecimalsSaturateAndSayWhereTheyEnd) {
@@ -52,3 +54,5 @@ TEST(DosText, OnlyAToZFoldAndSixBytesAreBlank) {
 }
 
 }  // namespace
+
+}  // namespace zelt

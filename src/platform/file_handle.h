@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zelt {
+
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
@@ -74,3 +76,5 @@ class NewFile : public FileHandle {
   // then taken back); last_failure says what failed and why.
   virtual Commit commit() = 0;
 };
+
+}  // namespace zelt

@@ -20,6 +20,8 @@
 
 #include "platform/file_handle.h"
 
+namespace zelt {
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;       // as the directory holds it, without directory
@@ -120,3 +122,5 @@ std::unique_ptr<FileSystem> make_posix_file_system();
 // Turns a program path into a POSIX path: drive prefix dropped, '\' made '/'.
 // No case-blind lookup happens here.
 std::string to_posix_path(const std::string& path);
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 
+namespace zelt {
+
 namespace {
 
 // The handler may run at any moment, so everything it reads lives in fixed
@@ -102,3 +104,5 @@ void prepare_child_signals() {
     set_disposition(kChildSignals[i], ignored_at_start[i] ? SIG_IGN : SIG_DFL);
   }
 }
+
+}  // namespace zelt

@@ -3,6 +3,8 @@
 // restored, and the process then ends with the signal's usual status.
 #pragma once
 
+namespace zelt {
+
 // Installs the handlers.  Called once at start-up.  A signal that is ignored
 // when the program starts (nohup, a background job) stays ignored.  SIGPIPE
 // and SIGXFSZ are ignored from here on: a terminal or pipe that goes away, or
@@ -25,3 +27,5 @@ void unregister_temp_file(int slot);
 // child neither inherits the ignored ones nor runs this program's handlers.
 // Async-signal-safe.
 void prepare_child_signals();
+
+}  // namespace zelt

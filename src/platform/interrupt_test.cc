@@ -11,6 +11,8 @@
 #include "platform/file_system.h"
 #include "testing/posix_support.h"
 
+namespace zelt {
+
 namespace {
 
 // Where the child's terminal-restore function reports that it ran.
@@ -101,3 +103,5 @@ TEST(Interrupt, TempTableRefusesWhenFullOrTooLong) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 #include "platform/file_system.h"
 #include "testing/posix_support.h"
 
+namespace zelt {
+
 namespace {
 
 constexpr std::int64_t kPast4GiB = (std::int64_t{1} << 32) + 5;
@@ -71,3 +73,5 @@ TEST(LargeFile, ANewListGrowsPast4GiBAndIsCommitted) {
 }
 
 }  // namespace
+
+}  // namespace zelt

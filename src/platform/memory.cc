@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace zelt {
+
 char* HeapAllocator::allocate(std::size_t size, bool zero_fill) {
   void* block = zero_fill ? std::calloc(size, 1) : std::malloc(size);
   return static_cast<char*>(block);
@@ -22,3 +24,5 @@ void* Allocator::Resource::do_allocate(std::size_t bytes, std::size_t alignment)
 void Allocator::Resource::do_deallocate(void* block, std::size_t, std::size_t) {
   owner_.release(static_cast<char*>(block));
 }
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include <memory_resource>
 #include <vector>
 
+namespace zelt {
+
 class Allocator {
  public:
   Allocator() : resource_(*this) {}
@@ -53,3 +55,5 @@ class HeapAllocator : public Allocator {
 // Bytes held on an allocator's resource: an archive file read whole, an
 // unpacked member.
 using ByteBuffer = std::pmr::vector<std::uint8_t>;
+
+}  // namespace zelt

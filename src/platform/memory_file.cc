@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zelt {
+
 MemoryFile::MemoryFile(std::shared_ptr<const ByteBuffer> bytes) : bytes_(std::move(bytes)) {}
 
 long MemoryFile::read(void* buffer, std::size_t n) {
@@ -41,3 +43,5 @@ bool MemoryFile::at_eof() { return !bytes_ || pos_ >= bytes_->size(); }
 std::int64_t MemoryFile::size() { return bytes_ ? static_cast<std::int64_t>(bytes_->size()) : -1; }
 
 void MemoryFile::close() { bytes_.reset(); }
+
+}  // namespace zelt

@@ -9,6 +9,8 @@
 #include "platform/file_handle.h"
 #include "platform/memory.h"
 
+namespace zelt {
+
 class MemoryFile : public FileHandle {
  public:
   // Reads `bytes`, which the handle shares (it may outlive its giver).
@@ -36,3 +38,5 @@ class MemoryFile : public FileHandle {
   std::size_t pos_ = 0;
   std::string failure_;
 };
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 
 #include "testing/failing_allocator.h"
 
+namespace zelt {
+
 namespace {
 
 TEST(AllocatorResource, EachAllocationIsTheAllocatorsAndARefusalThrows) {
@@ -47,3 +49,5 @@ TEST(AllocatorResource, AnAlignmentBeyondMallocsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -29,6 +29,8 @@
 #include "platform/posix_paths.h"
 #include "platform/system_calls.h"
 
+namespace zelt {
+
 std::string to_posix_path(const std::string& path) {
   std::size_t start = 0;
   if (path.size() >= 2 && path[1] == ':' &&
@@ -863,3 +865,5 @@ class PosixFileSystem : public FileSystem {
 }  // namespace
 
 std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace zelt

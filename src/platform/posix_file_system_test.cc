@@ -20,6 +20,8 @@
 #include "testing/memory_disk.h"
 #include "testing/posix_support.h"
 
+namespace zelt {
+
 namespace {
 
 std::string read_handle(FileHandle& handle) {
@@ -597,3 +599,5 @@ TEST_F(PosixFileSystemTest, FreeBytesIsWhatAnOrdinaryUserMayUse) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include "platform/dos_names.h"
 #include "platform/system_calls.h"
 
+namespace zelt {
+
 std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
@@ -119,3 +121,5 @@ std::string resolve_case_blind(const std::string& path, DirectoryCache* readings
   if (!components.empty() && path.back() == '/') result += '/';
   return result;
 }
+
+}  // namespace zelt

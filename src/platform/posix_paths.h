@@ -7,6 +7,8 @@
 
 #include "platform/directory_cache.h"
 
+namespace zelt {
+
 // Joins a directory ("" is the current directory) and a name.
 std::string join_path(const std::string& dir, const std::string& name);
 
@@ -30,3 +32,5 @@ std::vector<std::string> case_blind_entries(const std::string& dir, const std::s
 // missing.  "." and ".." are kept.  An exact name costs one lstat; the others
 // are looked up as case_blind_entries does, with `readings` when given.
 std::string resolve_case_blind(const std::string& path, DirectoryCache* readings = nullptr);
+
+}  // namespace zelt

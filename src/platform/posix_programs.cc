@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+namespace zelt {
+
 std::string shell_quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -204,3 +206,5 @@ class PosixProgramRunner : public ProgramRunner {
 std::unique_ptr<ProgramRunner> make_posix_program_runner(PosixProgramHooks hooks) {
   return std::make_unique<PosixProgramRunner>(std::move(hooks));
 }
+
+}  // namespace zelt

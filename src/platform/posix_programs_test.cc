@@ -10,6 +10,8 @@
 #include "platform/programs.h"
 #include "testing/posix_support.h"
 
+namespace zelt {
+
 namespace {
 
 void make_program(const std::string& path, const std::string& script) {
@@ -183,3 +185,5 @@ TEST(PosixPrograms, ChildGetsOrdinarySignalsAndParentOutlivesCtrlC) {
 }
 
 }  // namespace
+
+}  // namespace zelt

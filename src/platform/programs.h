@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace zelt {
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
@@ -39,3 +41,5 @@ std::unique_ptr<ProgramRunner> make_posix_program_runner(PosixProgramHooks hooks
 
 // Quotes `text` for a POSIX shell so that it is one word taken literally.
 std::string shell_quote(const std::string& text);
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace zelt {
+
 namespace {
 
 class PosixSharedLibrary : public SharedLibrary {
@@ -39,3 +41,5 @@ std::unique_ptr<SharedLibrary> load_shared_library(const char* soname, std::stri
   }
   return std::make_unique<PosixSharedLibrary>(handle);
 }
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace zelt {
+
 class SharedLibrary {
  public:
   virtual ~SharedLibrary() = default;
@@ -22,3 +24,5 @@ class SharedLibrary {
 // shared object file: No such file or directory").  The library stays loaded
 // as long as the returned object lives.
 std::unique_ptr<SharedLibrary> load_shared_library(const char* soname, std::string& why);
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+namespace zelt {
+
 // Makes `call` (a system call or a libc wrapper of one, returning a negative
 // number on failure with errno set) again for as long as it fails with EINTR.
 // Returns its last result, errno as that call left it.
@@ -23,3 +25,5 @@ auto retry_interrupted(Call call) -> decltype(call()) {
 // descriptor before it returns EINTR, so a second close could close a file
 // that another open has been given the number of meanwhile.
 inline bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+}  // namespace zelt

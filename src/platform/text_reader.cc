@@ -5,6 +5,8 @@
 
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 namespace {
 constexpr char kCarriageReturn = '\r';
 }  // namespace
@@ -114,3 +116,5 @@ bool TextReader::rewind() {
   }
   return true;
 }
+
+}  // namespace zelt

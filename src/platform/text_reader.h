@@ -8,6 +8,8 @@
 
 #include "platform/file_handle.h"
 
+namespace zelt {
+
 class TextReader {
  public:
   // Reads through `handle`, which must outlive the reader.  Until set_buffer
@@ -69,3 +71,5 @@ class TextReader {
   bool cut_short_ = false;  // the last bounded line read was longer than it kept
   bool failed_ = false;
 };
+
+}  // namespace zelt

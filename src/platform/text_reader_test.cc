@@ -10,6 +10,8 @@
 #include "testing/memory_disk.h"
 #include "testing/text_model.h"
 
+namespace zelt {
+
 namespace {
 
 enum class Read { COPY, VIEW };
@@ -213,3 +215,5 @@ TEST(TextReader, ReadFailureEndsTheStreamAndIsReported) {
 }
 
 }  // namespace
+
+}  // namespace zelt

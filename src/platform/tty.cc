@@ -20,6 +20,8 @@
 
 #include "platform/system_calls.h"
 
+namespace zelt {
+
 namespace {
 
 volatile std::sig_atomic_t g_resized = 0;
@@ -202,3 +204,5 @@ bool tty_tone(int fd, unsigned long divisor) {
   return false;
 #endif
 }
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+namespace zelt {
+
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the global
 // locale of the process is not changed.
 bool locale_is_utf8();
@@ -114,3 +116,5 @@ bool tty_is_console(int fd);
 // Starts the console's tone with the timer `divisor` (1193180 / Hz), or
 // stops it with 0; false when the console refuses.  Async-signal-safe.
 bool tty_tone(int fd, unsigned long divisor);
+
+}  // namespace zelt

@@ -20,6 +20,8 @@
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 std::string example(const std::string& name) {
@@ -137,3 +139,5 @@ TEST(ArchivedWeekMemory, EveryAllocationThatFailsEndsTheRunCleanly) {
 }
 
 }  // namespace
+
+}  // namespace zelt

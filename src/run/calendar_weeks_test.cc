@@ -23,6 +23,8 @@
 #include "update/pass_plan.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
@@ -612,3 +614,5 @@ TEST(SilentWeeks, AFailingSystemCallIsNeverASuccessWithOrWithoutE) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 namespace {
 
 // Case-blind (a-z only) equality of the whole argument with `literal`.
@@ -121,3 +123,5 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
   }
   return line;
 }
+
+}  // namespace zelt

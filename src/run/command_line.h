@@ -11,6 +11,8 @@
 #include "check/check_files.h"
 #include "platform/file_system.h"
 
+namespace zelt {
+
 // How reading the arguments ended.
 enum class CommandLineEnd {
   READ_ALL,       // every argument was read: the passes run
@@ -40,3 +42,5 @@ CommandLine parse_command_line(const std::vector<std::string>& args, FileSystem&
 // The /D test: true when more than `kilobytes` KB are free in the current
 // directory's file system (always for a negative number).
 bool enough_free_space(FileSystem& files, std::int64_t kilobytes);
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 
 #include "testing/memory_disk.h"
 
+namespace zelt {
+
 namespace {
 
 using End = CommandLineEnd;
@@ -279,3 +281,5 @@ TEST(CommandLine, SeparateWordsAfterASlotPrefixAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 #include "update/pass_plan.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 // Allocates `size` bytes for a stream buffer or ends the run: error box
@@ -161,3 +163,5 @@ void run_zelt(Run& run, const CommandLine& line, const PassSteps& steps) {
   end_process(
       check_lists(run.platform.files, run.platform.memory.resource(), line.check, out, err));
 }
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 #include "run/command_line.h"
 #include "run/pass_steps.h"
 
+namespace zelt {
+
 // Runs zelt once its command line has been read into `run` and has ended
 // with `end`: after a failed /D test only the box that says so (headless: its
 // line) and EXIT_NO_DISK_SPACE, the help screen after a help word (EXIT_OK),
@@ -37,3 +39,5 @@ void run_passes(Run& run, const PassSteps& steps);
 // its run cannot be issued.
 void run_compiler(Run& run, const std::string& file_name, const std::string& status_text,
                   const std::string& not_found_text);
+
+}  // namespace zelt

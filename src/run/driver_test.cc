@@ -12,6 +12,8 @@
 #include "testing/test_run.h"
 #include "update/new_list.h"
 
+namespace zelt {
+
 namespace {
 
 // Pass steps that record what the loop asked for into the screens' call log
@@ -21,12 +23,12 @@ class FakePassSteps {
  public:
   explicit FakePassSteps(RecordingScreens& log) : log_(log) {}
 
-  std::function<bool(Run&, int)> resolve = [](::Run&, int) { return true; };
-  std::function<bool(Run&, int)> apply = [](::Run&, int) { return true; };
-  std::function<void(Run&, int)> verify = [](::Run&, int) {};
+  std::function<bool(Run&, int)> resolve = [](zelt::Run&, int) { return true; };
+  std::function<bool(Run&, int)> apply = [](zelt::Run&, int) { return true; };
+  std::function<void(Run&, int)> verify = [](zelt::Run&, int) {};
   // By default no pass has a following week.
-  std::function<bool(Run&, PassFiles&)> following = [](::Run&, PassFiles&) { return false; };
-  std::function<bool(Run&, int)> begin = [](::Run&, int) { return true; };
+  std::function<bool(Run&, PassFiles&)> following = [](zelt::Run&, PassFiles&) { return false; };
+  std::function<bool(Run&, int)> begin = [](zelt::Run&, int) { return true; };
   // The nodediff each slot's resolution names (none when not given).
   std::map<int, std::string> nodediffs;
   std::vector<const char*> buffers_seen;
@@ -36,7 +38,7 @@ class FakePassSteps {
     PassSteps steps;
     // The files are named once `resolve` has said yes or no, as a
     // resolution names them when it is done.
-    steps.begin_pass = [this](::Run& run, int slot, PassFiles& files) {
+    steps.begin_pass = [this](zelt::Run& run, int slot, PassFiles& files) {
       log_.calls.push_back("resolve " + std::to_string(slot));
       buffers_seen.push_back(run.buffers.nodediff_buffer);
       const bool go = resolve(run, slot);
@@ -45,24 +47,24 @@ class FakePassSteps {
       files.input_path = nodediffs[slot];
       return go;
     };
-    steps.make_new_list = [this](::Run& run, const PassFiles& files) {
+    steps.make_new_list = [this](zelt::Run& run, const PassFiles& files) {
       log_.calls.push_back("apply " + std::to_string(files.new_day));
       return apply(run, files.new_day);
     };
-    steps.verify_new_nodelist = [this](::Run& run, const std::string& path) {
+    steps.verify_new_nodelist = [this](zelt::Run& run, const std::string& path) {
       log_.calls.push_back("verify " + path);
       verify(run, std::stoi(path));
     };
-    steps.erase_used_files = [this](::Run&, const PassFiles& files) {
+    steps.erase_used_files = [this](zelt::Run&, const PassFiles& files) {
       log_.calls.push_back("erase " + std::to_string(files.new_day));
     };
-    steps.next_step = [this](::Run& run, PassFiles& files) {
+    steps.next_step = [this](zelt::Run& run, PassFiles& files) {
       const bool found = following(run, files);
       files.new_nodelist_path = std::to_string(files.new_day);
       if (found) log_.calls.push_back("following " + std::to_string(files.new_day));
       return found;
     };
-    steps.begin_step = [this](::Run& run, const PassFiles& files) {
+    steps.begin_step = [this](zelt::Run& run, const PassFiles& files) {
       return begin(run, files.new_day);
     };
     return steps;
@@ -163,8 +165,8 @@ TEST(Driver, PassStepsFollowTheSwitches) {
 
 TEST(Driver, SkippedAndAbandonedPassesDoNotStopTheRun) {
   Fixture f;
-  f.steps.resolve = [](::Run&, int slot) { return slot != 2; };
-  f.steps.apply = [](::Run&, int slot) { return slot != 3; };
+  f.steps.resolve = [](zelt::Run&, int slot) { return slot != 2; };
+  f.steps.apply = [](zelt::Run&, int slot) { return slot != 3; };
   EXPECT_EQ(f.run_with({"/O4X", "/C", "/K"}), EXIT_OK);
   EXPECT_EQ(f.after_start(),
             (Calls{"resolve 1", "apply 1", "verify 1", "erase 1", "resolve 2", "resolve 3",
@@ -187,7 +189,7 @@ TEST(Driver, UnderESkippedPassEndsTheRunWithFiveAfterTheCompilers) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.programs.found = {{"FDNC.EXE", "/bin/FDNC.EXE"}};
-    f.steps.apply = [&](::Run& run, int slot) {
+    f.steps.apply = [&](zelt::Run& run, int slot) {
       if (slot != 1) return true;
       if (c.file_unusable) run.pass_skipped = true;
       return false;
@@ -206,12 +208,12 @@ TEST(Driver, APassGoesOnWeekByWeekWhileTheFollowingNodediffIsThere) {
   // Slot 1 starts at day 1; days 8 and 15 follow; 15's list is already there
   // (its step is skipped), and nothing follows 15.  Slot 2 has no following
   // week.
-  f.steps.following = [](::Run&, PassFiles& files) {
+  f.steps.following = [](zelt::Run&, PassFiles& files) {
     if (files.new_day == 2 || files.new_day >= 15) return false;
     files.new_day = static_cast<std::int16_t>(files.new_day + 7);
     return true;
   };
-  f.steps.begin = [](::Run&, int day) { return day != 15; };
+  f.steps.begin = [](zelt::Run&, int day) { return day != 15; };
   EXPECT_EQ(f.run_with({"/C", "/K", "/O2X"}), EXIT_OK);
   EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "erase 1", "following 8",
                                     "apply 8", "verify 8", "erase 8", "following 15", "resolve 2",
@@ -220,7 +222,7 @@ TEST(Driver, APassGoesOnWeekByWeekWhileTheFollowingNodediffIsThere) {
 
 TEST(Driver, AWeeklyChainStopsAfterAYearOfSteps) {
   Fixture f;
-  f.steps.following = [](::Run&, PassFiles& files) {
+  f.steps.following = [](zelt::Run&, PassFiles& files) {
     files.new_day = static_cast<std::int16_t>((files.new_day + 7) % 366);
     return true;
   };
@@ -234,7 +236,7 @@ TEST(Driver, AWeeklyChainStopsAfterAYearOfSteps) {
 
 TEST(Driver, AFatalPassEndsTheRunAtOnce) {
   Fixture f;
-  f.steps.resolve = [](::Run& run, int slot) {
+  f.steps.resolve = [](zelt::Run& run, int slot) {
     if (slot == 2) {
       run.screens.error_box("ERROR Finding NodeDiff");
       end_process(EXIT_NO_NODEDIFF);
@@ -256,22 +258,22 @@ TEST(Driver, EveryEndingClosesTheFilesReleasesTheBuffersAndGivesTheScreenBack) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::function<void(::Run&)> in_apply;  // runs inside pass 1's apply step
+    std::function<void(zelt::Run&)> in_apply;  // runs inside pass 1's apply step
     int code;
   };
   const std::vector<Case> cases = {
-      {"the end of the run", {}, [](::Run&) {}, EXIT_OK},
+      {"the end of the run", {}, [](zelt::Run&) {}, EXIT_OK},
       {"/E after a skipped pass",
        {"/E"},
-       [](::Run& run) { run.pass_skipped = true; },
+       [](zelt::Run& run) { run.pass_skipped = true; },
        EXIT_PASS_SKIPPED},
-      {"a fatal step", {}, [](::Run&) { end_process(EXIT_CRC_FAILURE); }, EXIT_CRC_FAILURE},
+      {"a fatal step", {}, [](zelt::Run&) { end_process(EXIT_CRC_FAILURE); }, EXIT_CRC_FAILURE},
       {"a write error",
        {},
-       [](::Run& run) { end_on_write_error(run, "NODELIST.001"); },
+       [](zelt::Run& run) { end_on_write_error(run, "NODELIST.001"); },
        EXIT_WRITE_ERROR},
-      {"memory running out", {}, [](::Run&) { throw std::bad_alloc(); }, EXIT_NO_MEMORY},
-      {"a compiler that cannot be started", {"/F"}, [](::Run&) {}, EXIT_COMPILER_FAILED},
+      {"memory running out", {}, [](zelt::Run&) { throw std::bad_alloc(); }, EXIT_NO_MEMORY},
+      {"a compiler that cannot be started", {"/F"}, [](zelt::Run&) {}, EXIT_COMPILER_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,7 +282,7 @@ TEST(Driver, EveryEndingClosesTheFilesReleasesTheBuffersAndGivesTheScreenBack) {
     f.programs.can_issue = false;
     // A new list still being written, held where unwinding does not reach.
     std::unique_ptr<NewFile> held;
-    f.steps.apply = [&](::Run& run, int) {
+    f.steps.apply = [&](zelt::Run& run, int) {
       held = run.platform.files.create_new("NODELIST.001");
       held->write("half a list", 11);
       c.in_apply(run);
@@ -298,7 +300,7 @@ TEST(Driver, EveryEndingClosesTheFilesReleasesTheBuffersAndGivesTheScreenBack) {
 
 TEST(Driver, AFailedVerificationNeverErases) {
   Fixture f;
-  f.steps.verify = [](::Run&, int) { end_process(EXIT_CRC_FAILURE); };
+  f.steps.verify = [](zelt::Run&, int) { end_process(EXIT_CRC_FAILURE); };
   EXPECT_EQ(f.run_with({"/C", "/K", "/O2X"}), EXIT_CRC_FAILURE);
   EXPECT_EQ(f.after_start(), (Calls{"resolve 1", "apply 1", "verify 1", "screen_shutdown"}));
 }
@@ -324,8 +326,8 @@ TEST(Driver, AWeekIsKeptForTheReportOnlyOnceItsListIsInPlace) {
   Fixture f;
   LoggingReport report(f.screens);
   f.run.report = &report;
-  f.steps.apply = [](::Run&, int slot) { return slot != 2; };
-  f.steps.verify = [](::Run&, int slot) {
+  f.steps.apply = [](zelt::Run&, int slot) { return slot != 2; };
+  f.steps.verify = [](zelt::Run&, int slot) {
     if (slot == 3) end_process(EXIT_CRC_FAILURE);
   };
   EXPECT_EQ(f.run_with({"/C", "/K", "/O3X"}), EXIT_CRC_FAILURE);
@@ -386,11 +388,11 @@ TEST(Driver, MemoryRunningOutInAPassEndsTheRunNamingItsList) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.steps.nodediffs[2] = c.nodediff;
-    f.steps.resolve = [&](::Run&, int slot) -> bool {
+    f.steps.resolve = [&](zelt::Run&, int slot) -> bool {
       if (slot == 2 && c.in_resolve) throw std::bad_alloc();
       return true;
     };
-    f.steps.apply = [](::Run&, int slot) -> bool {
+    f.steps.apply = [](zelt::Run&, int slot) -> bool {
       if (slot == 2) throw std::bad_alloc();
       return true;
     };
@@ -467,3 +469,5 @@ TEST(Driver, Compilers) {
 }
 
 }  // namespace
+
+}  // namespace zelt

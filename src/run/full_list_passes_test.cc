@@ -16,6 +16,8 @@
 #include "update/change_report.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
@@ -203,3 +205,5 @@ TEST(FullList, AnInstalledWeekIsReportedAgainstLastWeeksList) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -15,6 +15,8 @@
 #include "testing/scripted_keyboard.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 struct HeadlessRun {
@@ -63,3 +65,5 @@ TEST(HeadlessRun, WeeksAlreadyThereWaitForNobody) {
 }
 
 }  // namespace
+
+}  // namespace zelt

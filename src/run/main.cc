@@ -25,6 +25,8 @@
 #include "testing/failing_allocator.h"
 #endif
 
+namespace zelt {
+
 #ifdef ZELT_FAULT_INJECTION
 namespace {
 // Test build only: ZELT_NO_LIBARCHIVE=1 makes libarchive fail to load, as on
@@ -37,7 +39,7 @@ const LibarchiveCalls* missing_libarchive(std::string& why) {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must stay closed to
   // our writes, not become the terminal's or a nodelist's descriptor.
   reserve_standard_descriptors();
@@ -89,3 +91,7 @@ int main(int argc, char** argv) {
   if (run.report != nullptr) code = write_report(report.sections(), line.options.report_json, code);
   return code;
 }
+
+}  // namespace zelt
+
+int main(int argc, char** argv) { return zelt::run_main(argc, argv); }

@@ -21,6 +21,8 @@
 #include "testing/test_run.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
@@ -181,3 +183,5 @@ TEST(NewestWeekRandom, AThousandDirectoriesInBothListingOrders) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -14,6 +14,8 @@
 #include "testing/test_run.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
@@ -227,3 +229,5 @@ TEST(NewestWeek, AWeekThatCannotBeReachedNamesWhy) {
 }
 
 }  // namespace
+
+}  // namespace zelt

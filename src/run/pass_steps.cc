@@ -5,6 +5,8 @@
 #include "update/full_list.h"
 #include "update/pass_plan.h"
 
+namespace zelt {
+
 bool make_new_list(Run& run, const PassFiles& files) {
   PassPlan* plan = files.plan.get();
   bool made = false;
@@ -29,3 +31,5 @@ bool make_new_list(Run& run, const PassFiles& files) {
   if (made && plan != nullptr) plan->step_made(files);
   return made;
 }
+
+}  // namespace zelt

@@ -39,6 +39,8 @@
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 // ---- The calendar -----------------------------------------------------------
@@ -710,3 +712,5 @@ TEST(YearTurnRandom, AThousandDirectoriesInBothOrdersAndUnderTwoClocks) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 #include "screen/window_screens.h"
 #include "tui/terminal.h"
 
+namespace zelt {
+
 namespace {
 
 // An uncaught exception must not leave the terminal raw: the terminal is
@@ -106,3 +108,5 @@ void Console::resume() {
 }
 
 bool Console::headless() const { return parts_->terminal() == nullptr; }
+
+}  // namespace zelt

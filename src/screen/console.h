@@ -23,6 +23,8 @@
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 
+namespace zelt {
+
 // The devices a console is made of; each must outlive the console.
 struct ConsoleDevices {
   Display& display;    // shows the screen's picture
@@ -65,3 +67,5 @@ class Console {
   explicit Console(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> parts_;
 };
+
+}  // namespace zelt

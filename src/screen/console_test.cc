@@ -10,6 +10,8 @@
 #include "testing/fake_devices.h"
 #include "testing/scripted_keyboard.h"
 
+namespace zelt {
+
 namespace {
 
 // Runs `body` in a child process without a controlling terminal, its
@@ -114,3 +116,5 @@ TEST(Console, OverGivenDevicesTheScreensDrawListenAndSoundThere) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include "platform/dos_text.h"
 #include "platform/tty.h"
 
+namespace zelt {
+
 namespace {
 
 // Attributes (foreground on background).
@@ -365,3 +367,5 @@ void WindowScreens::screen_shutdown() {
   clear_screen();
   layer_.video_done();
 }
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 
+namespace zelt {
+
 // Where the screens write besides the display.
 struct ScreensOutput {
   // The help goes to standard output as plain lines instead of being drawn.
@@ -83,3 +85,5 @@ class WindowScreens : public Screens {
   // A CRC check's two windows are open (begin_crc_check, not yet ended).
   bool crc_check_open_ = false;
 };
+
+}  // namespace zelt

@@ -21,6 +21,8 @@
 #include <vterm.h>
 #endif
 
+namespace zelt {
+
 namespace {
 #ifdef ZELT_HAVE_VTERM
 
@@ -260,3 +262,5 @@ TEST(TerminalBytes, NeedsLibvterm) { GTEST_SKIP() << "libvterm-dev is not instal
 #endif
 
 }  // namespace
+
+}  // namespace zelt

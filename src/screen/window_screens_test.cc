@@ -15,6 +15,8 @@
 #include "testing/scripted_keyboard.h"
 #include "tui/text_window.h"
 
+namespace zelt {
+
 namespace {
 
 // What the screens answer for a text that does not fit.
@@ -747,3 +749,5 @@ TEST_F(ScreensTest, MonoSwitchMakesTheMainWindowGreyscale) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 
 #include "archive/archive_types.h"
 
+namespace zelt {
+
 class ByteSink : public MemberSink {
  public:
   std::vector<std::uint8_t> bytes;  // everything written so far
@@ -18,3 +20,5 @@ class ByteSink : public MemberSink {
     return true;
   }
 };
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 #include "testing/reference_crc.h"
 #include "testing/stored_zip.h"
 
+namespace zelt {
+
 // The month (1-12) and day of the month of day `day` of `year`.
 inline void month_and_day(int year, int day, int& month, int& day_of_month) {
   month = 12;
@@ -57,3 +59,5 @@ inline std::string dated_diff(const std::string& from, const std::string& to) {
 inline std::string zip_of(const std::string& member, const std::string& data) {
   return stored_zip({{member, data}});
 }
+
+}  // namespace zelt

@@ -1,5 +1,7 @@
 #include "testing/failing_allocator.h"
 
+namespace zelt {
+
 char* FailingAllocator::allocate(std::size_t size, bool zero_fill) {
   ++count_;
   if (fail_at_ > 0 &&
@@ -16,3 +18,5 @@ void FailingAllocator::release(char* block) {
   --live_;
   heap_.release(block);
 }
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 
 #include "platform/memory.h"
 
+namespace zelt {
+
 class FailingAllocator : public Allocator {
  public:
   // Which allocations fail.
@@ -31,3 +33,5 @@ class FailingAllocator : public Allocator {
   int live_ = 0;
   HeapAllocator heap_;
 };
+
+}  // namespace zelt

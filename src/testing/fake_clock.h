@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace zelt {
+
 class FakeClock : public Clock {
  public:
   LocalTime local_now() override { return now; }
@@ -19,3 +21,5 @@ class FakeClock : public Clock {
   std::uint64_t now_ms = 1'000'000;         // the monotonic time
   std::uint64_t slept_ms = 0;               // the sum of every sleep, for checking timing
 };
+
+}  // namespace zelt

@@ -11,6 +11,8 @@
 #include "tui/speaker.h"
 #include "tui/text_window.h"
 
+namespace zelt {
+
 class RecordingDisplay : public Display {
  public:
   void begin() override { ++begins; }
@@ -60,3 +62,5 @@ class RecordingSpeaker : public Speaker {
   // Called once, as the first tone starts.
   std::function<void()> on_first_tone;
 };
+
+}  // namespace zelt

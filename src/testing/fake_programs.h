@@ -9,6 +9,8 @@
 
 #include "platform/programs.h"
 
+namespace zelt {
+
 class FakeProgramRunner : public ProgramRunner {
  public:
   std::map<std::string, std::string> found;           // file name -> path
@@ -27,3 +29,5 @@ class FakeProgramRunner : public ProgramRunner {
   }
   std::string last_run_failure() const override { return can_issue ? "" : failure; }
 };
+
+}  // namespace zelt

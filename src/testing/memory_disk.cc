@@ -7,6 +7,8 @@
 #include "platform/dos_names.h"
 #include "text/path_parts.h"
 
+namespace zelt {
+
 namespace {
 
 std::string directory_of(const std::string& path) {
@@ -348,3 +350,5 @@ void MemoryDisk::close_all() {
 void MemoryDisk::forget(Handle* handle) {
   live_.erase(std::remove(live_.begin(), live_.end(), handle), live_.end());
 }
+
+}  // namespace zelt

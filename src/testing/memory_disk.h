@@ -18,6 +18,8 @@
 
 #include "platform/file_system.h"
 
+namespace zelt {
+
 class MemoryDisk : public FileSystem {
  public:
   struct Entry {
@@ -133,3 +135,5 @@ class MemoryDisk : public FileSystem {
   std::string failure_;
   std::string remove_failure_;
 };
+
+}  // namespace zelt

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDir {
  public:
@@ -162,3 +164,5 @@ inline int run_in_child(const std::function<void()>& body) {
   }
   return status;
 }
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 std::vector<std::string> RecordingScreens::calls_starting(const std::string& prefix) const {
   std::vector<std::string> out;
   for (const std::string& c : calls) {
@@ -87,3 +89,5 @@ void RecordingScreens::end_crc_check() { record("end_crc_check"); }
 
 void RecordingScreens::clear_screen() { record("clear_screen"); }
 void RecordingScreens::screen_shutdown() { record("screen_shutdown"); }
+
+}  // namespace zelt

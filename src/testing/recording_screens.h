@@ -9,6 +9,8 @@
 
 #include "base/screens.h"
 
+namespace zelt {
+
 class RecordingScreens : public Screens {
  public:
   // Every operation so far, e.g. "error_box Quick CRC Failure", "show_status
@@ -53,3 +55,5 @@ class RecordingScreens : public Screens {
  private:
   void record(std::string call);
 };
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zelt {
+
 inline std::uint16_t reference_crc(const std::string& bytes) {
   std::uint16_t crc = 0;
   for (unsigned char byte : bytes) {
@@ -16,3 +18,5 @@ inline std::uint16_t reference_crc(const std::string& bytes) {
   }
   return crc;
 }
+
+}  // namespace zelt

@@ -8,6 +8,8 @@
 
 #include "tui/text_window.h"
 
+namespace zelt {
+
 // Mixed into a test fixture that owns a layer; the fixture names it.
 class ScreenCells {
  public:
@@ -38,3 +40,5 @@ class ScreenCells {
  private:
   const Cell& cell(int row, int column) const { return shown_layer().image().at(row, column); }
 };
+
+}  // namespace zelt

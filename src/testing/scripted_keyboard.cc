@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zelt {
+
 void ScriptedKeyboard::type(int key, std::uint64_t after_ms) {
   std::pair<std::uint64_t, int> entry{clock_.now_ms + after_ms, key};
   auto later = std::upper_bound(keys_.begin(), keys_.end(), entry,
@@ -39,3 +41,5 @@ int ScriptedKeyboard::read_key() {
   if (keys_.front().first > clock_.now_ms) clock_.now_ms = keys_.front().first;
   return take_due();
 }
+
+}  // namespace zelt

@@ -11,6 +11,8 @@
 #include "testing/fake_clock.h"
 #include "tui/keyboard.h"
 
+namespace zelt {
+
 // Keys typed at set times of a FakeClock.  A wait moves the clock on to the
 // next key or to its end, whichever comes first.
 class ScriptedKeyboard : public Keyboard {
@@ -35,3 +37,5 @@ class ScriptedKeyboard : public Keyboard {
   FakeClock& clock_;
   std::deque<std::pair<std::uint64_t, int>> keys_;  // (time, key), in time order
 };
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zelt {
+
 namespace {
 
 std::uint32_t crc32(const std::string& data) {
@@ -81,3 +83,5 @@ std::string make_zip(const std::vector<ZipMember>& members, bool spoil_first) {
 std::string stored_zip(const std::vector<ZipMember>& members) { return make_zip(members, false); }
 
 std::string stored_zip_with_bad_crc(const ZipMember& member) { return make_zip({member}, true); }
+
+}  // namespace zelt

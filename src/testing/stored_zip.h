@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 struct ZipMember {
   std::string name;  // as stored, path included
   std::string data;
@@ -18,3 +20,5 @@ std::string stored_zip(const std::vector<ZipMember>& members);
 // The archive of one member whose stored bytes have one byte changed, so
 // that its CRC-32 no longer matches (the member must not be empty).
 std::string stored_zip_with_bad_crc(const ZipMember& member);
+
+}  // namespace zelt

@@ -1,5 +1,7 @@
 #include "testing/test_run.h"
 
+namespace zelt {
+
 TestRun::TestRun(TestRunSetup setup)
     : memory(setup.fail_allocation_at, setup.failing),
       run(Platform{setup.files != nullptr ? *setup.files : disk, clock, programs, memory},
@@ -17,3 +19,5 @@ TestRun::~TestRun() {
   memory.release(run.buffers.prev_nodelist_buffer);
   memory.release(run.buffers.new_nodelist_buffer);
 }
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 #include "testing/memory_disk.h"
 #include "testing/recording_screens.h"
 
+namespace zelt {
+
 struct TestRunSetup {
   // The run's file system; null: the rig's own MemoryDisk.
   FileSystem* files = nullptr;
@@ -54,3 +56,5 @@ std::optional<int> exit_code_of(Step step) {
   }
   return std::nullopt;
 }
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 inline std::vector<std::string> model_text_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
@@ -23,3 +25,5 @@ inline std::vector<std::string> model_text_lines(const std::string& bytes) {
   if (!line.empty()) lines.push_back(line);
   return lines;
 }
+
+}  // namespace zelt

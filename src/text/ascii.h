@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace zelt {
+
 // `c` upper-cased when it is one of a-z; every other byte stays as it is.
 constexpr char fold_a_z(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -33,3 +35,5 @@ constexpr std::optional<int> three_digits(std::string_view text) {
   }
   return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
 }
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zelt {
+
 namespace {
 
 TEST(Ascii, FoldsTheLettersAToZOnly) {
@@ -42,3 +44,5 @@ TEST(Ascii, ThreeDigitsAreExactlyThree) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace zelt {
+
 namespace {
 
 // UTF-8 of every code-page-437 byte, in byte order.
@@ -101,3 +103,5 @@ const std::array<char, 256> kAscii = {
 std::string_view cp437_utf8(std::uint8_t byte) { return kUtf8[byte]; }
 
 char cp437_ascii(std::uint8_t byte) { return kAscii[byte]; }
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace zelt {
+
 namespace {
 
 TEST(Cp437, BoxCharactersInUtf8AndAscii) {
@@ -36,3 +38,5 @@ TEST(Cp437, BoxCharactersInUtf8AndAscii) {
 }
 
 }  // namespace
+
+}  // namespace zelt

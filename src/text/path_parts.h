@@ -10,6 +10,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 // The length of the drive prefix "X:" at the start of `path` (any byte before
 // the colon), or 0.
 constexpr std::size_t drive_length(std::string_view path) {
@@ -54,3 +56,5 @@ constexpr DotSplit split_at_last_dot(std::string_view name) {
   if (dot == std::string_view::npos) return {name, {}, false};
   return {name.substr(0, dot), name.substr(dot + 1), true};
 }
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace zelt {
+
 namespace {
 
 TEST(PathParts, DirectoryIsThroughTheLastSeparatorElseTheDrive) {
@@ -64,3 +66,5 @@ TEST(PathParts, NamesSplitAtTheirLastDot) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include "platform/tty.h"
 
+namespace zelt {
+
 void StdoutCharOutput::put_char(unsigned char c) { write_standard_output(static_cast<char>(c)); }
 
 int StdoutCharOutput::put_text(const std::string& text) {
@@ -16,3 +18,5 @@ void StderrCharOutput::put_char(unsigned char c) {
 int StderrCharOutput::put_text(const std::string& text) {
   return write_standard_error_text(text.data(), text.size());
 }
+
+}  // namespace zelt

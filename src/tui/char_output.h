@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace zelt {
+
 // Where the text-window layer's standard_output_char sends its character
 // (the process's standard output), or where the lines of a run without a
 // terminal go (standard error).
@@ -33,3 +35,5 @@ class StderrCharOutput : public CharOutput {
   void put_char(unsigned char c) override;
   int put_text(const std::string& text) override;  // in one write where it can
 };
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 
+namespace zelt {
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -33,3 +35,5 @@ class HeadlessKeyboard : public Keyboard {
  private:
   Clock& clock_;
 };
+
+}  // namespace zelt

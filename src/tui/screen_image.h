@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace zelt {
+
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 
@@ -48,3 +50,5 @@ class NullDisplay : public Display {
   void show(const ScreenImage&) override {}
   void end() override {}
 };
+
+}  // namespace zelt

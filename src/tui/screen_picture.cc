@@ -4,6 +4,8 @@
 
 #include "text/cp437.h"
 
+namespace zelt {
+
 namespace {
 
 // The VGA text-mode palette, PC colour order.
@@ -80,3 +82,5 @@ std::string screen_svg(const ScreenImage& image) {
   svg += "</svg>\n";
   return svg;
 }
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace zelt {
+
 TEST(ScreenPicture, TextHasEveryRowAndGlyph) {
   ScreenImage image;
   image.at(0, 0) = Cell{0xC9, 0x1B};
@@ -38,3 +40,5 @@ TEST(ScreenPicture, SvgColoursEscapesAndBlinks) {
   EXPECT_EQ(svg.find("&lt;<animate"), std::string::npos);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include "platform/tty.h"
 
+namespace zelt {
+
 namespace {
 // The PC's timer clock; a tone of f Hz divides it by f.
 constexpr unsigned long kTimerHz = 1193180;
@@ -26,3 +28,5 @@ void ConsoleSpeaker::ring_bell() {
   if (fd_ < 0) return;
   tty_write_now(fd_, "\a", 1);
 }
+
+}  // namespace zelt

@@ -1,6 +1,8 @@
 // The PC speaker: tones of a given frequency, for the disk-error siren.
 #pragma once
 
+namespace zelt {
+
 class Speaker {
  public:
   virtual ~Speaker() = default;
@@ -39,3 +41,5 @@ class ConsoleSpeaker : public Speaker {
   int fd_;
   bool plays_tones_ = false;
 };
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zelt {
+
 namespace {
 
 constexpr char kEsc = 27;
@@ -41,3 +43,5 @@ StyledText& StyledText::line_feed() {
   append("\n");
   return *this;
 }
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zelt {
+
 // Each character shows in the attribute of the switch before it, or in the
 // window's text attribute when no switch comes first.  The text is held in
 // the layer's in-line form: a switch is the three bytes ESC 'A' attr.  At
@@ -35,3 +37,5 @@ class StyledText {
   void append(std::string_view piece);
   std::string bytes_;
 };
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zelt {
+
 namespace {
 
 TEST(StyledText, DigitsHaveZerosInFrontToTheirWidth) {
@@ -52,3 +54,5 @@ TEST(StyledText, KeepsAtMost255Bytes) {
 }
 
 }  // namespace
+
+}  // namespace zelt

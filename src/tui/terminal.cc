@@ -8,6 +8,8 @@
 #include "platform/interrupt.h"
 #include "platform/tty.h"
 
+namespace zelt {
+
 namespace {
 
 // What the restore needs, prepared before the terminal goes raw, so that a
@@ -226,3 +228,5 @@ int Terminal::read_key() {
     if (input == TtyInput::FAILED) return -1;
   }
 }
+
+}  // namespace zelt

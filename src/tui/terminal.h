@@ -18,6 +18,8 @@
 #include "tui/screen_image.h"
 #include "tui/terminal_renderer.h"
 
+namespace zelt {
+
 // Gives an active terminal back at once (its mode, cursor shown, default
 // colours, an empty screen; only cursor and colours while another program
 // runs).  Async-signal-safe: this is what the interrupt handlers and exit
@@ -76,3 +78,5 @@ class Terminal : public Display, public Keyboard {
   bool closed_input_ = false;  // the terminal hung up: no more keys
   std::string pending_;        // bytes read but not yet taken as keys
 };
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 
 #include "text/cp437.h"
 
+namespace zelt {
+
 int ansi_colour(int pc_colour) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kAnsi[pc_colour & 7];
@@ -121,3 +123,5 @@ void TerminalRenderer::render(const ScreenImage& image, std::string& out) {
     cursor_visible_ = 0;
   }
 }
+
+}  // namespace zelt

@@ -12,6 +12,8 @@
 
 #include "tui/screen_image.h"
 
+namespace zelt {
+
 // The ANSI colour number (0-7) of a PC colour (0-7).
 int ansi_colour(int pc_colour);
 
@@ -52,3 +54,5 @@ class TerminalRenderer {
   int row_ = -1, column_ = -1;  // the terminal's cursor, -1 unknown
   int cursor_visible_ = -1;     // 1 shown, 0 hidden, -1 unknown
 };
+
+}  // namespace zelt

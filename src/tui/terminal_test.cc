@@ -17,6 +17,8 @@
 #include "tui/speaker.h"
 #include "tui/terminal_renderer.h"
 
+namespace zelt {
+
 namespace {
 
 // --- the renderer on its own ---
@@ -247,3 +249,5 @@ TEST_F(PtyTest, ResizeRedrawsEverything) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+namespace zelt {
+
 namespace {
 
 constexpr std::uint8_t kBoxes[5][8] = {
@@ -406,3 +408,5 @@ int TextWindowLayer::read_key() {
 void TextWindowLayer::standard_output_char(char c) { out_.put_char(static_cast<unsigned char>(c)); }
 
 int TextWindowLayer::standard_output_text(const std::string& text) { return out_.put_text(text); }
+
+}  // namespace zelt

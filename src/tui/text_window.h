@@ -20,6 +20,8 @@
 #include "tui/screen_image.h"
 #include "tui/styled_text.h"
 
+namespace zelt {
+
 // How an operation on the windows ended.  The numbers are the codes the
 // program's screens hand on as their integer results (0 done, 8 a text that
 // does not fit, ...), so they keep their values.
@@ -213,3 +215,5 @@ class TextWindowLayer {
   int escape_state_ = 0;  // 0 plain, 1 after ESC, 2 after ESC 'A'
   bool display_open_ = false;
 };
+
+}  // namespace zelt

@@ -12,6 +12,8 @@
 #include "testing/scripted_keyboard.h"
 #include "text/cp437.h"
 
+namespace zelt {
+
 namespace {
 
 class LayerTest : public ::testing::Test, public ScreenCells {
@@ -565,3 +567,5 @@ TEST_F(LayerTest, VideoInitAndDoneTakeTheDisplayOverAndBack) {
 }
 
 }  // namespace
+
+}  // namespace zelt

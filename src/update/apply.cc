@@ -12,6 +12,8 @@
 #include "update/new_list.h"
 #include "update/pass_plan.h"
 
+namespace zelt {
+
 namespace {
 
 // Room for the lines of a real nodelist that cannot be handed over from a
@@ -120,3 +122,5 @@ void erase_used_files(Run& run, const PassFiles& files) {
   }
   if (files.plan) files.plan->step_erased(files);
 }
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 #include "base/pass_files.h"
 #include "base/run.h"
 
+namespace zelt {
+
 // Opens the pass's files, runs the quick check under /Q, applies the
 // nodediff's commands and writes the new nodelist (Ctrl-Z under /Z).
 // Returns true when the new nodelist is in place and every file is closed;
@@ -26,3 +28,5 @@ bool apply_nodediff(Run& run, const PassFiles& files);
 // passed over silently.  The pass's plan, when the files have one, forgets
 // them.
 void erase_used_files(Run& run, const PassFiles& files);
+
+}  // namespace zelt

@@ -12,6 +12,8 @@
 #include "update/apply.h"
 #include "update/resolve.h"
 
+namespace zelt {
+
 namespace {
 
 // Every name in directory `dir`, hidden ones included.
@@ -108,3 +110,5 @@ TEST(ApplyOnDisk, AListThatAppearedMeanwhileIsNotReplaced) {
 }
 
 }  // namespace
+
+}  // namespace zelt

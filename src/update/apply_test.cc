@@ -9,6 +9,8 @@
 
 #include "testing/test_run.h"
 
+namespace zelt {
+
 namespace {
 
 const std::string kHeader = ";A Nodelist for Friday, May 10, 1994 -- Day number 130 : 12345\r\n";
@@ -311,3 +313,5 @@ TEST(EraseUsedFiles, AFileThatStaysIsToldAndTheOtherGoes) {
 }
 
 }  // namespace
+
+}  // namespace zelt

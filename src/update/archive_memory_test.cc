@@ -28,6 +28,8 @@
 #include "update/archived_nodediff.h"
 #include "update/libarchive_loader.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::Bytes;
@@ -249,3 +251,5 @@ TEST(ArchiveMemory, LibarchivesOwnMemoryRunningOutIsOutOfMemory) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 #include "text/path_parts.h"
 #include "update/pass_plan.h"
 
+namespace zelt {
+
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -182,3 +184,5 @@ std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& file
   }
   return bytes;
 }
+
+}  // namespace zelt

@@ -21,6 +21,8 @@
 #include "platform/file_handle.h"
 #include "platform/memory.h"
 
+namespace zelt {
+
 // The largest archive file read into memory: the size limit of a member.  A
 // larger file is no usable archive.  At most one archive file and one
 // member are in memory for unpacking at a time (128 MiB at the limit), and
@@ -117,3 +119,5 @@ std::shared_ptr<const ByteBuffer> unpack_member(Run& run, const PassFiles& files
 // `why` saying why; memory that runs out ends the run.
 std::shared_ptr<const ByteBuffer> read_step_file(Run& run, const PassFiles& files,
                                                  std::string& why);
+
+}  // namespace zelt

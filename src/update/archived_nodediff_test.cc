@@ -15,6 +15,8 @@
 #include "update/apply.h"
 #include "update/resolve.h"
 
+namespace zelt {
+
 namespace {
 
 const std::string kOldHeader = ";A Nodelist for Friday, Dec 11, 2026 -- Day number 345 : 1\r\n";
@@ -161,3 +163,5 @@ TEST(ArchiveExtension, OneCharacterAndTwoDigits) {
 }
 
 }  // namespace
+
+}  // namespace zelt

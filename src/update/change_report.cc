@@ -10,6 +10,8 @@
 #include "platform/text_reader.h"
 #include "text/path_parts.h"
 
+namespace zelt {
+
 namespace {
 
 // The blocks of a LineStore: the first small, each next one twice the last
@@ -575,3 +577,5 @@ bool report_installed_list(Run& run, const std::string& old_path, const std::str
   if (!read_whole) run.report->drop_week();
   return read_whole;
 }
+
+}  // namespace zelt

@@ -15,6 +15,8 @@
 #include "base/run.h"
 #include "update/list_entry.h"
 
+namespace zelt {
+
 // The bytes of lines kept for a report, in blocks that never move: a line
 // taken stays where it is until the store goes.
 class LineStore {
@@ -241,3 +243,5 @@ class ChangeReport : public RunReport {
 // when either list cannot be opened or read.
 bool report_installed_list(Run& run, const std::string& old_path, const std::string& new_path,
                            std::int16_t new_day);
+
+}  // namespace zelt

@@ -21,6 +21,8 @@
 #include "update/command_loop.h"
 #include "update/report_output.h"
 
+namespace zelt {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,3 +153,5 @@ TEST(ReportInstalledList, EqualsTheMadeReportOnEveryRealFsxnetWeek) {
 }
 
 }  // namespace
+
+}  // namespace zelt

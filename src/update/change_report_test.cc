@@ -13,6 +13,8 @@
 #include "update/command_loop.h"
 #include "update/report_output.h"
 
+namespace zelt {
+
 namespace {
 
 std::string lines_text(const std::vector<std::string>& lines) {
@@ -527,3 +529,5 @@ TEST(ChangeReport, EqualsTheModelOnRandomWeeks) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 std::int64_t parse_count(std::string_view line) {
   std::size_t i = 1;
   while (i < line.size() && is_blank(line[i])) ++i;
@@ -60,3 +62,5 @@ LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter&
   }
   return command_loop<false>(nodediff, previous, out, scratch, lines_written, nullptr);
 }
+
+}  // namespace zelt

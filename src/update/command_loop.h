@@ -11,6 +11,8 @@
 #include "platform/text_reader.h"
 #include "update/line_writer.h"
 
+namespace zelt {
+
 // The count behind a command letter (line[0]): blanks (space, tab, CR, LF,
 // VT, FF) skipped, an optional sign, then decimal digits up to the first
 // non-digit.  No digits gives 0.  The value saturates at the int64 limits, so
@@ -39,3 +41,5 @@ enum class LoopEnd {
 LoopEnd run_command_loop(TextReader& nodediff, TextReader& previous, LineWriter& out,
                          std::string& scratch, std::int64_t* lines_written,
                          ListChanges* changes = nullptr);
+
+}  // namespace zelt

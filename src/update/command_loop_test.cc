@@ -10,6 +10,8 @@
 
 #include "testing/memory_disk.h"
 
+namespace zelt {
+
 namespace {
 
 struct Result {
@@ -236,3 +238,5 @@ TEST(CommandLoop, AnyBufferAndAnyShortfallGiveThePrefixOfTheSameList) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include "text/path_parts.h"
 
+namespace zelt {
+
 std::string DirectoryListing::directory_of(const std::string& path) {
   return path.substr(0, directory_length(path));
 }
@@ -24,3 +26,5 @@ std::optional<std::string> DirectoryListing::find(const std::string& path, bool 
   }
   return std::nullopt;
 }
+
+}  // namespace zelt

@@ -14,6 +14,8 @@
 
 #include "platform/file_system.h"
 
+namespace zelt {
+
 class DirectoryListing {
  public:
   explicit DirectoryListing(FileSystem& files) : files_(files) {}
@@ -43,3 +45,5 @@ class DirectoryListing {
  private:
   FileSystem& files_;
 };
+
+}  // namespace zelt

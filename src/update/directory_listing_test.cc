@@ -4,6 +4,8 @@
 
 #include "testing/memory_disk.h"
 
+namespace zelt {
+
 namespace {
 
 TEST(DirectoryListing, SplitsPathsAsTheProgramWritesThem) {
@@ -50,3 +52,5 @@ TEST(DirectoryListing, ReadsEachDirectoryOnceAndAnswersCaseBlind) {
 }
 
 }  // namespace
+
+}  // namespace zelt

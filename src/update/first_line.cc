@@ -2,6 +2,8 @@
 
 #include "platform/dos_names.h"
 
+namespace zelt {
+
 bool next_line(TextReader& reader, FirstLine& line, std::size_t keep) {
   line = {};
   line.has_line = reader.read_line(line.text, keep) && !reader.failed();
@@ -17,3 +19,5 @@ bool same_first_line(const FirstLine& a, const FirstLine& b) {
 }
 
 bool comparable(const FirstLine& a, const FirstLine& b) { return a.whole && b.whole; }
+
+}  // namespace zelt

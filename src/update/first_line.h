@@ -9,6 +9,8 @@
 
 #include "platform/text_reader.h"
 
+namespace zelt {
+
 // The longest line the pass's plan keeps of a file's first lines; a header
 // is a few dozen characters.
 constexpr std::size_t kLongestLineKept = 4096;
@@ -37,3 +39,5 @@ bool same_first_line(const FirstLine& a, const FirstLine& b);
 
 // True when both lines were kept whole, so that same_first_line tells.
 bool comparable(const FirstLine& a, const FirstLine& b);
+
+}  // namespace zelt

@@ -10,6 +10,8 @@
 
 #include "platform/memory_file.h"
 
+namespace zelt {
+
 namespace {
 
 // The first line of `bytes` as the rule reads it, keeping `keep` bytes.
@@ -95,3 +97,5 @@ TEST(FirstLine, NextLineReadsOnToTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -14,6 +14,8 @@
 #include "update/new_list.h"
 #include "update/pass_plan.h"
 
+namespace zelt {
+
 bool install_full_list(Run& run, const PassFiles& files) {
   const std::string name(name_part(files.input_path));
   std::string why;
@@ -46,3 +48,5 @@ bool install_full_list(Run& run, const PassFiles& files) {
   report_installed_list(run, files.previous_nodelist_path, files.new_nodelist_path, files.new_day);
   return true;
 }
+
+}  // namespace zelt

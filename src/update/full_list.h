@@ -6,6 +6,8 @@
 #include "base/pass_files.h"
 #include "base/run.h"
 
+namespace zelt {
+
 // Reads the full list `files.input_path` (the member of the archive when
 // `files.input_archived`), checks it against the CRC of its header line,
 // and writes it as `files.new_nodelist_path` with the discipline of a made
@@ -18,3 +20,5 @@
 // /E); creating, writing and committing the new list end as a made list's
 // do (NewList).
 bool install_full_list(Run& run, const PassFiles& files);
+
+}  // namespace zelt

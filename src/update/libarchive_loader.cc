@@ -5,6 +5,8 @@
 #include "base/messages.h"
 #include "platform/shared_library.h"
 
+namespace zelt {
+
 namespace {
 
 struct Loaded {
@@ -44,3 +46,5 @@ const LibarchiveCalls* load_system_libarchive(std::string& why) {
 }
 
 void use_system_libarchive() { set_libarchive_source(load_system_libarchive); }
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 
 #include "archive/libarchive_calls.h"
 
+namespace zelt {
+
 // Loads kLibarchiveSoname and finds its calls, once for the process: later
 // calls give the same table, or the same failure, without loading again.
 // Null when the library cannot be loaded or lacks a call, with the reason in
@@ -13,3 +15,5 @@ const LibarchiveCalls* load_system_libarchive(std::string& why);
 
 // Makes load_system_libarchive the readers' source (set_libarchive_source).
 void use_system_libarchive();
+
+}  // namespace zelt

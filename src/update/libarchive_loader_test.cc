@@ -17,6 +17,8 @@
 #include "update/archived_nodediff.h"
 #include "update/resolve.h"
 
+namespace zelt {
+
 namespace {
 
 using archive_test::CountingSink;
@@ -165,3 +167,5 @@ TEST(LibarchiveLoader, AStepWithoutTheLibraryTellsItAsThePlanDoes) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zelt {
+
 LineWriter::LineWriter(FileHandle& out, char* buffer, std::size_t size) : out_(out) {
   if (buffer != nullptr && size > 0) {
     buffer_ = buffer;
@@ -51,3 +53,5 @@ void LineWriter::put(const char* data, std::size_t n) {
 void LineWriter::write_out(const char* data, std::size_t n) {
   if (out_.write(data, n) != static_cast<long>(n)) failed_ = true;
 }
+
+}  // namespace zelt

@@ -7,6 +7,8 @@
 
 #include "platform/file_handle.h"
 
+namespace zelt {
+
 class LineWriter {
  public:
   // Writes to `out` through `buffer` of `size` bytes, both owned by the
@@ -38,3 +40,5 @@ class LineWriter {
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 namespace {
 
 // At most 18 digits: the number fits an int64 whatever they are.
@@ -96,3 +98,5 @@ const char* entry_field_name(EntryField field) {
                                                   "sysop",  "phone",  "speed", "flags"};
   return names[field_index(field)];
 }
+
+}  // namespace zelt

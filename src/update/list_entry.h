@@ -11,6 +11,8 @@
 
 #include "text/ascii.h"
 
+namespace zelt {
+
 // A node's address zone:net/node.
 struct NodeAddress {
   std::int64_t zone = 0;
@@ -82,3 +84,5 @@ EntryFields entry_fields(std::string_view line);
 // The field's name in the report: "status", "number", "name", "location",
 // "sysop", "phone", "speed", "flags".
 const char* entry_field_name(EntryField field);
+
+}  // namespace zelt

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 // Each case is a list read from its first line on: every line with the
@@ -149,3 +151,5 @@ TEST(EntryAddress, OnlyLinesThatMayMoveThePlaceDoSo) {
 }
 
 }  // namespace
+
+}  // namespace zelt

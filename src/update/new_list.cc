@@ -7,6 +7,8 @@
 #include "base/messages.h"
 #include "platform/dos_text.h"
 
+namespace zelt {
+
 namespace {
 
 // The most bytes handed to one write of the file.
@@ -74,3 +76,5 @@ bool NewList::commit(bool ends_in_ctrl_z) {
   run_.platform.files.close_all();
   return true;
 }
+
+}  // namespace zelt

@@ -13,6 +13,8 @@
 #include "base/run.h"
 #include "platform/file_handle.h"
 
+namespace zelt {
+
 // What a step that ends without its new list tells the run.
 enum class StepEnd {
   // The week's list is there already, or another file took its name
@@ -86,3 +88,5 @@ class NewList {
   std::string path_;
   std::unique_ptr<NewFile> file_;
 };
+
+}  // namespace zelt

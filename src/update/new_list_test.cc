@@ -21,6 +21,8 @@
 #include "update/apply.h"
 #include "update/full_list.h"
 
+namespace zelt {
+
 namespace {
 
 const TestRunSetup kPass{.stream_buffers = true};
@@ -212,3 +214,5 @@ TEST(NewList, AnAbandonedStepCountsAsItsEndSays) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -16,6 +16,8 @@
 #include "update/command_loop.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 // The largest day number of a year; a three-digit extension above it is no
@@ -1177,3 +1179,5 @@ std::shared_ptr<const ByteBuffer> PassPlan::kept_member(const std::string& path)
 std::shared_ptr<const ByteBuffer> planned_member(const PassFiles& files) {
   return files.plan ? files.plan->kept_member(files.input_path) : nullptr;
 }
+
+}  // namespace zelt

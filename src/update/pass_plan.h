@@ -35,6 +35,8 @@
 #include "update/directory_listing.h"
 #include "update/first_line.h"
 
+namespace zelt {
+
 // How far back a pass looks for a list to start from, in weeks.
 constexpr int kMaxMissedWeeks = 52;
 
@@ -206,3 +208,5 @@ std::optional<WeekKey> header_week(const std::string& line);
 
 // Where a day number without a year in its file lies: see the top.
 WeekKey place_day(int day, int run_year, int today);
+
+}  // namespace zelt

@@ -16,6 +16,8 @@
 #include "update/path_text.h"
 #include "update/resolve.h"
 
+namespace zelt {
+
 namespace {
 
 // A run in the middle of its passes: the stream buffers are there.
@@ -292,3 +294,5 @@ TEST(MissedWeeks, AnArchiveOfAnotherDayDoesNotMakeAWeek) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -5,6 +5,8 @@
 #include "text/ascii.h"
 #include "text/path_parts.h"
 
+namespace zelt {
+
 namespace {
 
 constexpr std::size_t kConsideredChars = 80;
@@ -84,3 +86,5 @@ std::string day_text(int day) {
   std::snprintf(digits, sizeof digits, "%03d", day);
   return digits;
 }
+
+}  // namespace zelt

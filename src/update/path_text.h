@@ -9,6 +9,8 @@
 
 #include "base/run_options.h"
 
+namespace zelt {
+
 // The longest path the program keeps: what a path field holds.
 constexpr std::size_t kMaxPathChars = kPathFieldChars;
 
@@ -47,3 +49,5 @@ std::optional<int> day_from_entry(std::string_view name);
 
 // Three digits with leading zeros: 7 -> "007".  `day` is 0-999.
 std::string day_text(int day);
+
+}  // namespace zelt

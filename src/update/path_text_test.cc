@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 struct TextCase {
@@ -97,3 +99,5 @@ TEST(DayNumbers, TextHasThreeDigits) {
 }
 
 }  // namespace
+
+}  // namespace zelt

@@ -14,6 +14,8 @@
 #include "platform/tty.h"
 #include "text/cp437.h"
 
+namespace zelt {
+
 namespace {
 
 // The report's bytes, gathered in a buffer of fixed size and handed on
@@ -353,3 +355,5 @@ ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitC
   write_standard_error_text(line.data(), line.size());
   return code == EXIT_OK ? EXIT_OUTPUT_LOST : code;
 }
+
+}  // namespace zelt

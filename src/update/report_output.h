@@ -7,6 +7,8 @@
 #include "base/exit_codes.h"
 #include "update/change_report.h"
 
+namespace zelt {
+
 // The mark that begins the text report's line of an entry: '+' added, '-'
 // removed, '~' changed.
 char change_mark(Change change);
@@ -43,3 +45,5 @@ std::string report_json(const std::vector<WeekSection>& sections);
 // head -3`) took what it wanted: nothing is said and the code stays.
 // Returns the code the run ends with.
 ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitCode code);
+
+}  // namespace zelt

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zelt {
+
 namespace {
 
 std::vector<WeekSection> sample() {
@@ -230,3 +232,5 @@ TEST(WriteReport, AllOfItOrALineThatSaysWhy) {
 }
 
 }  // namespace
+
+}  // namespace zelt

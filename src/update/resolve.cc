@@ -9,6 +9,8 @@
 #include "update/pass_plan.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 // A path that no longer fits a path field is refused, never cut: a cut name
@@ -80,3 +82,5 @@ bool begin_step(Run& run, const PassFiles& files) {
   show_step_names(run, files);
   return step_can_run(run, files);
 }
+
+}  // namespace zelt

@@ -4,6 +4,8 @@
 #include "base/pass_files.h"
 #include "base/run.h"
 
+namespace zelt {
+
 // Plans the pass of slot `slot` (1-10): reads its directories once, decides
 // its steps (see update/pass_plan.h) and begins the first as begin_step
 // does, `files` holding it and its plan.  Returns false when that step is
@@ -18,3 +20,5 @@ bool begin_pass(Run& run, int slot, PassFiles& files);
 // week the pass cannot reach, a name that outgrew its field, or a new list
 // that already exists), and the result is false; otherwise true.
 bool begin_step(Run& run, const PassFiles& files);
+
+}  // namespace zelt

@@ -11,6 +11,8 @@
 #include "update/pass_plan.h"
 #include "update/path_text.h"
 
+namespace zelt {
+
 namespace {
 
 struct Names {
@@ -427,3 +429,5 @@ TEST(ResolvePassFiles, AnArchiveIsTheNodediffShown) {
 }
 
 }  // namespace
+
+}  // namespace zelt

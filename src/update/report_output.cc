@@ -350,8 +350,8 @@ ExitCode write_report(const std::vector<WeekSection>& sections, bool json, ExitC
   out.flush();
   const int error = out.error;
   if (error == 0 || error == EPIPE) return code;
-  const std::string line = std::string("zelt: ") + kReportNotWritten +
-                           " (standard output: " + error_number_text(error) + ")\n";
+  const std::string line =
+      error_line_text(kReportNotWritten, on_standard_output(error_number_text(error)));
   write_standard_error_text(line.data(), line.size());
   return code == EXIT_OK ? EXIT_OUTPUT_LOST : code;
 }

@@ -167,10 +167,8 @@ class PosixProgramRunner : public ProgramRunner {
     if (!issued) failure_ = std::string("no process: ") + strerror(fork_error);
     if (issued) {
       int exec_error = 0;
-      ssize_t got;
-      do {
-        got = ::read(report[0], &exec_error, sizeof exec_error);
-      } while (got < 0 && errno == EINTR);
+      const ssize_t got =
+          retry_interrupted([&] { return ::read(report[0], &exec_error, sizeof exec_error); });
       // Too long a command line is a run that cannot be issued; a command
       // processor that cannot be started is not examined, as on DOS.
       if (got == static_cast<ssize_t>(sizeof exec_error) && exec_error == E2BIG) {
@@ -178,8 +176,7 @@ class PosixProgramRunner : public ProgramRunner {
         failure_ = "the command line is longer than the system accepts";
       }
       int status;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      retry_interrupted([&] { return waitpid(child, &status, 0); });
     }
     close_descriptor(report[0]);
     if (hooks_.after) hooks_.after();

@@ -93,8 +93,7 @@ void tty_write_all(int fd, const char* bytes, std::size_t n) {
 
 int tty_write_now(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
-    ssize_t put = write(fd, bytes, n);
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = retry_interrupted([&] { return write(fd, bytes, n); });
     if (put < 0) return errno;
     if (put == 0) return EIO;
     bytes += put;
@@ -141,11 +140,7 @@ TtyInput tty_wait_input(int fd, int timeout_ms) {
 }
 
 long tty_read(int fd, char* buffer, std::size_t n) {
-  for (;;) {
-    ssize_t got = read(fd, buffer, n);
-    if (got < 0 && errno == EINTR) continue;
-    return static_cast<long>(got);
-  }
+  return static_cast<long>(retry_interrupted([&] { return read(fd, buffer, n); }));
 }
 
 bool tty_size(int fd, int& rows, int& columns) {

@@ -160,8 +160,21 @@ int open_path(const std::string& path, int flags, mode_t mode = 0) {
   return retry_interrupted([&] { return ::open(path.c_str(), flags, mode); });
 }
 
-int unlink_path(const std::string& path) {
-  return retry_interrupted([&] { return ::unlink(path.c_str()); });
+// Deletes the file `path`, the entry `name` of the directory `dir`, and
+// keeps `readings` true to it: the name erased from the directory's reading
+// when the file went, the reading forgotten when the unlink failed.  False
+// then, errno as the unlink left it.
+bool unlink_entry(DirectoryCache& readings, const std::string& dir, const std::string& name,
+                  const std::string& path) {
+  readings.before_change(dir);
+  if (retry_interrupted([&] { return ::unlink(path.c_str()); }) == 0) {
+    readings.erased(dir, name);
+    return true;
+  }
+  const int error = errno;
+  readings.forget(dir);
+  errno = error;
+  return false;
 }
 
 bool writable_bits(mode_t mode) { return (mode & 0222) != 0; }
@@ -303,12 +316,7 @@ void remove_dead_temporaries(const std::string& dir, DirectoryCache& readings) {
         retry_interrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0 &&
         lstat_path(path, named) == 0 && named.st_ino == held.st_ino &&
         named.st_dev == held.st_dev) {
-      readings.before_change(dir);
-      if (unlink_path(path) == 0) {
-        readings.erased(dir, name);
-      } else {
-        readings.forget(dir);
-      }
+      unlink_entry(readings, dir, name, path);
     }
     close_descriptor(fd);
   }
@@ -453,12 +461,7 @@ class PosixNewFile : public NewFile {
 
   void discard_temp() {
     if (!temp_gone_ && !temp_path_.empty()) {
-      readings_->before_change(dir_);
-      if (unlink_path(temp_path_) == 0) {
-        readings_->erased(dir_, temp_name());
-      } else {
-        readings_->forget(dir_);
-      }
+      unlink_entry(*readings_, dir_, temp_name(), temp_path_);
     }
     temp_gone_ = true;
     if (temp_slot_ >= 0) unregister_temp_file(temp_slot_);
@@ -500,12 +503,7 @@ class PosixNewFile : public NewFile {
     if (!closed || !sync_directory()) {
       // The name may not survive a crash; take it back rather than report a
       // file that is not durably there.
-      readings_->before_change(dir_);
-      if (unlink_path(final_path) == 0) {
-        readings_->erased(dir_, name_);
-      } else {
-        readings_->forget(dir_);
-      }
+      unlink_entry(*readings_, dir_, name_, final_path);
       return Commit::FAILED;
     }
     return Commit::DONE;
@@ -521,12 +519,7 @@ class PosixNewFile : public NewFile {
     readings_->before_change(dir_);
     if (retry_interrupted([&] { return link(temp_path_.c_str(), final_path.c_str()); }) == 0) {
       readings_->entered(dir_, name_, DT_REG);
-      readings_->before_change(dir_);
-      if (unlink_path(temp_path_) == 0) {
-        readings_->erased(dir_, temp_name());
-      } else {
-        readings_->forget(dir_);
-      }
+      unlink_entry(*readings_, dir_, temp_name(), temp_path_);
     } else if (errno == EEXIST) {
       return Commit::NAME_TAKEN;
     } else if (!rename_without_replacing(final_path)) {
@@ -689,14 +682,11 @@ class PosixFileSystem : public FileSystem {
     if (S_ISREG(st.st_mode) && !writable_bits(st.st_mode)) return refuse_removal("read-only");
     std::string dir, name;
     split_path(real, dir, name);
-    readings_->before_change(dir);
-    if (unlink_path(real) != 0) {
+    if (!unlink_entry(*readings_, dir, name, real)) {
       const int error = errno;
-      readings_->forget(dir);
       if (error == ENOENT) return false;
       return refuse_removal(failure_words(error));
     }
-    readings_->erased(dir, name);
     return true;
   }
 

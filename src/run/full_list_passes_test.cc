@@ -10,6 +10,7 @@
 
 #include "run/driver.h"
 #include "run/pass_steps.h"
+#include "testing/dated_lists.h"
 #include "testing/reference_crc.h"
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
@@ -31,13 +32,6 @@ std::string fsx_list(int day, int crc_delta = 0) {
                 day_text(day).c_str(),
                 static_cast<unsigned>((reference_crc(body) + crc_delta) & 0xFFFF));
   return header + body;
-}
-
-// The nodediff that makes fsx_list(day) from fsx_list(previous).
-std::string fsx_diff(int day, int previous) {
-  const std::string old = fsx_list(previous);
-  const std::string fresh = fsx_list(day);
-  return old.substr(0, old.find('\n') + 1) + "D2\r\nA2\r\n" + fresh;
 }
 
 // A pass with /IFSXNET /OFSXNET over `files` in the order given or reversed.
@@ -117,8 +111,8 @@ TEST(FullList, AWrongCrcInstallsNothingAndErasesNothing) {
 TEST(FullList, ACatchUpStartsFromAFullListAndGoesOnByNodediffs) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"FSXNET.Z38", stored_zip({{"FSXNET.338", fsx_list(338)}})},
-      {"NODEDIFF.345", fsx_diff(345, 338)},
-      {"NODEDIFF.352", fsx_diff(352, 345)},
+      {"NODEDIFF.345", dated_diff(fsx_list(338), fsx_list(345))},
+      {"NODEDIFF.352", dated_diff(fsx_list(345), fsx_list(352))},
   };
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed);
@@ -147,7 +141,7 @@ TEST(FullList, LastWeeksListAndANodediffAreUsedBeforeAFullList) {
     std::optional<int> exit;
     run_fsx(t,
             {{"FSXNET.345", fsx_list(345)},
-             {"NODEDIFF.352", fsx_diff(352, 345)},
+             {"NODEDIFF.352", dated_diff(fsx_list(345), fsx_list(352))},
              {"FSXNET.Z52", archive}},
             reversed, exit);
     EXPECT_EQ(exit, std::nullopt);

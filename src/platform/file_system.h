@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_handle.h"
@@ -105,13 +106,18 @@ class FileSystem {
 // them, say that a system call failed (an I/O error, a full disk, no
 // memory), not that the file is missing, of another kind, or not permitted:
 // a pass that ends for such a reason is not a file that is simply not there.
+// "directory: why", the file's directory failing to be examined, is told by
+// its why ("directory: permission denied" is no call failure).
 inline bool is_call_failure(const std::string& words) {
+  constexpr std::string_view kOfDirectory = "directory: ";
+  std::string_view why = words;
+  if (why.starts_with(kOfDirectory)) why.remove_prefix(kOfDirectory.size());
   for (const char* kind :
        {"", "not found", "directory not found", "permission denied", "read-only",
         "read-only file system", "directory not writable", "a directory", "not a directory",
         "not a regular file", "not a file name", "file name too long",
         "too many levels of symbolic links", "cannot be created"}) {
-    if (words == kind) return false;
+    if (why == kind) return false;
   }
   return true;
 }

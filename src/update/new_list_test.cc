@@ -118,6 +118,14 @@ TEST(NewList, AMadeAndAnInstalledListEndTheSameWay) {
        [](TestRun& t) { t.disk.create_refusal = "input/output error"; }, "NODELIST.130",
        std::nullopt, "error_box Error Creating New NodeList, continuing to next pass",
        "NODELIST.130: input/output error", true, true, nullptr},
+      {"its directory may not be examined",
+       [](TestRun& t) { t.disk.create_refusal = "directory: permission denied"; }, "NODELIST.130",
+       std::nullopt, "error_box Error Creating New NodeList, continuing to next pass",
+       "NODELIST.130: directory: permission denied", true, false, nullptr},
+      {"its directory cannot be examined in a system call",
+       [](TestRun& t) { t.disk.create_refusal = "directory: input/output error"; }, "NODELIST.130",
+       std::nullopt, "error_box Error Creating New NodeList, continuing to next pass",
+       "NODELIST.130: directory: input/output error", true, true, nullptr},
   };
   for (const Writer& w : writers()) {
     for (const Case& c : cases) {

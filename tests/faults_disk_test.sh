@@ -131,6 +131,32 @@ else
   skip_part "an output directory that cannot be read: no other user to run as"
 fi
 
+# An output directory inside one that may not be searched (mode 0000): it
+# cannot be examined, a refusal as for a directory that may not be written,
+# not a failed system call: the pass is skipped with its box and, without
+# /E, the run ends with 0.
+if [ "$(id -u)" -ne 0 ] || [ "${#as_user[@]}" -ne 0 ]; then
+  d="$(new_scratch)"
+  chmod 777 "$d"
+  put_example "$d"
+  chmod 666 "$d"/NODE*
+  mkdir -p "$d/locked/out"
+  chmod 000 "$d/locked"
+  remember_inputs "$d"
+  status=0
+  (cd "$d" && exec "${as_user[@]}" setsid -w "$ZELT" /O1locked/out/NODELIST </dev/null \
+    >/dev/null 2>"$d.err") || status=$?
+  check "output directory not searchable: exit 0 (the pass is skipped)" [ "$status" -eq 0 ] ||
+    echo "       exit $status, standard error: $(cat "$d.err")" >&2
+  check "output directory not searchable: the line says why" [ "$(cat "$d.err")" = \
+    "zelt: Error Creating New NodeList, continuing to next pass (locked/out/NODELIST.352: directory: permission denied)" ]
+  check "output directory not searchable: the inputs stay" inputs_untouched "$d"
+  chmod 755 "$d/locked"
+  check "output directory not searchable: it stays empty" [ -z "$(ls -A "$d/locked/out")" ]
+else
+  skip_part "an output directory that cannot be searched: no other user to run as"
+fi
+
 # An output name that is the nodediff's own (/O1NODEDIFF gives NODEDIFF.352):
 # the name is taken, so the pass is skipped and the nodediff stays as it is.
 d="$(new_scratch)"

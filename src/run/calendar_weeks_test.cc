@@ -115,6 +115,10 @@ std::vector<LocalTime> clocks(LocalTime after, LocalTime before) {
   return {after, before, {1970, 1, 1}, {2024, 6, 1}, {2040, 3, 3}};
 }
 
+// The switches of the fsxNet cases: lists FSXNET.ddd here, nodediffs
+// FSXDIFF.ddd in ../in/, /K and /Q.
+const Switches kFsxNet{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
+
 void check_turns(const std::vector<TurnCase>& cases) {
   for (const TurnCase& c : cases) {
     for (const LocalTime& date : c.dates) {
@@ -139,16 +143,15 @@ TEST(CalendarWeeks, DaySevenFollowsTheLastDayOfTheYearBefore) {
   const std::string l2032_366 = dated_list(2032, 366);
   const std::string l2033_007 = dated_list(2033, 7);
   const std::string l2033_014 = dated_list(2033, 14);
-  const Switches inbound{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
   const std::vector<TurnCase> cases = {
       {"2021/365 and the nodediff of 2022/007",
        {{"FSXNET.365", l2021_365}, {"../in/FSXDIFF.007", dated_diff(l2021_365, l2022_007)}},
-       inbound,
+       kFsxNet,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"FSXNET.007", l2022_007}}},
       {"2021/365 and the zipped full list of 2022/007",
        {{"FSXNET.365", l2021_365}, {"../in/FSXNET.Z07", zip_of("FSXNET.007", l2022_007)}},
-       inbound,
+       kFsxNet,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"FSXNET.007", l2022_007}}},
       {"2032/366 (a leap year) and the nodediff of 2033/007",
@@ -175,16 +178,15 @@ TEST(CalendarWeeks, AJanuaryWeekThatArrivesInDecember) {
   const std::string l2026_002 = dated_list(2026, 2, "fsxNet");
   const std::string l2020_360 = dated_list(2020, 360);
   const std::string l2021_001 = dated_list(2021, 1);
-  const Switches inbound{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
   const std::vector<TurnCase> cases = {
       {"2025/360 and the nodediff of 2026/002",
        {{"FSXNET.360", l2025_360}, {"../in/FSXDIFF.002", dated_diff(l2025_360, l2026_002)}},
-       inbound,
+       kFsxNet,
        clocks({2026, 1, 3}, {2025, 12, 31}),
        {{"FSXNET.002", l2026_002}}},
       {"2025/360 and the zipped full list of 2026/002",
        {{"FSXNET.360", l2025_360}, {"../in/FSXNET.Z02", zip_of("FSXNET.002", l2026_002)}},
-       inbound,
+       kFsxNet,
        clocks({2026, 1, 3}, {2025, 12, 31}),
        {{"FSXNET.002", l2026_002}}},
       {"2020/360 (a leap year) and the nodediff of 2021/001",
@@ -207,14 +209,14 @@ TEST(CalendarWeeks, TheClockChangesNothingWhenTheFilesNameTheirDates) {
       {"2024/362 and the zipped nodediff of 2025/003",
        {{"FSXNET.362", l2024_362},
         {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", dated_diff(l2024_362, l2025_003))}},
-       {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true},
+       kFsxNet,
        {{2024, 12, 31}, {2024, 12, 20}, {1970, 1, 1}, {2027, 1, 4}, {2025, 1, 4}},
        {{"FSXNET.003", l2025_003}}},
       {"and the week after, from the list just made",
        {{"FSXNET.362", l2024_362},
         {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", dated_diff(l2024_362, l2025_003))},
         {"../in/FSXDIFF.Z10", zip_of("FSXDIFF.010", dated_diff(l2025_003, l2025_010))}},
-       {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true},
+       kFsxNet,
        {{2024, 12, 31}, {1970, 1, 1}, {2027, 1, 4}, {2025, 1, 11}},
        {{"FSXNET.010", l2025_010}}},
   };
@@ -417,8 +419,7 @@ TEST(SilentWeeks, NoWeekOlderThanTheNewestListIsMade) {
       {"../in/FSXDIFF.360", dated_diff(dated_list(2025, 353), dated_list(2025, 360))}};
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed);
-    const Outcome out = run_over(files, {2025, 12, 27},
-                                 {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true}, reversed);
+    const Outcome out = run_over(files, {2025, 12, 27}, kFsxNet, reversed);
     EXPECT_EQ(out.exit, std::nullopt);
     EXPECT_EQ(out.files.count("FSXNET.318"), 0u);
     EXPECT_EQ(out.files.size(), files.size());

@@ -14,6 +14,8 @@ Imported by the test scripts' generators:
 Run as a program by tests/weeks_lib.sh:
   weeks.py judge CASE STEP   prints what differs from the step's wanted
                              result (exit 1), or nothing (exit 0)
+  weeks.py reset CASE STEP   puts the step's wanted result in place of what
+                             the run left
 """
 
 import binascii

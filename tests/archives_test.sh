@@ -153,16 +153,7 @@ if command -v zip >/dev/null; then
   in="$(new_scratch)" d="$(new_scratch)"
   cp "$SRC/examples/NODELIST.345" "$d/"
   pack zip "$in/NODEDIFF.Z52" "$(example_member)"
-  readonly_in=no
-  if [ "$(id -u)" -eq 0 ]; then
-    if mount --bind "$in" "$in" 2>/dev/null && mounts+=("$in") &&
-      mount -o remount,bind,ro "$in" 2>/dev/null; then
-      readonly_in=yes
-    fi
-  else
-    chmod 555 "$in" && readonly_in=yes
-  fi
-  if [ "$readonly_in" = yes ] && ! touch "$in/probe" 2>/dev/null; then
+  if make_read_only "$in"; then
     run_headless "$d" "/N$in/NODEDIFF.*" /C /Z
     check "a read-only inbound: exit 0" [ "$status" -eq 0 ]
     check "a read-only inbound: the list byte for byte" cmp -s "$d/NODELIST.352" "$EXAMPLE_NEW"

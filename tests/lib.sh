@@ -78,6 +78,19 @@ mount_small() {
   mounts+=("$1")
 }
 
+# Makes directory $1 read-only for everyone: as root a read-only bind mount
+# of itself (unmounted when the script ends), otherwise its permission bits;
+# false when neither can be made here, or a file can still be made in it.
+make_read_only() {
+  if [ "$(id -u)" -eq 0 ]; then
+    mount --bind "$1" "$1" 2>/dev/null && mounts+=("$1") &&
+      mount -o remount,bind,ro "$1" 2>/dev/null || return 1
+  else
+    chmod 555 "$1" || return 1
+  fi
+  ! touch "$1/probe" 2>/dev/null
+}
+
 # A scratch directory on /dev/shm, whose tmpfs lists a directory's entries
 # newest first, so that the order in which files are made decides the
 # directory order; in the ordinary scratch when /dev/shm cannot be used.

@@ -72,16 +72,7 @@ d="$(new_scratch)"
 mkdir -p "$d/in" "$d/out"
 put_example "$d/in"
 remember_inputs "$d/in"
-readonly_in=no
-if [ "$(id -u)" -eq 0 ]; then
-  if mount --bind "$d/in" "$d/in" 2>/dev/null && mounts+=("$d/in") &&
-    mount -o remount,bind,ro "$d/in" 2>/dev/null; then
-    readonly_in=yes
-  fi
-else
-  chmod 555 "$d/in" && readonly_in=yes
-fi
-if [ "$readonly_in" = yes ] && ! touch "$d/in/probe" 2>/dev/null; then
+if make_read_only "$d/in"; then
   run_headless_apart "$d" /Iin/NODELIST /Nin/NODEDIFF /Oout/NODELIST /C /K
   check "read-only mount: exit 0" [ "$status" -eq 0 ]
   check "read-only mount: the list is made" cmp -s "$d/out/NODELIST.352" <(expected_without_ctrl_z)

@@ -14,6 +14,8 @@ Imported by the test scripts' generators:
 Run as a program by tests/weeks_lib.sh:
   weeks.py judge CASE STEP   prints what differs from the step's wanted
                              result (exit 1), or nothing (exit 0)
+  weeks.py reset CASE STEP   puts the step's wanted result in place of what
+                             the run left
 """
 
 import binascii
@@ -109,10 +111,9 @@ class Case:
             f.write(label)
         self.steps = 0
 
-    def step(self, label, when, args, want_nl, want_in=None, add_nl=None, add_in=None,
-             sections=None):
+    def step(self, label, when, args, want_nl, add_nl=None, add_in=None, sections=None):
         """A run at clock `when` with `args` after `add_nl` and `add_in` were put
-        in; afterwards nl/ must hold exactly `want_nl` and in/ exactly `want_in`.
+        in; afterwards nl/ must hold exactly `want_nl` and in/ nothing.
         `sections`: the report sections /RJ must write, in order, each a dict
         of the fields that must match (list, day, header); None when the run
         asks for no report (then standard output must stay empty)."""
@@ -121,7 +122,7 @@ class Case:
         _write_dir(os.path.join(d, "add_nl"), add_nl or {})
         _write_dir(os.path.join(d, "add_in"), add_in or {})
         _write_dir(os.path.join(d, "want_nl"), want_nl)
-        _write_dir(os.path.join(d, "want_in"), want_in or {})
+        _write_dir(os.path.join(d, "want_in"), {})
         with open(os.path.join(d, "label"), "w") as f:
             f.write(label)
         with open(os.path.join(d, "clock"), "w") as f:

@@ -29,12 +29,6 @@ namespace {
 
 const TestRunSetup kPasses{.stream_buffers = true};
 
-std::string list_of(int year, int day, const std::string& net = "Test") {
-  return dated_list(year, day, net);
-}
-
-std::string diff_of(const std::string& from, const std::string& to) { return dated_diff(from, to); }
-
 struct File {
   std::string name, data;
 };
@@ -121,6 +115,10 @@ std::vector<LocalTime> clocks(LocalTime after, LocalTime before) {
   return {after, before, {1970, 1, 1}, {2024, 6, 1}, {2040, 3, 3}};
 }
 
+// The switches of the fsxNet cases: lists FSXNET.ddd here, nodediffs
+// FSXDIFF.ddd in ../in/, /K and /Q.
+const Switches kFsxNet{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
+
 void check_turns(const std::vector<TurnCase>& cases) {
   for (const TurnCase& c : cases) {
     for (const LocalTime& date : c.dates) {
@@ -139,34 +137,33 @@ void check_turns(const std::vector<TurnCase>& cases) {
 }
 
 TEST(CalendarWeeks, DaySevenFollowsTheLastDayOfTheYearBefore) {
-  const std::string l2021_365 = list_of(2021, 365, "fsxNet");
-  const std::string l2022_007 = list_of(2022, 7, "fsxNet");
-  const std::string l2032_359 = list_of(2032, 359);
-  const std::string l2032_366 = list_of(2032, 366);
-  const std::string l2033_007 = list_of(2033, 7);
-  const std::string l2033_014 = list_of(2033, 14);
-  const Switches inbound{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
+  const std::string l2021_365 = dated_list(2021, 365, "fsxNet");
+  const std::string l2022_007 = dated_list(2022, 7, "fsxNet");
+  const std::string l2032_359 = dated_list(2032, 359);
+  const std::string l2032_366 = dated_list(2032, 366);
+  const std::string l2033_007 = dated_list(2033, 7);
+  const std::string l2033_014 = dated_list(2033, 14);
   const std::vector<TurnCase> cases = {
       {"2021/365 and the nodediff of 2022/007",
-       {{"FSXNET.365", l2021_365}, {"../in/FSXDIFF.007", diff_of(l2021_365, l2022_007)}},
-       inbound,
+       {{"FSXNET.365", l2021_365}, {"../in/FSXDIFF.007", dated_diff(l2021_365, l2022_007)}},
+       kFsxNet,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"FSXNET.007", l2022_007}}},
       {"2021/365 and the zipped full list of 2022/007",
        {{"FSXNET.365", l2021_365}, {"../in/FSXNET.Z07", zip_of("FSXNET.007", l2022_007)}},
-       inbound,
+       kFsxNet,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"FSXNET.007", l2022_007}}},
       {"2032/366 (a leap year) and the nodediff of 2033/007",
-       {{"NODELIST.366", l2032_366}, {"NODEDIFF.007", diff_of(l2032_366, l2033_007)}},
+       {{"NODELIST.366", l2032_366}, {"NODEDIFF.007", dated_diff(l2032_366, l2033_007)}},
        {},
        clocks({2033, 1, 8}, {2033, 1, 5}),
        {{"NODELIST.007", l2033_007}}},
       {"a catch-up from 2032/359 through 2033/014",
        {{"NODELIST.359", l2032_359},
-        {"NODEDIFF.366", diff_of(l2032_359, l2032_366)},
-        {"NODEDIFF.007", diff_of(l2032_366, l2033_007)},
-        {"NODEDIFF.014", diff_of(l2033_007, l2033_014)}},
+        {"NODEDIFF.366", dated_diff(l2032_359, l2032_366)},
+        {"NODEDIFF.007", dated_diff(l2032_366, l2033_007)},
+        {"NODEDIFF.014", dated_diff(l2033_007, l2033_014)}},
        {},
        clocks({2033, 1, 15}, {2033, 1, 12}),
        {{"NODELIST.014", l2033_014}}},
@@ -177,24 +174,23 @@ TEST(CalendarWeeks, DaySevenFollowsTheLastDayOfTheYearBefore) {
 TEST(CalendarWeeks, AJanuaryWeekThatArrivesInDecember) {
   // The year before a January list is the year its files name, never the
   // clock's: 2025 is not a leap year, 2020 is.
-  const std::string l2025_360 = list_of(2025, 360, "fsxNet");
-  const std::string l2026_002 = list_of(2026, 2, "fsxNet");
-  const std::string l2020_360 = list_of(2020, 360);
-  const std::string l2021_001 = list_of(2021, 1);
-  const Switches inbound{"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true};
+  const std::string l2025_360 = dated_list(2025, 360, "fsxNet");
+  const std::string l2026_002 = dated_list(2026, 2, "fsxNet");
+  const std::string l2020_360 = dated_list(2020, 360);
+  const std::string l2021_001 = dated_list(2021, 1);
   const std::vector<TurnCase> cases = {
       {"2025/360 and the nodediff of 2026/002",
-       {{"FSXNET.360", l2025_360}, {"../in/FSXDIFF.002", diff_of(l2025_360, l2026_002)}},
-       inbound,
+       {{"FSXNET.360", l2025_360}, {"../in/FSXDIFF.002", dated_diff(l2025_360, l2026_002)}},
+       kFsxNet,
        clocks({2026, 1, 3}, {2025, 12, 31}),
        {{"FSXNET.002", l2026_002}}},
       {"2025/360 and the zipped full list of 2026/002",
        {{"FSXNET.360", l2025_360}, {"../in/FSXNET.Z02", zip_of("FSXNET.002", l2026_002)}},
-       inbound,
+       kFsxNet,
        clocks({2026, 1, 3}, {2025, 12, 31}),
        {{"FSXNET.002", l2026_002}}},
       {"2020/360 (a leap year) and the nodediff of 2021/001",
-       {{"NODELIST.360", l2020_360}, {"NODEDIFF.001", diff_of(l2020_360, l2021_001)}},
+       {{"NODELIST.360", l2020_360}, {"NODEDIFF.001", dated_diff(l2020_360, l2021_001)}},
        {},
        clocks({2021, 1, 2}, {2020, 12, 30}),
        {{"NODELIST.001", l2021_001}}},
@@ -206,21 +202,21 @@ TEST(CalendarWeeks, TheClockChangesNothingWhenTheFilesNameTheirDates) {
   // A Raspberry Pi after a boot without network: its clock says 1970, last
   // month, or a later year.  The zipped nodediff's first line is the list's
   // own header.
-  const std::string l2024_362 = list_of(2024, 362, "fsxNet");
-  const std::string l2025_003 = list_of(2025, 3, "fsxNet");
-  const std::string l2025_010 = list_of(2025, 10, "fsxNet");
+  const std::string l2024_362 = dated_list(2024, 362, "fsxNet");
+  const std::string l2025_003 = dated_list(2025, 3, "fsxNet");
+  const std::string l2025_010 = dated_list(2025, 10, "fsxNet");
   const std::vector<TurnCase> cases = {
       {"2024/362 and the zipped nodediff of 2025/003",
        {{"FSXNET.362", l2024_362},
-        {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", diff_of(l2024_362, l2025_003))}},
-       {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true},
+        {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", dated_diff(l2024_362, l2025_003))}},
+       kFsxNet,
        {{2024, 12, 31}, {2024, 12, 20}, {1970, 1, 1}, {2027, 1, 4}, {2025, 1, 4}},
        {{"FSXNET.003", l2025_003}}},
       {"and the week after, from the list just made",
        {{"FSXNET.362", l2024_362},
-        {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", diff_of(l2024_362, l2025_003))},
-        {"../in/FSXDIFF.Z10", zip_of("FSXDIFF.010", diff_of(l2025_003, l2025_010))}},
-       {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true},
+        {"../in/FSXDIFF.Z03", zip_of("FSXDIFF.003", dated_diff(l2024_362, l2025_003))},
+        {"../in/FSXDIFF.Z10", zip_of("FSXDIFF.010", dated_diff(l2025_003, l2025_010))}},
+       kFsxNet,
        {{2024, 12, 31}, {1970, 1, 1}, {2027, 1, 4}, {2025, 1, 11}},
        {{"FSXNET.010", l2025_010}}},
   };
@@ -230,8 +226,8 @@ TEST(CalendarWeeks, TheClockChangesNothingWhenTheFilesNameTheirDates) {
 TEST(CalendarWeeks, AYearOldListOfLastWeeksNumberIsNotLastWeeks) {
   // After 53 weeks away, last year's NODELIST.358 and this year's
   // NODEDIFF.365, whose first line is this year's 358: never applied.
-  const std::string old_358 = list_of(2025, 358);
-  const std::string diff = diff_of(list_of(2026, 358), list_of(2026, 365));
+  const std::string old_358 = dated_list(2025, 358);
+  const std::string diff = dated_diff(dated_list(2026, 358), dated_list(2026, 365));
   for (bool quick : {false, true}) {
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(std::string(quick ? "/Q" : "no /Q") + (reversed ? ", reversed" : ""));
@@ -257,32 +253,32 @@ TEST(CalendarWeeks, ANodediffGoesFromTheListItNamesToTheListItWrites) {
   // A network that publishes only when something changed: 7, 14 or 56 days
   // apart, its nodediffs named by a letter and the last two digits of the
   // day they make (tqwnet.d02 makes tqwnet.302).
-  const std::string l295 = list_of(2021, 295, "tqwNet");
-  const std::string l302 = list_of(2021, 302, "tqwNet");
-  const std::string l316 = list_of(2021, 316, "tqwNet");
-  const std::string l2022_007 = list_of(2022, 7, "tqwNet");
+  const std::string l295 = dated_list(2021, 295, "tqwNet");
+  const std::string l302 = dated_list(2021, 302, "tqwNet");
+  const std::string l316 = dated_list(2021, 316, "tqwNet");
+  const std::string l2022_007 = dated_list(2022, 7, "tqwNet");
   const Switches tqw{"tqwnet", "../in/tqwnet.d*", "tqwnet", true, true};
   const std::vector<TurnCase> cases = {
       {"seven days, a letter-named nodediff",
-       {{"tqwnet.295", l295}, {"../in/tqwnet.d02", diff_of(l295, l302)}},
+       {{"tqwnet.295", l295}, {"../in/tqwnet.d02", dated_diff(l295, l302)}},
        tqw,
        clocks({2021, 10, 30}, {2021, 10, 27}),
        {{"tqwnet.302", l302}}},
       {"fourteen days",
-       {{"tqwnet.302", l302}, {"../in/tqwnet.d16", diff_of(l302, l316)}},
+       {{"tqwnet.302", l302}, {"../in/tqwnet.d16", dated_diff(l302, l316)}},
        tqw,
        clocks({2021, 11, 13}, {2021, 11, 10}),
        {{"tqwnet.316", l316}}},
       {"fifty-six days across the turn",
-       {{"tqwnet.316", l316}, {"../in/tqwnet.d07", diff_of(l316, l2022_007)}},
+       {{"tqwnet.316", l316}, {"../in/tqwnet.d07", dated_diff(l316, l2022_007)}},
        tqw,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"tqwnet.007", l2022_007}}},
       {"a catch-up through all three",
        {{"tqwnet.295", l295},
-        {"../in/tqwnet.d02", diff_of(l295, l302)},
-        {"../in/tqwnet.d16", diff_of(l302, l316)},
-        {"../in/tqwnet.d07", diff_of(l316, l2022_007)}},
+        {"../in/tqwnet.d02", dated_diff(l295, l302)},
+        {"../in/tqwnet.d16", dated_diff(l302, l316)},
+        {"../in/tqwnet.d07", dated_diff(l316, l2022_007)}},
        tqw,
        clocks({2022, 1, 8}, {2022, 1, 5}),
        {{"tqwnet.007", l2022_007}}},
@@ -295,11 +291,11 @@ TEST(CalendarWeeks, AnInstallReplacesTheNewestOlderListWhateverTheDistance) {
   // the week gets its report section; a network that ships a full list
   // every day is served.  A list republished unchanged under a later week's
   // name keeps its old header and is still that later week's.
-  const std::string l338 = list_of(2026, 338);
-  const std::string l359 = list_of(2026, 359);
-  const std::string l352 = list_of(2026, 352);
-  const std::string l353 = list_of(2026, 353);
-  const std::string l136 = list_of(2024, 136, "tqwNet");
+  const std::string l338 = dated_list(2026, 338);
+  const std::string l359 = dated_list(2026, 359);
+  const std::string l352 = dated_list(2026, 352);
+  const std::string l353 = dated_list(2026, 353);
+  const std::string l136 = dated_list(2024, 136, "tqwNet");
   struct Case {
     const char* name;
     std::vector<File> files;
@@ -341,11 +337,11 @@ TEST(CalendarWeeks, TheLongestCatchUpIsTakenWhole) {
   // (day 1 of 2026, zipped) and a nodediff for every week after it, to day
   // 365.  It is kMaxStepsPerPass steps, the install and 52 weeks, and the
   // pass loop takes every one: /K leaves the newest list alone.
-  std::vector<File> files = {{"NODELIST.300", list_of(2025, 300)},
-                             {"NODELIST.Z01", zip_of("NODELIST.001", list_of(2026, 1))}};
+  std::vector<File> files = {{"NODELIST.300", dated_list(2025, 300)},
+                             {"NODELIST.Z01", zip_of("NODELIST.001", dated_list(2026, 1))}};
   for (int day = 8; day <= 365; day += 7) {
-    files.push_back(
-        {"NODEDIFF." + day_text(day), diff_of(list_of(2026, day - 7), list_of(2026, day))});
+    files.push_back({"NODEDIFF." + day_text(day),
+                     dated_diff(dated_list(2026, day - 7), dated_list(2026, day))});
   }
   ASSERT_EQ(files.size() - 2, static_cast<std::size_t>(kMaxMissedWeeks));
   for (bool reversed : {false, true}) {
@@ -353,7 +349,7 @@ TEST(CalendarWeeks, TheLongestCatchUpIsTakenWhole) {
     const Outcome out = run_over(files, {2026, 12, 31}, {}, reversed);
     EXPECT_EQ(out.exit, std::nullopt);
     EXPECT_EQ(out.files,
-              (std::map<std::string, std::string>{{"NODELIST.365", list_of(2026, 365)}}));
+              (std::map<std::string, std::string>{{"NODELIST.365", dated_list(2026, 365)}}));
     EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
     EXPECT_EQ(out.kept.size(), static_cast<std::size_t>(kMaxStepsPerPass));
   }
@@ -365,8 +361,8 @@ TEST(CalendarWeeks, TheLongestCatchUpIsTakenWhole) {
 // newest list is made, and a nodediff that belongs to another issue of last
 // week's list never wins over the week's full list.
 TEST(SilentWeeks, ANewerFileThePassCannotUseIsNamed) {
-  const std::string l338 = list_of(2026, 338), l345 = list_of(2026, 345);
-  const std::string l352 = list_of(2026, 352);
+  const std::string l338 = dated_list(2026, 338), l345 = dated_list(2026, 345);
+  const std::string l352 = dated_list(2026, 352);
   const std::string zip52 = zip_of("NODELIST.352", l352);
   struct Case {
     const char* name;
@@ -376,11 +372,12 @@ TEST(SilentWeeks, ANewerFileThePassCannotUseIsNamed) {
   const std::vector<Case> cases = {
       {"this week's nodediff of another list, met in a catch-up",
        {{"NODELIST.338", l338},
-        {"NODEDIFF.345", diff_of(l338, l345)},
-        {"NODEDIFF.352", diff_of(list_of(2026, 345, "Other"), list_of(2026, 352, "Other"))}},
+        {"NODEDIFF.345", dated_diff(l338, l345)},
+        {"NODEDIFF.352",
+         dated_diff(dated_list(2026, 345, "Other"), dated_list(2026, 352, "Other"))}},
        "NODEDIFF.352: its first line is not NODELIST.345's"},
       {"this week's nodediff cannot be read",
-       {{"NODELIST.338", l338}, {"NODEDIFF.345", diff_of(l338, l345)}, {"NODEDIFF.352", ""}},
+       {{"NODELIST.338", l338}, {"NODEDIFF.345", dated_diff(l338, l345)}, {"NODEDIFF.352", ""}},
        "NODEDIFF.352: read error"},
       {"this week's zipped full list is damaged, last week's is good",
        {{"NODELIST.338", l338},
@@ -414,16 +411,15 @@ TEST(SilentWeeks, ANewerFileThePassCannotUseIsNamed) {
 TEST(SilentWeeks, NoWeekOlderThanTheNewestListIsMade) {
   // This week cannot be reached (its nodediff starts from a list that is
   // not there); a stale zip of an older week beside the lists is left alone.
-  const std::string l339 = list_of(2025, 339), l346 = list_of(2025, 346);
+  const std::string l339 = dated_list(2025, 339), l346 = dated_list(2025, 346);
   const std::vector<File> files = {
       {"FSXNET.339", l339},
       {"FSXNET.346", l346},
-      {"FSXNET.Z18", zip_of("FSXNET.318", list_of(2025, 318))},
-      {"../in/FSXDIFF.360", diff_of(list_of(2025, 353), list_of(2025, 360))}};
+      {"FSXNET.Z18", zip_of("FSXNET.318", dated_list(2025, 318))},
+      {"../in/FSXDIFF.360", dated_diff(dated_list(2025, 353), dated_list(2025, 360))}};
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed);
-    const Outcome out = run_over(files, {2025, 12, 27},
-                                 {"FSXNET", "../in/FSXDIFF.*", "FSXNET", true, true}, reversed);
+    const Outcome out = run_over(files, {2025, 12, 27}, kFsxNet, reversed);
     EXPECT_EQ(out.exit, std::nullopt);
     EXPECT_EQ(out.files.count("FSXNET.318"), 0u);
     EXPECT_EQ(out.files.size(), files.size());
@@ -438,10 +434,10 @@ TEST(SilentWeeks, ANodediffOfAnotherIssueNeverWinsOverTheWeeksFullList) {
   // The nodediff was made against another issue of last week's list: its
   // line counts would point at the wrong lines.  The week's full list is
   // there, so it is installed instead, with or without /Q.
-  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  const std::string l345 = dated_list(2026, 345), l352 = dated_list(2026, 352);
   const std::string other_345 = dated_list(2026, 345, "Test", "_other");
   const std::vector<File> files = {{"NODELIST.345", l345},
-                                   {"NODEDIFF.352", diff_of(other_345, l352)},
+                                   {"NODEDIFF.352", dated_diff(other_345, l352)},
                                    {"NODELIST.Z52", zip_of("NODELIST.352", l352)}};
   for (bool quick : {false, true}) {
     for (bool reversed : {false, true}) {
@@ -449,7 +445,7 @@ TEST(SilentWeeks, ANodediffOfAnotherIssueNeverWinsOverTheWeeksFullList) {
       const Outcome out = run_over(files, {2026, 12, 19}, {"~", "~", "~", true, quick}, reversed);
       EXPECT_EQ(out.exit, std::nullopt);
       EXPECT_EQ(out.files,
-                (std::map<std::string, std::string>{{"NODEDIFF.352", diff_of(other_345, l352)},
+                (std::map<std::string, std::string>{{"NODEDIFF.352", dated_diff(other_345, l352)},
                                                     {"NODELIST.352", l352}}));
       EXPECT_TRUE(out.boxes.empty()) << (out.details.empty() ? "" : out.details[0]);
     }
@@ -461,10 +457,10 @@ TEST(SilentWeeks, AListFieldTooLongIsNeverReplacedByTheNewListsName) {
   // default name in the current directory is not taken in its place.
   const std::string field = "/" + std::string(66, 'd') + "/NODELIST";
   ASSERT_EQ(field.size(), 76u);
-  const std::string l123 = list_of(2026, 123), l130 = list_of(2026, 130);
+  const std::string l123 = dated_list(2026, 123), l130 = dated_list(2026, 130);
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed);
-    const Outcome out = run_over({{"NODELIST.123", l123}, {"NODEDIFF.130", diff_of(l123, l130)}},
+    const Outcome out = run_over({{"NODELIST.123", l123}, {"NODEDIFF.130", dated_diff(l123, l130)}},
                                  {2026, 5, 11}, {field, "~", "~", false}, reversed);
     EXPECT_EQ(out.exit, std::nullopt);
     EXPECT_EQ(out.files.count("NODELIST.130"), 0u);
@@ -481,7 +477,7 @@ TEST(SilentWeeks, TwoIssuesOfOneWeekAreChosenByOneRule) {
   // FSXNET.Z83 and fsxnet.z83 hold different issues of one week: one whose
   // CRC holds before one whose CRC fails, then the newer, then the name,
   // whatever the listing order.
-  const std::string l076 = list_of(2026, 76, "fsxNet");
+  const std::string l076 = dated_list(2026, 76, "fsxNet");
   const std::string first = dated_list(2026, 83, "fsxNet", "_first");
   const std::string second = dated_list(2026, 83, "fsxNet", "_second");
   std::string spoilt = second;
@@ -520,7 +516,7 @@ TEST(SilentWeeks, TwoIssuesOfOneWeekAreChosenByOneRule) {
 }
 
 TEST(SilentWeeks, ADirectoryThatCannotBeReadIsNotAnEmptyOne) {
-  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  const std::string l345 = dated_list(2026, 345), l352 = dated_list(2026, 352);
   struct Case {
     const char* name;
     std::vector<File> files;
@@ -531,7 +527,7 @@ TEST(SilentWeeks, ADirectoryThatCannotBeReadIsNotAnEmptyOne) {
   };
   const std::vector<Case> cases = {
       {"the inbound",
-       {{"NODELIST.345", l345}, {"../in/NODEDIFF.352", diff_of(l345, l352)}},
+       {{"NODELIST.345", l345}, {"../in/NODEDIFF.352", dated_diff(l345, l352)}},
        {"~", "../in/NODEDIFF.*", "~"},
        "../in/",
        EXIT_NO_NODEDIFF,
@@ -553,10 +549,10 @@ TEST(SilentWeeks, ANodediffOfAnotherIssueAppliedWithoutQIsNotSilent) {
   // No other way to the week: with /Q the quick check fails as always;
   // without it the nodediff is applied as asked, and a line says that the
   // first lines differ.
-  const std::string l345 = list_of(2026, 345), l352 = list_of(2026, 352);
+  const std::string l345 = dated_list(2026, 345), l352 = dated_list(2026, 352);
   const std::string other_345 = dated_list(2026, 345, "Test", "_other");
   const std::vector<File> files = {{"NODELIST.345", l345},
-                                   {"NODEDIFF.352", diff_of(other_345, l352)}};
+                                   {"NODEDIFF.352", dated_diff(other_345, l352)}};
   for (bool quick : {false, true}) {
     SCOPED_TRACE(quick ? "/Q" : "no /Q");
     const Outcome out = run_over(files, {2026, 12, 19}, {"~", "~", "~", false, quick}, false);
@@ -581,8 +577,8 @@ TEST(SilentWeeks, AFailingSystemCallIsNeverASuccessWithOrWithoutE) {
   // week's list is made from the week before and the pass names the one it
   // could not read; the run ends with 5 whether or not /E is given.  A list
   // that is simply not there keeps the documented exit code 0 without /E.
-  const std::string l338 = list_of(2026, 338), l345 = list_of(2026, 345);
-  const std::string l352 = list_of(2026, 352);
+  const std::string l338 = dated_list(2026, 338), l345 = dated_list(2026, 345);
+  const std::string l352 = dated_list(2026, 352);
   struct Case {
     const char* name;
     bool failing_read;  // NODEDIFF.352's reads fail; otherwise last week's list is missing
@@ -602,9 +598,10 @@ TEST(SilentWeeks, AFailingSystemCallIsNeverASuccessWithOrWithoutE) {
     t.run.options.report_skips = c.e;
     if (c.failing_read) {
       t.disk.add("NODELIST.338", l338);
-      t.disk.add("NODEDIFF.345", diff_of(l338, l345));
+      t.disk.add("NODEDIFF.345", dated_diff(l338, l345));
     }
-    t.disk.add("NODEDIFF.352", diff_of(l345, l352)).reads_before_failure = c.failing_read ? 0 : -1;
+    t.disk.add("NODEDIFF.352", dated_diff(l345, l352)).reads_before_failure =
+        c.failing_read ? 0 : -1;
     const PassSteps steps;
     EXPECT_EQ(exit_code_of([&] { run_zelt(t.run, CommandLineEnd::READ_ALL, steps); }), c.exit);
     EXPECT_EQ(t.screens.calls_starting("error_box").size(), 1u);

@@ -20,9 +20,6 @@ namespace zelt {
 
 namespace {
 
-// The largest day number of a year; a three-digit extension above it is no
-// day number when the file is an archive (a 7z named NODEDIFF.752).
-constexpr int kLastDayOfYear = kMostDaysInYear;
 constexpr std::size_t kSniffBytes = 16;
 // How long after its header's date a list may be republished unchanged
 // under a later week's name and still be dated by that header: eight weeks,
@@ -106,7 +103,7 @@ void place(const FoundFiles& plan, Candidate& c, int day) {
   const std::optional<WeekKey> named = c.first.has_line ? header_week(line) : std::nullopt;
   c.dated = false;
   c.from.reset();
-  if (day > kLastDayOfYear) {
+  if (day > kMostDaysInYear) {
     c.week = {year, day};
     c.dated = has_year;
     return;
@@ -285,10 +282,10 @@ bool add_candidate(Run& run, FoundFiles& plan, Kind kind, const std::string& pat
   std::optional<int> day = three_digits(extension);
   const bool archive_named = extension.size() == 3 && !is_digit(extension[0]) &&
                              is_digit(extension[1]) && is_digit(extension[2]);
-  if (day && *day > kLastDayOfYear && archive_by_bytes(run, path)) day.reset();
+  if (day && *day > kMostDaysInYear && archive_by_bytes(run, path)) day.reset();
   // A list has a day of the year; a plain nodediff above 366 is still
   // taken by its number.
-  if (day && *day > kLastDayOfYear && kind != Kind::NODEDIFF) return false;
+  if (day && *day > kMostDaysInYear && kind != Kind::NODEDIFF) return false;
   if (day) {
     const std::string why = read_plain(run, c);
     place(plan, c, *day);
@@ -415,7 +412,7 @@ WeekKey week_before(const FoundFiles& plan, WeekKey week, const Candidate* noded
       if (live(c) && of_week(c, *nodediff->from)) return *nodediff->from;
     }
   }
-  if (week.day > kLastDayOfYear) return {week.year, week.day - 7};
+  if (week.day > kMostDaysInYear) return {week.year, week.day - 7};
   return days_before(week, 7);
 }
 
@@ -844,7 +841,7 @@ std::optional<int> header_day(const std::string& line) {
   while (begin > 0 && is_digit(line[begin - 1])) --begin;
   if (begin == end || end - begin > 3) return std::nullopt;
   const int day = std::stoi(line.substr(begin, end - begin));
-  if (day < 1 || day > kLastDayOfYear) return std::nullopt;
+  if (day < 1 || day > kMostDaysInYear) return std::nullopt;
   return day;
 }
 
@@ -856,7 +853,7 @@ std::optional<WeekKey> header_week(const std::string& line) {
 }
 
 WeekKey place_day(int day, int run_year, int today) {
-  if (day > kLastDayOfYear) return {run_year, day};
+  if (day > kMostDaysInYear) return {run_year, day};
   const int horizon = today + kDaysAhead;
   const int length = days_in_year(run_year);
   if (horizon > length && day <= horizon - length) return {run_year + 1, day};

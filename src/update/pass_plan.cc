@@ -38,15 +38,6 @@ bool has_wild_card(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
-// True when `name` begins with `stem`, case-blind; `rest` is what follows.
-bool starts_with_case_blind(const std::string& name, const std::string& stem, std::string& rest) {
-  if (name.size() < stem.size() || !names_equal_case_blind(name.substr(0, stem.size()), stem)) {
-    return false;
-  }
-  rest = name.substr(stem.size());
-  return true;
-}
-
 // The first line that a nodediff's commands write, read on from behind its
 // first line: the first line an A command adds, or the first line of the
 // list it applies to (`first`, when the nodediff belongs) when a C copies it
@@ -308,9 +299,9 @@ bool add_candidate(Run& run, FoundFiles& plan, Kind kind, const std::string& pat
 bool list_name(const std::string& own, const std::string& name, std::string& stem,
                std::string& extension) {
   // Most files of a busy directory fail here, before any copy.
-  if (name.size() != own.size() + 3) return false;
-  std::string rest;
-  if (own.empty() || !starts_with_case_blind(name, own, rest) || rest.size() != 3) return false;
+  if (own.empty() || name.size() != own.size() + 3) return false;
+  if (!names_equal_case_blind(std::string_view(name).substr(0, own.size()), own)) return false;
+  const std::string_view rest = std::string_view(name).substr(own.size());
   const bool dotted = own.back() == '.';
   if (!three_digits(rest) && !(dotted && is_digit(rest[1]) && is_digit(rest[2]))) return false;
   stem = dotted ? own.substr(0, own.size() - 1) : own;

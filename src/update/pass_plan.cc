@@ -515,31 +515,31 @@ std::string shown_name(FoundFiles& plan, const std::string& path) {
   return std::string(name_part(plan.listing.find(path).value_or(path)));
 }
 
-// The names of a step for `week` before it is known how it is made: its
-// list is built on the list of the week before.
-PassFiles week_step(FoundFiles& plan, WeekKey week, WeekKey previous) {
+// The list names and days of a step that makes `week`'s list from the list
+// of `previous`; its input is for the caller to set.
+PassFiles step_names(const FoundFiles& plan, WeekKey week, WeekKey previous) {
   PassFiles f;
   f.previous_nodelist_path = plan.list_prefix + day_text(previous.day);
   f.new_nodelist_path = plan.new_prefix + day_text(week.day);
-  f.input_path = plan.diff_base + day_text(week.day);
-  const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
-  const Candidate* full = full_list_of(plan, week);
-  if (!diffs.empty()) {
-    f.input_path = diffs.front()->path;
-    f.input_archived = diffs.front()->archived;
-  } else if (full != nullptr) {
-    f.input_path = full->path;
-    f.input_archived = full->archived;
-  }
   f.new_day = static_cast<std::int16_t>(week.day);
   f.previous_day = static_cast<std::int16_t>(previous.day);
   f.new_year = week.year;
   return f;
 }
 
+// The names of a step for `week` before it is known how it is made: its
+// list is built on the list of the week before, with the week's first
+// nodediff, else its full list, else the nodediff of the week's name.
 PassFiles week_step(FoundFiles& plan, WeekKey week) {
   const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
-  return week_step(plan, week, week_before(plan, week, diffs.empty() ? nullptr : diffs.front()));
+  const Candidate* nodediff = diffs.empty() ? nullptr : diffs.front();
+  PassFiles f = step_names(plan, week, week_before(plan, week, nodediff));
+  f.input_path = plan.diff_base + day_text(week.day);
+  if (const Candidate* input = nodediff != nullptr ? nodediff : full_list_of(plan, week)) {
+    f.input_path = input->path;
+    f.input_archived = input->archived;
+  }
+  return f;
 }
 
 // How the week's list is reached, as steps; or the week where the way back
@@ -556,7 +556,7 @@ struct Chain {
 // Installs the full list as the list of `week`, replacing the newest list
 // older than it (which /K erases), whatever the distance.
 PassFiles install_step(FoundFiles& plan, const Candidate& full, WeekKey week) {
-  PassFiles f = week_step(plan, week, days_before(week, 7));
+  PassFiles f = step_names(plan, week, days_before(week, 7));
   if (const Candidate* replaced = newest_list_before(plan, week)) {
     f.previous_nodelist_path = replaced->path;
     f.previous_day = static_cast<std::int16_t>(replaced->week.day);
@@ -696,7 +696,7 @@ Chain steps_along(FoundFiles& plan, const WayBack& way, bool check_belongs) {
     previous = *way.start;
   }
   for (auto it = way.weeks.rbegin(); it != way.weeks.rend(); ++it) {
-    PassFiles f = week_step(plan, it->week, week_before(plan, it->week, it->nodediff));
+    PassFiles f = step_names(plan, it->week, week_before(plan, it->week, it->nodediff));
     f.previous_nodelist_path = previous;
     f.input_path = it->nodediff->path;
     f.input_archived = it->nodediff->archived;
@@ -788,7 +788,7 @@ std::optional<PassFiles> unused_step(FoundFiles& plan, std::optional<WeekKey> en
   }
   if (first == nullptr) return std::nullopt;
   const WeekKey week = first->has_week ? first->week : end.value_or(WeekKey{plan.run_year, 1});
-  PassFiles f = week_step(plan, week, end && *end < week ? *end : week_before(plan, week, first));
+  PassFiles f = step_names(plan, week, end && *end < week ? *end : week_before(plan, week, first));
   // A file of no known week follows the newest list there.
   const std::optional<WeekKey> bound = first->has_week ? std::optional(week) : std::nullopt;
   if (const Candidate* list = newest_list_before(plan, bound)) {

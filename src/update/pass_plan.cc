@@ -1050,14 +1050,11 @@ void PassPlan::decide_steps() {
 }
 
 bool PassPlan::next_step(PassFiles& files) {
-  if (begun_) {
-    const Outcome last = last_;
-    last_ = Outcome::NONE_YET;
-    if (last == Outcome::NONE_YET) return false;
-    if (last == Outcome::PASSED_OVER) decide_steps();
-  }
+  const Outcome last = last_;
+  last_ = Outcome::NONE_YET;
+  if (last == Outcome::NONE_YET) return false;
+  if (last == Outcome::PASSED_OVER) decide_steps();
   if (next_ >= steps_.size()) return false;
-  begun_ = true;
   // `files` may hold the last reference to this plan.
   std::shared_ptr<PassPlan> self = shared_from_this();
   files = steps_[next_++];

@@ -320,14 +320,15 @@ void gather_nodediffs(Run& run, FoundFiles& plan, const std::string& pattern, bo
        plan.listing.matching_files(directory + (plan.named ? also : wanted))) {
     const bool is_named = dos_name_matches(wanted, name);
     if (is_named) any_match = true;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) continue;
+    const DotSplit parts = split_at_last_dot(name);
+    if (!parts.has_dot) continue;
+    const std::string extension(parts.extension);
     // Named as the field resolves it: the base and the entry's extension
     // (for a field with a dot, the entry itself).
     const std::string path =
-        plan.diff_base_from_entry ? directory + name : plan.diff_base + name.substr(dot + 1);
+        plan.diff_base_from_entry ? directory + name : plan.diff_base + extension;
     const bool added =
-        add_candidate(run, plan, Kind::NODEDIFF, path, name.substr(0, dot), name.substr(dot + 1));
+        add_candidate(run, plan, Kind::NODEDIFF, path, std::string(parts.stem), extension);
     if (added && plan.named && is_named) plan.named_week = plan.candidates.back().week;
     if (!added && plan.named && is_named) plan.named = false;
   }

@@ -911,24 +911,32 @@ struct Target {
   bool dated = false;
 };
 
+// The newest week that a usable file for which `wanted` holds gives, dated
+// as the first such file of it is; none when there is no such file.
+template <typename Wanted>
+std::optional<Target> newest_usable(const FoundFiles& plan, Wanted wanted) {
+  std::optional<Target> newest;
+  for (const Candidate& c : plan.candidates) {
+    if (live(c) && c.has_week && wanted(c) && (!newest || c.week > newest->week)) {
+      newest = Target{c.week, c.dated};
+    }
+  }
+  return newest;
+}
+
 // The week the pass makes last: the named nodediff's, or the newest that a
 // file usable still gives.  None when no file gives one.
 std::optional<Target> newest_target(const FoundFiles& plan) {
-  std::optional<Target> target;
   if (plan.named) {
-    target = Target{plan.named_week};
+    Target target{plan.named_week};
     for (const Candidate& c : plan.candidates) {
-      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == target->week) {
-        target->dated = target->dated || c.dated;
+      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == target.week) {
+        target.dated = target.dated || c.dated;
       }
     }
     return target;
   }
-  for (const Candidate& c : plan.candidates) {
-    if (live(c) && c.has_week && (!target || c.week > target->week))
-      target = Target{c.week, c.dated};
-  }
-  return target;
+  return newest_usable(plan, [](const Candidate&) { return true; });
 }
 
 // The steps when the newest week is reached: the chain's, then the step
@@ -950,17 +958,11 @@ std::vector<PassFiles> steps_reaching(FoundFiles& plan, Chain chain, WeekKey tar
 std::vector<PassFiles> steps_below(FoundFiles& plan, const std::set<WeekKey>& made, WeekKey gap,
                                    std::optional<WeekKey> floor) {
   for (int tries = 0; tries <= kMaxMissedWeeks; ++tries) {
-    std::optional<WeekKey> newest;
-    bool newest_dated = false;
-    for (const Candidate& c : plan.candidates) {
-      if (live(c) && c.has_week && c.kind != Kind::LIST && c.week < gap &&
-          (!floor || *floor < c.week) && (!newest || c.week > *newest)) {
-        newest = c.week;
-        newest_dated = c.dated;
-      }
-    }
-    if (!newest || made.count(*newest) != 0) break;
-    Chain lower = chain_below_gap(plan, *newest, newest_dated);
+    const std::optional<Target> newest = newest_usable(plan, [&](const Candidate& c) {
+      return c.kind != Kind::LIST && c.week < gap && (!floor || *floor < c.week);
+    });
+    if (!newest || made.count(newest->week) != 0) break;
+    Chain lower = chain_below_gap(plan, newest->week, newest->dated);
     if (lower.reached) return lower.steps;
     gap = lower.gap;
   }

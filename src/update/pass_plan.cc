@@ -20,9 +20,6 @@ namespace zelt {
 
 namespace {
 
-// The largest day number of a year; a three-digit extension above it is no
-// day number when the file is an archive (a 7z named NODEDIFF.752).
-constexpr int kLastDayOfYear = kMostDaysInYear;
 constexpr std::size_t kSniffBytes = 16;
 // How long after its header's date a list may be republished unchanged
 // under a later week's name and still be dated by that header: eight weeks,
@@ -39,15 +36,6 @@ using Kind = Candidate::Kind;
 
 bool has_wild_card(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
-}
-
-// True when `name` begins with `stem`, case-blind; `rest` is what follows.
-bool starts_with_case_blind(const std::string& name, const std::string& stem, std::string& rest) {
-  if (name.size() < stem.size() || !names_equal_case_blind(name.substr(0, stem.size()), stem)) {
-    return false;
-  }
-  rest = name.substr(stem.size());
-  return true;
 }
 
 // The first line that a nodediff's commands write, read on from behind its
@@ -106,7 +94,7 @@ void place(const FoundFiles& plan, Candidate& c, int day) {
   const std::optional<WeekKey> named = c.first.has_line ? header_week(line) : std::nullopt;
   c.dated = false;
   c.from.reset();
-  if (day > kLastDayOfYear) {
+  if (day > kMostDaysInYear) {
     c.week = {year, day};
     c.dated = has_year;
     return;
@@ -285,10 +273,10 @@ bool add_candidate(Run& run, FoundFiles& plan, Kind kind, const std::string& pat
   std::optional<int> day = three_digits(extension);
   const bool archive_named = extension.size() == 3 && !is_digit(extension[0]) &&
                              is_digit(extension[1]) && is_digit(extension[2]);
-  if (day && *day > kLastDayOfYear && archive_by_bytes(run, path)) day.reset();
+  if (day && *day > kMostDaysInYear && archive_by_bytes(run, path)) day.reset();
   // A list has a day of the year; a plain nodediff above 366 is still
   // taken by its number.
-  if (day && *day > kLastDayOfYear && kind != Kind::NODEDIFF) return false;
+  if (day && *day > kMostDaysInYear && kind != Kind::NODEDIFF) return false;
   if (day) {
     const std::string why = read_plain(run, c);
     place(plan, c, *day);
@@ -311,9 +299,9 @@ bool add_candidate(Run& run, FoundFiles& plan, Kind kind, const std::string& pat
 bool list_name(const std::string& own, const std::string& name, std::string& stem,
                std::string& extension) {
   // Most files of a busy directory fail here, before any copy.
-  if (name.size() != own.size() + 3) return false;
-  std::string rest;
-  if (own.empty() || !starts_with_case_blind(name, own, rest) || rest.size() != 3) return false;
+  if (own.empty() || name.size() != own.size() + 3) return false;
+  if (!names_equal_case_blind(std::string_view(name).substr(0, own.size()), own)) return false;
+  const std::string_view rest = std::string_view(name).substr(own.size());
   const bool dotted = own.back() == '.';
   if (!three_digits(rest) && !(dotted && is_digit(rest[1]) && is_digit(rest[2]))) return false;
   stem = dotted ? own.substr(0, own.size() - 1) : own;
@@ -332,14 +320,15 @@ void gather_nodediffs(Run& run, FoundFiles& plan, const std::string& pattern, bo
        plan.listing.matching_files(directory + (plan.named ? also : wanted))) {
     const bool is_named = dos_name_matches(wanted, name);
     if (is_named) any_match = true;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) continue;
+    const DotSplit parts = split_at_last_dot(name);
+    if (!parts.has_dot) continue;
+    const std::string extension(parts.extension);
     // Named as the field resolves it: the base and the entry's extension
     // (for a field with a dot, the entry itself).
     const std::string path =
-        plan.diff_base_from_entry ? directory + name : plan.diff_base + name.substr(dot + 1);
+        plan.diff_base_from_entry ? directory + name : plan.diff_base + extension;
     const bool added =
-        add_candidate(run, plan, Kind::NODEDIFF, path, name.substr(0, dot), name.substr(dot + 1));
+        add_candidate(run, plan, Kind::NODEDIFF, path, std::string(parts.stem), extension);
     if (added && plan.named && is_named) plan.named_week = plan.candidates.back().week;
     if (!added && plan.named && is_named) plan.named = false;
   }
@@ -415,7 +404,7 @@ WeekKey week_before(const FoundFiles& plan, WeekKey week, const Candidate* noded
       if (live(c) && of_week(c, *nodediff->from)) return *nodediff->from;
     }
   }
-  if (week.day > kLastDayOfYear) return {week.year, week.day - 7};
+  if (week.day > kMostDaysInYear) return {week.year, week.day - 7};
   return days_before(week, 7);
 }
 
@@ -527,31 +516,31 @@ std::string shown_name(FoundFiles& plan, const std::string& path) {
   return std::string(name_part(plan.listing.find(path).value_or(path)));
 }
 
-// The names of a step for `week` before it is known how it is made: its
-// list is built on the list of the week before.
-PassFiles week_step(FoundFiles& plan, WeekKey week, WeekKey previous) {
+// The list names and days of a step that makes `week`'s list from the list
+// of `previous`; its input is for the caller to set.
+PassFiles step_names(const FoundFiles& plan, WeekKey week, WeekKey previous) {
   PassFiles f;
   f.previous_nodelist_path = plan.list_prefix + day_text(previous.day);
   f.new_nodelist_path = plan.new_prefix + day_text(week.day);
-  f.input_path = plan.diff_base + day_text(week.day);
-  const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
-  const Candidate* full = full_list_of(plan, week);
-  if (!diffs.empty()) {
-    f.input_path = diffs.front()->path;
-    f.input_archived = diffs.front()->archived;
-  } else if (full != nullptr) {
-    f.input_path = full->path;
-    f.input_archived = full->archived;
-  }
   f.new_day = static_cast<std::int16_t>(week.day);
   f.previous_day = static_cast<std::int16_t>(previous.day);
   f.new_year = week.year;
   return f;
 }
 
+// The names of a step for `week` before it is known how it is made: its
+// list is built on the list of the week before, with the week's first
+// nodediff, else its full list, else the nodediff of the week's name.
 PassFiles week_step(FoundFiles& plan, WeekKey week) {
   const std::vector<const Candidate*> diffs = nodediffs_of(plan, week);
-  return week_step(plan, week, week_before(plan, week, diffs.empty() ? nullptr : diffs.front()));
+  const Candidate* nodediff = diffs.empty() ? nullptr : diffs.front();
+  PassFiles f = step_names(plan, week, week_before(plan, week, nodediff));
+  f.input_path = plan.diff_base + day_text(week.day);
+  if (const Candidate* input = nodediff != nullptr ? nodediff : full_list_of(plan, week)) {
+    f.input_path = input->path;
+    f.input_archived = input->archived;
+  }
+  return f;
 }
 
 // How the week's list is reached, as steps; or the week where the way back
@@ -568,7 +557,7 @@ struct Chain {
 // Installs the full list as the list of `week`, replacing the newest list
 // older than it (which /K erases), whatever the distance.
 PassFiles install_step(FoundFiles& plan, const Candidate& full, WeekKey week) {
-  PassFiles f = week_step(plan, week, days_before(week, 7));
+  PassFiles f = step_names(plan, week, days_before(week, 7));
   if (const Candidate* replaced = newest_list_before(plan, week)) {
     f.previous_nodelist_path = replaced->path;
     f.previous_day = static_cast<std::int16_t>(replaced->week.day);
@@ -708,7 +697,7 @@ Chain steps_along(FoundFiles& plan, const WayBack& way, bool check_belongs) {
     previous = *way.start;
   }
   for (auto it = way.weeks.rbegin(); it != way.weeks.rend(); ++it) {
-    PassFiles f = week_step(plan, it->week, week_before(plan, it->week, it->nodediff));
+    PassFiles f = step_names(plan, it->week, week_before(plan, it->week, it->nodediff));
     f.previous_nodelist_path = previous;
     f.input_path = it->nodediff->path;
     f.input_archived = it->nodediff->archived;
@@ -800,7 +789,7 @@ std::optional<PassFiles> unused_step(FoundFiles& plan, std::optional<WeekKey> en
   }
   if (first == nullptr) return std::nullopt;
   const WeekKey week = first->has_week ? first->week : end.value_or(WeekKey{plan.run_year, 1});
-  PassFiles f = week_step(plan, week, end && *end < week ? *end : week_before(plan, week, first));
+  PassFiles f = step_names(plan, week, end && *end < week ? *end : week_before(plan, week, first));
   // A file of no known week follows the newest list there.
   const std::optional<WeekKey> bound = first->has_week ? std::optional(week) : std::nullopt;
   if (const Candidate* list = newest_list_before(plan, bound)) {
@@ -844,7 +833,7 @@ std::optional<int> header_day(const std::string& line) {
   while (begin > 0 && is_digit(line[begin - 1])) --begin;
   if (begin == end || end - begin > 3) return std::nullopt;
   const int day = std::stoi(line.substr(begin, end - begin));
-  if (day < 1 || day > kLastDayOfYear) return std::nullopt;
+  if (day < 1 || day > kMostDaysInYear) return std::nullopt;
   return day;
 }
 
@@ -856,7 +845,7 @@ std::optional<WeekKey> header_week(const std::string& line) {
 }
 
 WeekKey place_day(int day, int run_year, int today) {
-  if (day > kLastDayOfYear) return {run_year, day};
+  if (day > kMostDaysInYear) return {run_year, day};
   const int horizon = today + kDaysAhead;
   const int length = days_in_year(run_year);
   if (horizon > length && day <= horizon - length) return {run_year + 1, day};
@@ -922,24 +911,32 @@ struct Target {
   bool dated = false;
 };
 
+// The newest week that a usable file for which `wanted` holds gives, dated
+// as the first such file of it is; none when there is no such file.
+template <typename Wanted>
+std::optional<Target> newest_usable(const FoundFiles& plan, Wanted wanted) {
+  std::optional<Target> newest;
+  for (const Candidate& c : plan.candidates) {
+    if (live(c) && c.has_week && wanted(c) && (!newest || c.week > newest->week)) {
+      newest = Target{c.week, c.dated};
+    }
+  }
+  return newest;
+}
+
 // The week the pass makes last: the named nodediff's, or the newest that a
 // file usable still gives.  None when no file gives one.
 std::optional<Target> newest_target(const FoundFiles& plan) {
-  std::optional<Target> target;
   if (plan.named) {
-    target = Target{plan.named_week};
+    Target target{plan.named_week};
     for (const Candidate& c : plan.candidates) {
-      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == target->week) {
-        target->dated = target->dated || c.dated;
+      if (c.kind == Kind::NODEDIFF && c.has_week && c.week == target.week) {
+        target.dated = target.dated || c.dated;
       }
     }
     return target;
   }
-  for (const Candidate& c : plan.candidates) {
-    if (live(c) && c.has_week && (!target || c.week > target->week))
-      target = Target{c.week, c.dated};
-  }
-  return target;
+  return newest_usable(plan, [](const Candidate&) { return true; });
 }
 
 // The steps when the newest week is reached: the chain's, then the step
@@ -961,17 +958,11 @@ std::vector<PassFiles> steps_reaching(FoundFiles& plan, Chain chain, WeekKey tar
 std::vector<PassFiles> steps_below(FoundFiles& plan, const std::set<WeekKey>& made, WeekKey gap,
                                    std::optional<WeekKey> floor) {
   for (int tries = 0; tries <= kMaxMissedWeeks; ++tries) {
-    std::optional<WeekKey> newest;
-    bool newest_dated = false;
-    for (const Candidate& c : plan.candidates) {
-      if (live(c) && c.has_week && c.kind != Kind::LIST && c.week < gap &&
-          (!floor || *floor < c.week) && (!newest || c.week > *newest)) {
-        newest = c.week;
-        newest_dated = c.dated;
-      }
-    }
-    if (!newest || made.count(*newest) != 0) break;
-    Chain lower = chain_below_gap(plan, *newest, newest_dated);
+    const std::optional<Target> newest = newest_usable(plan, [&](const Candidate& c) {
+      return c.kind != Kind::LIST && c.week < gap && (!floor || *floor < c.week);
+    });
+    if (!newest || made.count(newest->week) != 0) break;
+    Chain lower = chain_below_gap(plan, newest->week, newest->dated);
     if (lower.reached) return lower.steps;
     gap = lower.gap;
   }
@@ -1062,14 +1053,11 @@ void PassPlan::decide_steps() {
 }
 
 bool PassPlan::next_step(PassFiles& files) {
-  if (begun_) {
-    const Outcome last = last_;
-    last_ = Outcome::NONE_YET;
-    if (last == Outcome::NONE_YET) return false;
-    if (last == Outcome::PASSED_OVER) decide_steps();
-  }
+  const Outcome last = last_;
+  last_ = Outcome::NONE_YET;
+  if (last == Outcome::NONE_YET) return false;
+  if (last == Outcome::PASSED_OVER) decide_steps();
   if (next_ >= steps_.size()) return false;
-  begun_ = true;
   // `files` may hold the last reference to this plan.
   std::shared_ptr<PassPlan> self = shared_from_this();
   files = steps_[next_++];

@@ -167,9 +167,10 @@ class PassPlan : public std::enable_shared_from_this<PassPlan> {
   bool holds(const std::string& path) { return found_.listing.exists(path); }
 
  private:
-  // What the step the plan handed out last came to; NONE_YET until the
-  // step functions say, and so for a step that ended early.
-  enum class Outcome { NONE_YET, MADE, PASSED_OVER };
+  // What the step the plan handed out last came to; NOT_BEGUN before the
+  // first step is handed out, NONE_YET until the step functions say, and so
+  // for a step that ended early.
+  enum class Outcome { NOT_BEGUN, NONE_YET, MADE, PASSED_OVER };
 
   PassPlan(Run& run, int slot);
 
@@ -184,8 +185,7 @@ class PassPlan : public std::enable_shared_from_this<PassPlan> {
   std::set<WeekKey> made_weeks_;  // weeks whose lists this pass made
   std::vector<PassFiles> steps_;
   std::size_t next_ = 0;  // the index in steps_ of the step to hand out next
-  bool begun_ = false;    // the first step was handed out
-  Outcome last_ = Outcome::NONE_YET;
+  Outcome last_ = Outcome::NOT_BEGUN;
 };
 
 // The unpacked member of the step's archive when its plan keeps it; null

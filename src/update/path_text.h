@@ -1,6 +1,6 @@
 // The texts of one pass's file names: taking a path field apart, turning the
-// three path fields of a slot into name prefixes and a search pattern, day
-// numbers as extensions, and last week's day number.
+// three path fields of a slot into name prefixes and a search pattern, and
+// day numbers as extensions.
 #pragma once
 
 #include <optional>

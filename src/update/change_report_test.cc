@@ -76,13 +76,16 @@ std::vector<std::string> brief(const WeekSection& s) {
   return out;
 }
 
+// "~ 1:2/3 OLD LINE | NEW LINE": an entry with its lines.
+std::string entry_text(const ReportEntry& e) {
+  return std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
+         std::string(e.old_line) + " | " + std::string(e.new_line);
+}
+
 // The entries with their lines, for comparing two ways of making a section.
 std::vector<std::string> full(const WeekSection& s) {
   std::vector<std::string> out;
-  for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
-                  std::string(e.old_line) + " | " + std::string(e.new_line));
-  }
+  for (const ReportEntry& e : s.entries) out.push_back(entry_text(e));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -437,8 +440,7 @@ std::vector<std::string> in_order(const WeekSection& s) {
   std::vector<std::string> out;
   long added = 0, removed = 0, changed = 0;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
-                  std::string(e.old_line) + " | " + std::string(e.new_line));
+    out.push_back(entry_text(e));
     added += e.change == Change::ADDED;
     removed += e.change == Change::REMOVED;
     changed += e.change == Change::CHANGED;

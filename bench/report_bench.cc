@@ -17,16 +17,15 @@
 // the step held at once.  Nothing here is a test.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
+#include <vector>
 
 #include "counted_heap.h"
 #include "testing/memory_disk.h"

@@ -1,5 +1,6 @@
 #include "screen/window_screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/messages.h"
@@ -216,8 +217,7 @@ int WindowScreens::error_box(const std::string& message, const std::string& deta
   const std::size_t room = static_cast<std::size_t>(std::max(columns - 4, 3));
   if (shown_detail.size() > room) shown_detail = shown_detail.substr(0, room - 3) + "...";
   const int rows = shown_detail.empty() ? 1 : 2;
-  const int n = std::max(static_cast<int>(message.size()),
-                         shown_detail.empty() ? 0 : static_cast<int>(shown_detail.size()));
+  const int n = static_cast<int>(std::max(message.size(), shown_detail.size()));
   // From row 21 down (row 20 for a box with a detail) the box stands above
   // the cursor, its bottom row two rows above it; otherwise it starts two
   // rows below.

@@ -29,9 +29,16 @@ struct Made {
   std::size_t held = 0;  // lines the recorder held before finishing
 };
 
-// Applies `diff` (its first line the old header) to `old` with a recorder
-// listening, and finishes the week.
-Made make_week(const std::vector<std::string>& old, const std::vector<std::string>& diff) {
+// The command loop's run over a nodediff and last week's list.
+struct Applied {
+  LoopEnd end;
+  std::string new_list;  // what the command loop wrote
+};
+
+// Applies `diff` (its first line the old header) to `old` with `listener`
+// hearing every line.
+Applied apply_listened(const std::vector<std::string>& old, const std::vector<std::string>& diff,
+                       ListChanges& listener) {
   MemoryDisk disk;
   disk.add("NODEDIFF", lines_text(diff));
   disk.add("PREVIOUS", lines_text(old));
@@ -42,14 +49,21 @@ Made make_week(const std::vector<std::string>& old, const std::vector<std::strin
   TextReader diff_reader(*diff_file);
   TextReader prev_reader(*prev_file);
   std::string line;
-  WeekRecorder recorder;
   LineWriter writer(*out, nullptr, 0);
-  EXPECT_EQ(run_command_loop(diff_reader, prev_reader, writer, line, nullptr, &recorder),
-            LoopEnd::DONE);
+  const LoopEnd end = run_command_loop(diff_reader, prev_reader, writer, line, nullptr, &listener);
+  return Applied{end, out_entry.data};
+}
+
+// Applies `diff` (its first line the old header) to `old` with a recorder
+// listening, and finishes the week.
+Made make_week(const std::vector<std::string>& old, const std::vector<std::string>& diff) {
+  WeekRecorder recorder;
+  const Applied applied = apply_listened(old, diff, recorder);
+  EXPECT_EQ(applied.end, LoopEnd::DONE);
   Made made;
   made.held = recorder.lines_held();
   made.section = recorder.finish("NODELIST.130", 130);
-  made.new_list = out_entry.data;
+  made.new_list = applied.new_list;
   return made;
 }
 
@@ -62,13 +76,16 @@ std::vector<std::string> brief(const WeekSection& s) {
   return out;
 }
 
+// "~ 1:2/3 OLD LINE | NEW LINE": an entry with its lines.
+std::string entry_text(const ReportEntry& e) {
+  return std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
+         std::string(e.old_line) + " | " + std::string(e.new_line);
+}
+
 // The entries with their lines, for comparing two ways of making a section.
 std::vector<std::string> full(const WeekSection& s) {
   std::vector<std::string> out;
-  for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
-                  std::string(e.old_line) + " | " + std::string(e.new_line));
-  }
+  for (const ReportEntry& e : s.entries) out.push_back(entry_text(e));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -423,8 +440,7 @@ std::vector<std::string> in_order(const WeekSection& s) {
   std::vector<std::string> out;
   long added = 0, removed = 0, changed = 0;
   for (const ReportEntry& e : s.entries) {
-    out.push_back(std::string(1, change_mark(e.change)) + " " + address_text(e.address) + " " +
-                  std::string(e.old_line) + " | " + std::string(e.new_line));
+    out.push_back(entry_text(e));
     added += e.change == Change::ADDED;
     removed += e.change == Change::REMOVED;
     changed += e.change == Change::CHANGED;
@@ -492,19 +508,8 @@ TEST(ChangeReport, EqualsTheModelOnRandomWeeks) {
     WeekRecorder recorder;
     ModelRecorder model;
     BothListen both(recorder, model);
-    MemoryDisk disk;
-    disk.add("NODEDIFF", lines_text(diff));
-    disk.add("PREVIOUS", lines_text(old));
-    MemoryDisk::Entry& written = disk.add("OUT", "");
-    std::unique_ptr<FileHandle> diff_file = disk.open_existing("NODEDIFF");
-    std::unique_ptr<FileHandle> prev_file = disk.open_existing("PREVIOUS");
-    std::unique_ptr<FileHandle> out = disk.open_existing("OUT");
-    TextReader diff_reader(*diff_file);
-    TextReader prev_reader(*prev_file);
-    std::string scratch;
-    LineWriter writer(*out, nullptr, 0);
-    ASSERT_EQ(run_command_loop(diff_reader, prev_reader, writer, scratch, nullptr, &both),
-              LoopEnd::DONE);
+    const Applied written = apply_listened(old, diff, both);
+    ASSERT_EQ(written.end, LoopEnd::DONE);
     const std::vector<std::string> want = model.section();
     const WeekSection made = recorder.finish("NODELIST.130", 130);
     ASSERT_EQ(in_order(made), want);
@@ -515,9 +520,9 @@ TEST(ChangeReport, EqualsTheModelOnRandomWeeks) {
     ModelRecorder whole_model;
     BothListen both_whole(whole, whole_model);
     std::vector<std::string> now;
-    for (std::size_t at = 0, nl; (nl = written.data.find("\r\n", at)) != std::string::npos;
+    for (std::size_t at = 0, nl; (nl = written.new_list.find("\r\n", at)) != std::string::npos;
          at = nl + 2) {
-      now.push_back(written.data.substr(at, nl - at));
+      now.push_back(written.new_list.substr(at, nl - at));
     }
     for (std::size_t i = 0; i < std::max(old.size(), now.size()); ++i) {
       if (i < old.size()) both_whole.deleted(old[i]);

@@ -58,11 +58,14 @@ EntryFields entry_fields(std::string_view line) {
   EntryFields fields;
   std::size_t field = 0;
   std::size_t start = 0;
-  // A comma at `at` ends the field being read; true once the flags are left.
+  // A comma at `at` ends the field being read; the one that ends the speed
+  // also sets the flags, the rest of the line, and returns true.
   auto comma = [&](std::size_t at) {
     fields[static_cast<EntryField>(field++)] = line.substr(start, at - start);
     start = at + 1;
-    return field == field_index(EntryField::FLAGS);
+    if (field != field_index(EntryField::FLAGS)) return false;
+    fields[EntryField::FLAGS] = line.substr(start);
+    return true;
   };
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -75,19 +78,13 @@ EntryFields entry_fields(std::string_view line) {
       const std::uint64_t x = word ^ 0x2c2c2c2c2c2c2c2cull;  // commas become zero bytes
       std::uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
       while (commas != 0) {
-        if (comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) {
-          fields[EntryField::FLAGS] = line.substr(start);
-          return fields;
-        }
+        if (comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) return fields;
         commas &= commas - 1;
       }
     }
   }
   for (; i < line.size(); ++i) {
-    if (line[i] == ',' && comma(i)) {
-      fields[EntryField::FLAGS] = line.substr(start);
-      return fields;
-    }
+    if (line[i] == ',' && comma(i)) return fields;
   }
   fields[static_cast<EntryField>(field)] = line.substr(start);
   return fields;

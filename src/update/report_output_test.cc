@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "testing/posix_support.h"
 
 namespace zelt {
 
@@ -183,8 +182,9 @@ struct Captured {
 };
 template <class Write>
 Captured capture(const char* out_path, Write write) {
-  char err_name[] = "/tmp/zelt-report-err-XXXXXX";
-  const int err_fd = mkstemp(err_name);
+  const ScratchDir dir;
+  const std::string err_name = dir / "err";
+  const int err_fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int out_fd = out_path ? open(out_path, O_WRONLY) : -1;
   std::fflush(stdout);
   const int saved_out = dup(1);
@@ -198,10 +198,8 @@ Captured capture(const char* out_path, Write write) {
   close(saved_out);
   close(saved_err);
   if (out_fd >= 0) close(out_fd);
-  std::ifstream in(err_name, std::ios::binary);
-  c.err.assign(std::istreambuf_iterator<char>(in), {});
   close(err_fd);
-  unlink(err_name);
+  c.err = read_text(err_name);
   return c;
 }
 
@@ -210,13 +208,13 @@ Captured capture(const char* out_path, Write write) {
 // exit code EXIT_OUTPUT_LOST.
 TEST(WriteReport, AllOfItOrALineThatSaysWhy) {
   const std::vector<WeekSection> weeks = {large_week()};
+  const ScratchDir dir;
   for (const bool json : {false, true}) {
-    char name[] = "/tmp/zelt-report-out-XXXXXX";
-    close(mkstemp(name));
-    const Captured written = capture(name, [&] { return write_report(weeks, json, EXIT_OK); });
-    std::ifstream in(name, std::ios::binary);
-    const std::string got(std::istreambuf_iterator<char>(in), {});
-    unlink(name);
+    const std::string name = dir / (json ? "json" : "text");
+    write_text(name, "");
+    const Captured written =
+        capture(name.c_str(), [&] { return write_report(weeks, json, EXIT_OK); });
+    const std::string got = read_text(name);
     EXPECT_EQ(written.code, EXIT_OK) << json;
     EXPECT_EQ(written.err, "") << json;
     EXPECT_TRUE(got == (json ? report_json(weeks) : report_text(weeks))) << json;

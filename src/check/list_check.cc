@@ -132,9 +132,6 @@ struct Seen {
   std::uint32_t line = 0;
 };
 
-// Where the entries so far have put the next one.
-enum class Level { NONE, ZONE, REGION, HOST };
-
 // How a line ended.
 enum class LineEnd { CR_LF, LF, NONE };
 
@@ -214,11 +211,11 @@ class ListPass {
   const std::uint8_t* control_ = nullptr;
   const std::uint8_t* space_ = nullptr;
   std::vector<FlagFinding> findings_;  // of the flags of the data line at hand
-  // The hierarchy: where the entries stand, and the numbers taken.
-  Level level_ = Level::NONE;
+  // The hierarchy: where the entries stand (the keyword of the last Zone,
+  // Region or Host line, none before the first), and the numbers taken.
+  std::optional<Keyword> level_;
   int zone_ = 0;
   int net_ = 0;
-  Keyword net_keyword_ = Keyword::ZONE;
   std::uint32_t zone_round_ = 1;
   std::uint32_t net_round_ = 1;
   std::vector<Seen> zones_;  // round 1 for every zone seen
@@ -453,10 +450,9 @@ void ListPass::entry(std::size_t line, Keyword keyword, int number) {
       } else {
         seen = {1, line_stamp(line)};
       }
-      level_ = Level::ZONE;
+      level_ = Keyword::ZONE;
       zone_ = number;
       net_ = number;
-      net_keyword_ = Keyword::ZONE;
       ++zone_round_;
       ++net_round_;
       return;
@@ -467,27 +463,25 @@ void ListPass::entry(std::size_t line, Keyword keyword, int number) {
                "Region " + std::to_string(number) + " numbered as its Zone");
       }
       net_number(line, number);
-      level_ = Level::REGION;
-      net_keyword_ = Keyword::REGION;
+      level_ = Keyword::REGION;
       return;
     case Keyword::HOST:
       net_number(line, number);
-      level_ = Level::HOST;
-      net_keyword_ = Keyword::HOST;
+      level_ = Keyword::HOST;
       return;
     default:
       break;
   }
   // The texts are made only for a problem: most lines have none.
   auto member = [&] { return std::string(keyword_name(keyword)) + " " + std::to_string(number); };
-  auto above = [&] { return std::string(keyword_name(net_keyword_)) + " " + std::to_string(net_); };
-  if (level_ == Level::NONE) {
+  auto above = [&] { return std::string(keyword_name(*level_)) + " " + std::to_string(net_); };
+  if (!level_) {
     report(line, ProblemCode::PLACE, member() + " before any Zone, Region or Host line");
     return;
   }
-  if (keyword == Keyword::HUB && level_ != Level::HOST) {
+  if (keyword == Keyword::HUB && level_ != Keyword::HOST) {
     report(line, ProblemCode::PLACE, member() + " outside a net (directly under " + above() + ")");
-  } else if (keyword == Keyword::PVT && level_ != Level::HOST) {
+  } else if (keyword == Keyword::PVT && level_ != Keyword::HOST) {
     report(line, ProblemCode::PLACE, member() + " directly under " + above());
   }
   Seen& seen = nodes_[static_cast<std::size_t>(number)];

@@ -539,6 +539,19 @@ struct ListChecker::State {
   std::uint8_t before(const std::uint8_t* block, const std::uint8_t* at) const {
     return at > block ? at[-1] : last_byte;
   }
+  // The line feed at `lf`, a CR before it when `cr`; `run` is where the
+  // bytes not yet fed to the CRC begin.  The CRC counts from after the
+  // first line feed, and a line feed without its CR as if one stood there.
+  void line_feed(const std::uint8_t*& run, const std::uint8_t* lf, bool cr) {
+    if (!body) {
+      body = true;
+      run = lf + 1;
+    } else if (!cr) {
+      crc.feed(run, static_cast<std::size_t>(lf - run));
+      crc.feed(&kCr, 1);
+      run = lf;
+    }
+  }
 
   ListSummary summary;
   ListPass pass;
@@ -589,16 +602,7 @@ void ListChecker::State::text(const std::uint8_t* block, const std::uint8_t* p,
       carry.insert(carry.end(), p, end);
       break;
     }
-    if (body && !cr) {
-      // Counted as if a CR stood before the LF.
-      crc.feed(run, static_cast<std::size_t>(lf - run));
-      crc.feed(&kCr, 1);
-      run = lf;
-    }
-    if (!body) {
-      body = true;
-      run = lf + 1;
-    }
+    line_feed(run, lf, cr);
     p = lf + 1;
   }
   if (body) crc.feed(run, static_cast<std::size_t>(end - run));
@@ -621,15 +625,7 @@ void ListChecker::State::after(const std::uint8_t* block, const std::uint8_t* p,
     }
     if (*q != '\n') continue;
     ++after_line_feeds;
-    if (body && before(block, q) != kCr) {
-      crc.feed(run, static_cast<std::size_t>(q - run));
-      crc.feed(&kCr, 1);
-      run = q;
-    }
-    if (!body) {
-      body = true;
-      run = q + 1;
-    }
+    line_feed(run, q, before(block, q) == kCr);
   }
   if (body) crc.feed(run, static_cast<std::size_t>(end - run));
 }

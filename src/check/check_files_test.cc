@@ -184,8 +184,13 @@ std::vector<ClassCase> class_cases() {
       "NODELIST.352:1: header-day: error:", EXIT_LIST_ERRORS);
   add("header-crc", list_bytes(with_line(1, ";A Test Nodelist -- Day number 352 : 1234"), false),
       "NODELIST.352:1: header-crc: error:", EXIT_LIST_ERRORS);
-  add("header-name", list_bytes(good), "NODELIST.345:1: header-name: error:", EXIT_LIST_ERRORS,
-      "NODELIST.345");
+  add("header-name", list_bytes(good),
+      "NODELIST.345:1: header-name: error: header day 352 is not the file's extension 345",
+      EXIT_LIST_ERRORS, "NODELIST.345");
+  add("header-name: the day as three digits",
+      list_bytes(with_line(1, ";A Test Nodelist -- Day number 009 : 00000")),
+      "NODELIST.007:1: header-name: error: header day 009 is not the file's extension 007",
+      EXIT_LIST_ERRORS, "NODELIST.007");
   {
     std::string bytes = list_bytes(good, false);
     const std::size_t fifth = bytes.find("Host,2401");

@@ -16,6 +16,7 @@
 #include "crc/crc16.h"
 #include "crc/crc16_engine.h"
 #include "text/ascii.h"
+#include "update/path_text.h"
 
 namespace zelt {
 
@@ -82,13 +83,6 @@ std::string_view as_text(const std::uint8_t* begin, const std::uint8_t* end) {
 std::string hex_byte(std::uint8_t byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
-}
-
-// Three digits with leading zeros: 7 is "007".
-std::string day_digits(int day) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03d", day);
-  return text;
 }
 
 // `text` without the blanks (spaces, TABs) at either end.
@@ -365,8 +359,8 @@ void ListPass::header_line(std::string_view header) {
   }
   if (parts.day && name_day_ && *parts.day != *name_day_) {
     report(1, ProblemCode::HEADER_NAME,
-           "header day " + day_digits(*parts.day) + " is not the file's extension " +
-               day_digits(*name_day_));
+           "header day " + day_text(*parts.day) + " is not the file's extension " +
+               day_text(*name_day_));
   }
 }
 

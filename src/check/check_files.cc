@@ -17,6 +17,7 @@
 #include "platform/tty.h"
 #include "text/ascii.h"
 #include "text/path_parts.h"
+#include "update/archived_nodediff.h"
 #include "update/path_text.h"
 
 namespace zelt {
@@ -205,19 +206,6 @@ void error_line(TextOutput& err, const char* message, const std::string& detail)
   err.write(line.data(), line.size());
 }
 
-// A member sink that appends to a byte vector.
-class VectorSink : public MemberSink {
- public:
-  explicit VectorSink(std::pmr::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  bool write(const std::uint8_t* data, std::size_t n) override {
-    bytes_.insert(bytes_.end(), data, data + n);
-    return true;
-  }
-
- private:
-  std::pmr::vector<std::uint8_t>& bytes_;
-};
-
 // True when `name` is `stem`, a dot and three digits whose last two are
 // `last_two` (compared case-blind in a-z).
 bool member_of_day(std::string_view name, std::string_view stem, std::string_view last_two) {
@@ -316,7 +304,7 @@ std::optional<std::string> archive_lists(std::span<const std::uint8_t> bytes, st
       list.bytes.reserve(
           static_cast<std::size_t>(std::min<std::uint64_t>(member->size, kMaxMemberBytes)));
     }
-    VectorSink sink(list.bytes);
+    BufferSink sink(list.bytes);
     const ArchiveError extracted =
         extract_member(bytes, listing.format, *member, sink, memory, kMaxMemberBytes);
     if (extracted.code == ArchiveErrorCode::OUT_OF_MEMORY) throw std::bad_alloc();

@@ -67,6 +67,22 @@ std::uint16_t body_crc(std::string body) {
   return reference_crc(crlf);
 }
 
+// The CRC of the list `bytes` (body_crc of everything after its header
+// line) as five digits, as a header writes it.
+std::string crc_digits(const std::string& bytes) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%05u",
+                static_cast<unsigned>(body_crc(bytes.substr(bytes.find('\n') + 1))));
+  return digits;
+}
+
+// The list `bytes` with its header's last five characters (before its CR
+// LF) set to crc_digits.
+std::string with_header_crc(std::string bytes) {
+  bytes.replace(bytes.find("\r\n") - 5, 5, crc_digits(bytes));
+  return bytes;
+}
+
 // The lines joined with CR LF and ended with a Ctrl-Z, then the header's
 // last five characters set to the body's CRC when `fix_crc`.
 std::string list_bytes(const std::vector<std::string>& lines, bool fix_crc = true,
@@ -74,14 +90,7 @@ std::string list_bytes(const std::vector<std::string>& lines, bool fix_crc = tru
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   bytes += ending;
-  if (fix_crc) {
-    const std::size_t first_end = bytes.find("\r\n");
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%05u",
-                  static_cast<unsigned>(body_crc(bytes.substr(first_end + 2))));
-    bytes.replace(first_end - 5, 5, digits);
-  }
-  return bytes;
+  return fix_crc ? with_header_crc(std::move(bytes)) : bytes;
 }
 
 struct Checked {
@@ -124,11 +133,8 @@ TEST(CheckLists, AGoodListGivesOnlyItsSummaryLineAndNothingWhenQuiet) {
   disk.add("NODELIST.352", list_bytes(good_lines()));
   const Checked loud = run_check(disk, {"NODELIST.352"});
   EXPECT_EQ(loud.code, EXIT_OK);
-  const std::uint16_t crc =
-      body_crc(disk.bytes("NODELIST.352").substr(disk.bytes("NODELIST.352").find('\n') + 1));
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%05u", static_cast<unsigned>(crc));
-  EXPECT_EQ(loud.out, std::string("NODELIST.352: CRC header ") + digits + ", computed " + digits +
+  const std::string digits = crc_digits(disk.bytes("NODELIST.352"));
+  EXPECT_EQ(loud.out, "NODELIST.352: CRC header " + digits + ", computed " + digits +
                           " (ok); 8 entries; 0 errors, 0 warnings, 0 notes\n");
   EXPECT_EQ(loud.err, "");
   const Checked quiet = run_check(disk, {"NODELIST.352"}, true);
@@ -178,18 +184,18 @@ std::vector<ClassCase> class_cases() {
       "NODELIST.352:1: header-day: error:", EXIT_LIST_ERRORS);
   add("header-crc", list_bytes(with_line(1, ";A Test Nodelist -- Day number 352 : 1234"), false),
       "NODELIST.352:1: header-crc: error:", EXIT_LIST_ERRORS);
-  add("header-name", list_bytes(good), "NODELIST.345:1: header-name: error:", EXIT_LIST_ERRORS,
-      "NODELIST.345");
+  add("header-name", list_bytes(good),
+      "NODELIST.345:1: header-name: error: header day 352 is not the file's extension 345",
+      EXIT_LIST_ERRORS, "NODELIST.345");
+  add("header-name: the day as three digits",
+      list_bytes(with_line(1, ";A Test Nodelist -- Day number 009 : 00000")),
+      "NODELIST.007:1: header-name: error: header day 009 is not the file's extension 007",
+      EXIT_LIST_ERRORS, "NODELIST.007");
   {
     std::string bytes = list_bytes(good, false);
     const std::size_t fifth = bytes.find("Host,2401");
     bytes.erase(bytes.find("\r\n", fifth), 1);
-    const std::size_t first_end = bytes.find("\r\n");
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%05u",
-                  static_cast<unsigned>(body_crc(bytes.substr(first_end + 2))));
-    bytes.replace(first_end - 5, 5, digits);
-    add("line-end", bytes, "NODELIST.352:5: line-end: error:", EXIT_LIST_ERRORS);
+    add("line-end", with_header_crc(bytes), "NODELIST.352:5: line-end: error:", EXIT_LIST_ERRORS);
   }
   add("no-eof", list_bytes(good, true, ""), "NODELIST.352:10: no-eof: error:", EXIT_LIST_ERRORS);
   add("eof-twice", list_bytes(good, true, "\x1a\x1a"),

@@ -16,6 +16,7 @@
 #include "crc/crc16.h"
 #include "crc/crc16_engine.h"
 #include "text/ascii.h"
+#include "update/path_text.h"
 
 namespace zelt {
 
@@ -84,13 +85,6 @@ std::string hex_byte(std::uint8_t byte) {
   return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
 }
 
-// Three digits with leading zeros: 7 is "007".
-std::string day_digits(int day) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03d", day);
-  return text;
-}
-
 // `text` without the blanks (spaces, TABs) at either end.
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -131,9 +125,6 @@ struct Seen {
   std::uint32_t round = 0;
   std::uint32_t line = 0;
 };
-
-// Where the entries so far have put the next one.
-enum class Level { NONE, ZONE, REGION, HOST };
 
 // How a line ended.
 enum class LineEnd { CR_LF, LF, NONE };
@@ -214,11 +205,11 @@ class ListPass {
   const std::uint8_t* control_ = nullptr;
   const std::uint8_t* space_ = nullptr;
   std::vector<FlagFinding> findings_;  // of the flags of the data line at hand
-  // The hierarchy: where the entries stand, and the numbers taken.
-  Level level_ = Level::NONE;
+  // The hierarchy: where the entries stand (the keyword of the last Zone,
+  // Region or Host line, none before the first), and the numbers taken.
+  std::optional<Keyword> level_;
   int zone_ = 0;
   int net_ = 0;
-  Keyword net_keyword_ = Keyword::ZONE;
   std::uint32_t zone_round_ = 1;
   std::uint32_t net_round_ = 1;
   std::vector<Seen> zones_;  // round 1 for every zone seen
@@ -368,8 +359,8 @@ void ListPass::header_line(std::string_view header) {
   }
   if (parts.day && name_day_ && *parts.day != *name_day_) {
     report(1, ProblemCode::HEADER_NAME,
-           "header day " + day_digits(*parts.day) + " is not the file's extension " +
-               day_digits(*name_day_));
+           "header day " + day_text(*parts.day) + " is not the file's extension " +
+               day_text(*name_day_));
   }
 }
 
@@ -453,10 +444,9 @@ void ListPass::entry(std::size_t line, Keyword keyword, int number) {
       } else {
         seen = {1, line_stamp(line)};
       }
-      level_ = Level::ZONE;
+      level_ = Keyword::ZONE;
       zone_ = number;
       net_ = number;
-      net_keyword_ = Keyword::ZONE;
       ++zone_round_;
       ++net_round_;
       return;
@@ -467,27 +457,25 @@ void ListPass::entry(std::size_t line, Keyword keyword, int number) {
                "Region " + std::to_string(number) + " numbered as its Zone");
       }
       net_number(line, number);
-      level_ = Level::REGION;
-      net_keyword_ = Keyword::REGION;
+      level_ = Keyword::REGION;
       return;
     case Keyword::HOST:
       net_number(line, number);
-      level_ = Level::HOST;
-      net_keyword_ = Keyword::HOST;
+      level_ = Keyword::HOST;
       return;
     default:
       break;
   }
   // The texts are made only for a problem: most lines have none.
   auto member = [&] { return std::string(keyword_name(keyword)) + " " + std::to_string(number); };
-  auto above = [&] { return std::string(keyword_name(net_keyword_)) + " " + std::to_string(net_); };
-  if (level_ == Level::NONE) {
+  auto above = [&] { return std::string(keyword_name(*level_)) + " " + std::to_string(net_); };
+  if (!level_) {
     report(line, ProblemCode::PLACE, member() + " before any Zone, Region or Host line");
     return;
   }
-  if (keyword == Keyword::HUB && level_ != Level::HOST) {
+  if (keyword == Keyword::HUB && level_ != Keyword::HOST) {
     report(line, ProblemCode::PLACE, member() + " outside a net (directly under " + above() + ")");
-  } else if (keyword == Keyword::PVT && level_ != Level::HOST) {
+  } else if (keyword == Keyword::PVT && level_ != Keyword::HOST) {
     report(line, ProblemCode::PLACE, member() + " directly under " + above());
   }
   Seen& seen = nodes_[static_cast<std::size_t>(number)];
@@ -545,6 +533,19 @@ struct ListChecker::State {
   std::uint8_t before(const std::uint8_t* block, const std::uint8_t* at) const {
     return at > block ? at[-1] : last_byte;
   }
+  // The line feed at `lf`, a CR before it when `cr`; `run` is where the
+  // bytes not yet fed to the CRC begin.  The CRC counts from after the
+  // first line feed, and a line feed without its CR as if one stood there.
+  void line_feed(const std::uint8_t*& run, const std::uint8_t* lf, bool cr) {
+    if (!body) {
+      body = true;
+      run = lf + 1;
+    } else if (!cr) {
+      crc.feed(run, static_cast<std::size_t>(lf - run));
+      crc.feed(&kCr, 1);
+      run = lf;
+    }
+  }
 
   ListSummary summary;
   ListPass pass;
@@ -595,16 +596,7 @@ void ListChecker::State::text(const std::uint8_t* block, const std::uint8_t* p,
       carry.insert(carry.end(), p, end);
       break;
     }
-    if (body && !cr) {
-      // Counted as if a CR stood before the LF.
-      crc.feed(run, static_cast<std::size_t>(lf - run));
-      crc.feed(&kCr, 1);
-      run = lf;
-    }
-    if (!body) {
-      body = true;
-      run = lf + 1;
-    }
+    line_feed(run, lf, cr);
     p = lf + 1;
   }
   if (body) crc.feed(run, static_cast<std::size_t>(end - run));
@@ -627,15 +619,7 @@ void ListChecker::State::after(const std::uint8_t* block, const std::uint8_t* p,
     }
     if (*q != '\n') continue;
     ++after_line_feeds;
-    if (body && before(block, q) != kCr) {
-      crc.feed(run, static_cast<std::size_t>(q - run));
-      crc.feed(&kCr, 1);
-      run = q;
-    }
-    if (!body) {
-      body = true;
-      run = q + 1;
-    }
+    line_feed(run, q, before(block, q) == kCr);
   }
   if (body) crc.feed(run, static_cast<std::size_t>(end - run));
 }

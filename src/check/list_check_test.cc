@@ -136,7 +136,7 @@ TEST(ListCheck, NodesAreUniqueInTheirNetAndNetsInTheirZone) {
 // A data line whose fields are read whatever the position of each comma,
 // odd byte and line end in the scan's pieces of 16 and 8 bytes, and
 // whatever the pieces the list comes in: random lines against a plain
-// reading of them.
+// reading of them, and the CRC against crc_as_crlf's.
 TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
   std::mt19937 random(20260104);
   const std::string head =
@@ -187,6 +187,8 @@ TEST(ListCheck, TheLineScanFindsEveryFieldAndOddByteWherever) {
       SCOPED_TRACE(line + " in pieces of " + std::to_string(piece));
       EXPECT_EQ(summary.lines, 3u);
       EXPECT_EQ(summary.entries, 2u);
+      // The CRC fed in pieces is the one of the list read whole.
+      EXPECT_EQ(summary.computed_crc, crc_as_crlf(bytes_of(list)));
       bool note = false;
       bool odd_seen = odd_at == std::string::npos;
       for (const Problem& p : found.problems) {

@@ -292,28 +292,6 @@ std::optional<FlagFinding> check_protocol_value(std::string_view flag, std::stri
 
 }  // namespace
 
-const char* keyword_name(Keyword keyword) {
-  switch (keyword) {
-    case Keyword::NODE:
-      return "node";
-    case Keyword::ZONE:
-      return "Zone";
-    case Keyword::REGION:
-      return "Region";
-    case Keyword::HOST:
-      return "Host";
-    case Keyword::HUB:
-      return "Hub";
-    case Keyword::PVT:
-      return "Pvt";
-    case Keyword::HOLD:
-      return "Hold";
-    case Keyword::DOWN:
-      return "Down";
-  }
-  return "node";
-}
-
 bool server_address(std::string_view text) {
   if (!text.empty() && text.front() == '[') {
     return text.size() > 2 && text.back() == ']' && ipv6_address(text.substr(1, text.size() - 2));

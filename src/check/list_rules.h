@@ -6,6 +6,7 @@
 // (FTS-5000 5.3); its flags are FTS-5001's.
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,27 +22,30 @@ namespace zelt {
 // one of the seven keywords.
 enum class Keyword { NODE, ZONE, REGION, HOST, HUB, PVT, HOLD, DOWN };
 
+// The name of each Keyword, in the enum's order: "node" for NODE, then
+// "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down".
+inline constexpr std::string_view kKeywordNames[] = {"node", "Zone", "Region", "Host",
+                                                     "Hub",  "Pvt",  "Hold",   "Down"};
+static_assert(std::size(kKeywordNames) == static_cast<std::size_t>(Keyword::DOWN) + 1);
+
 // The keyword of `field`, its letters compared case-blind (a-z); empty is
 // NODE.  Nullopt for any other text.
 inline std::optional<Keyword> keyword_of(std::string_view field) {
   if (field.empty()) return Keyword::NODE;
-  struct Named {
-    std::string_view name;
-    Keyword keyword;
-  };
-  static constexpr Named kNamed[] = {{"Zone", Keyword::ZONE}, {"Region", Keyword::REGION},
-                                     {"Host", Keyword::HOST}, {"Hub", Keyword::HUB},
-                                     {"Pvt", Keyword::PVT},   {"Hold", Keyword::HOLD},
-                                     {"Down", Keyword::DOWN}};
   const char first = fold_a_z(field[0]);
-  for (const Named& n : kNamed) {
-    if (fold_a_z(n.name[0]) == first && names_equal_case_blind(field, n.name)) return n.keyword;
+  for (int k = static_cast<int>(Keyword::ZONE); k <= static_cast<int>(Keyword::DOWN); ++k) {
+    const std::string_view name = kKeywordNames[k];
+    if (fold_a_z(name[0]) == first && names_equal_case_blind(field, name)) {
+      return static_cast<Keyword>(k);
+    }
   }
   return std::nullopt;
 }
 
 // "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"; "node" for NODE.
-const char* keyword_name(Keyword keyword);
+inline const char* keyword_name(Keyword keyword) {
+  return kKeywordNames[static_cast<int>(keyword)].data();
+}
 
 // The value of a number field: decimal digits only (leading zeros allowed)
 // whose value is 1 to 32767.  Nullopt for anything else.

@@ -97,6 +97,13 @@ TEST(ListRules, KeywordsAndSysops) {
   EXPECT_EQ(keyword_of("pvt"), Keyword::PVT);
   EXPECT_EQ(keyword_of("Point"), std::nullopt);
   EXPECT_EQ(keyword_of("Hubs"), std::nullopt);
+  // Every keyword's name reads back as that keyword; "node" is none.
+  for (Keyword k : {Keyword::ZONE, Keyword::REGION, Keyword::HOST, Keyword::HUB, Keyword::PVT,
+                    Keyword::HOLD, Keyword::DOWN}) {
+    EXPECT_EQ(keyword_of(keyword_name(k)), k) << keyword_name(k);
+  }
+  EXPECT_STREQ(keyword_name(Keyword::NODE), "node");
+  EXPECT_EQ(keyword_of(keyword_name(Keyword::NODE)), std::nullopt);
   EXPECT_EQ(sysop_problem("Pat_Plain"), std::nullopt);
   EXPECT_EQ(sysop_problem(std::string(36, 'x')), std::nullopt);
   EXPECT_EQ(sysop_problem(std::string(37, 'x')), "sysop name of 37 characters, over 36");

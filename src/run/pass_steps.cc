@@ -17,9 +17,10 @@ bool make_new_list(Run& run, const PassFiles& files) {
     // is passed over: not applied, not erased.
     if (files.check_belongs && plan != nullptr && !plan->step_belongs(run, files)) return false;
     // Without /Q a nodediff made for another list is applied as asked, but
-    // a script hears of it.
-    const bool differs =
-        !run.options.quick_crc && plan != nullptr && plan->known_to_differ(run, files);
+    // a script hears of it.  A step whose first lines were just compared
+    // (check_belongs) is known to belong: they are not read again.
+    const bool differs = !run.options.quick_crc && !files.check_belongs && plan != nullptr &&
+                         plan->known_to_differ(run, files);
     made = apply_nodediff(run, files);
     if (made && differs) {
       run.screens.headless_note(

@@ -16,6 +16,7 @@
 
 #include "run/driver.h"
 #include "run/pass_steps.h"
+#include "testing/dated_lists.h"
 #include "testing/reference_crc.h"
 #include "testing/stored_zip.h"
 #include "testing/test_run.h"
@@ -36,12 +37,9 @@ std::string list_of(int day, char net = 'F', int year = 2026) {
   return header + body;
 }
 
-std::string first_line(const std::string& list) { return list.substr(0, list.find('\n') + 1); }
-
 // The nodediff from list_of(previous) to list_of(day).
 std::string diff_of(int day, int previous, char net = 'F', int year = 2026) {
-  const std::string fresh = list_of(day, net, year);
-  return first_line(list_of(previous, net, year)) + "D2\r\nA2\r\n" + fresh;
+  return dated_diff(list_of(previous, net, year), list_of(day, net, year));
 }
 
 struct Directory {
